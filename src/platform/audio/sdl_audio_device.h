@@ -1,0 +1,24 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/audio/audio_device.h"
+
+// SDL2_mixer output. Each effect gets a mixer channel of its own, so replaying an effect
+// restarts it instead of stacking copies; music streams on the mixer's music voice.
+class SdlAudioDevice : public IAudioDevice {
+public:
+    SdlAudioDevice();
+    ~SdlAudioDevice() override;
+    SdlAudioDevice(const SdlAudioDevice&) = delete;
+    SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+    bool Available() const override { return mOpen; }
+    std::unique_ptr<IAudioSource> LoadEffect(const std::string& path) override;
+    std::unique_ptr<IAudioSource> LoadMusic(const std::string& path) override;
+
+private:
+    bool mOpen = false;
+    bool mSubsystem = false;
+    int mChannels = 0;
+};
