@@ -1,0 +1,297 @@
+#include "ui/common_utils.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <regex>
+
+#include "core/setting_data.h"
+#include "platform/services.h"
+
+namespace {
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
+
+bool ValidDate(int y, int m, int d) { return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m); }
+
+bool ValidTime(int h, int mi, int s) { return h >= 0 && h <= 23 && mi >= 0 && mi <= 59 && s >= 0 && s <= 59; }
+
+// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+template <typename T>
+T ParseInteger(std::string_view text) {
+    text = Trim(text);
+    // from_chars takes a minus sign but not a plus.
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    if (text.empty()) return 0;
+    T value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return 0;
+    return value;
+}
+
+// A small cursor over the date-time text.
+class Reader {
+public:
+    explicit Reader(std::string_view s) : mText(s) {}
+    bool AtEnd() const { return mAt == mText.size(); }
+    char Peek() const { return AtEnd() ? '\0' : mText[mAt]; }
+    bool Take(char c) {
+        if (Peek() != c) return false;
+        ++mAt;
+        return true;
+    }
+    // Between minDigits and maxDigits decimal digits.
+    bool Number(int minDigits, int maxDigits, int& out) {
+        int n = 0;
+        int value = 0;
+        while (n < maxDigits && std::isdigit(static_cast<unsigned char>(Peek()))) {
+            value = value * 10 + (mText[mAt++] - '0');
+            ++n;
+        }
+        out = value;
+        return n >= minDigits;
+    }
+    void SkipDigits() {
+        while (std::isdigit(static_cast<unsigned char>(Peek()))) ++mAt;
+    }
+    bool TakeWord(std::string_view w) {
+        if (mText.size() - mAt < w.size()) return false;
+        for (size_t i = 0; i < w.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(mText[mAt + i])) != w[i]) return false;
+        mAt += w.size();
+        return true;
+    }
+
+private:
+    std::string_view mText;
+    size_t mAt = 0;
+};
+
+// "HH:mm[:ss[.fff]]" after the date.
+bool ReadTime(Reader& r, CommonUtils::DateTime& dt, int minHourDigits) {
+    if (!r.Number(minHourDigits, 2, dt.Hour) || !r.Take(':') || !r.Number(2, 2, dt.Minute)) return false;
+    if (r.Take(':')) {
+        if (!r.Number(2, 2, dt.Second)) return false;
+        if (r.Take('.') || r.Take(',')) {
+            int ignored = 0;
+            if (!r.Number(1, 1, ignored)) return false;
+            r.SkipDigits();
+        }
+    }
+    return true;
+}
+
+// "Z", "+hh:mm", "+hhmm" or "+hh".
+bool ReadZone(Reader& r, CommonUtils::DateTime& dt) {
+    if (r.Take('Z') || r.Take('z')) {
+        dt.OffsetMinutes = 0;
+        return true;
+    }
+    int sign = r.Take('+') ? 1 : (r.Take('-') ? -1 : 0);
+    if (!sign) return false;
+    int h = 0, m = 0;
+    if (!r.Number(2, 2, h)) return false;
+    if (r.Take(':')) {
+        if (!r.Number(2, 2, m)) return false;
+    } else {
+        r.Number(0, 2, m);
+    }
+    if (h > 14 || m > 59) return false;
+    dt.OffsetMinutes = sign * (h * 60 + m);
+    return true;
+}
+
+std::optional<CommonUtils::DateTime> ParseIso(std::string_view text) {
+    CommonUtils::DateTime dt;
+    Reader r(text);
+    if (!r.Number(4, 4, dt.Year) || !r.Take('-') || !r.Number(2, 2, dt.Month) || !r.Take('-') ||
+        !r.Number(2, 2, dt.Day))
+        return std::nullopt;
+    if (r.Take('T') || r.Take('t') || r.Take(' ')) {
+        if (!ReadTime(r, dt, 2)) return std::nullopt;
+        r.Take(' ');
+        if (!r.AtEnd() && !ReadZone(r, dt)) return std::nullopt;
+    }
+    if (!r.AtEnd()) return std::nullopt;
+    return dt;
+}
+
+std::optional<CommonUtils::DateTime> ParseUs(std::string_view text) {
+    CommonUtils::DateTime dt;
+    Reader r(text);
+    if (!r.Number(1, 2, dt.Month) || !r.Take('/') || !r.Number(1, 2, dt.Day) || !r.Take('/') ||
+        !r.Number(4, 4, dt.Year))
+        return std::nullopt;
+    if (r.Take(' ')) {
+        if (!ReadTime(r, dt, 1)) return std::nullopt;
+        if (r.Take(' ')) {
+            const bool pm = r.TakeWord("PM");
+            if (!pm && !r.TakeWord("AM")) return std::nullopt;
+            if (dt.Hour < 1 || dt.Hour > 12) return std::nullopt;
+            dt.Hour = dt.Hour % 12 + (pm ? 12 : 0);
+        }
+    }
+    if (!r.AtEnd()) return std::nullopt;
+    return dt;
+}
+
+std::string TwoDigits(int v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+
+}  // namespace
+
+// Each backslash is one character of the expression.
+const char* const CommonUtils::MatchEmailPattern =
+    R"(^(([\w-]+\.)+[\w-]+|([a-zA-Z]{1}|[\w-]{2,}))@((([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])\.([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])\.([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])\.([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])){1}|([a-zA-Z]+[\w-]+\.)+[a-zA-Z]{2,4})$)";
+
+CommonUtils::DateTime CommonUtils::DateTime::FromTicks(int64_t ticks) {
+    constexpr int64_t ticksPerSecond = 10'000'000;
+    // Ticks count from 0001-01-01, which is day -719162 of the 1970 epoch.
+    constexpr int64_t epochDay = -719162;
+    const int64_t seconds = ticks / ticksPerSecond;
+    const int64_t days = seconds / 86400;
+    const int64_t rest = seconds % 86400;
+    DateTime dt;
+    CivilFromDays(days + epochDay, dt.Year, dt.Month, dt.Day);
+    dt.Hour = static_cast<int>(rest / 3600);
+    dt.Minute = static_cast<int>(rest / 60 % 60);
+    dt.Second = static_cast<int>(rest % 60);
+    return dt;
+}
+
+CommonUtils::DateTime CommonUtils::DateTime::ToLocal() const {
+    if (!OffsetMinutes) return *this;
+    const int64_t utc = DaysFromCivil(Year, Month, Day) * 86400 + Hour * 3600 + Minute * 60 + Second -
+                        static_cast<int64_t>(*OffsetMinutes) * 60;
+    const std::time_t t = static_cast<std::time_t>(utc);
+    std::tm local{};
+    DateTime out;
+    if (!localtime_r(&t, &local)) {
+        // No zone rules at hand: show the time as written.
+        out = *this;
+        out.OffsetMinutes.reset();
+        return out;
+    }
+    out.Year = local.tm_year + 1900;
+    out.Month = local.tm_mon + 1;
+    out.Day = local.tm_mday;
+    out.Hour = local.tm_hour;
+    out.Minute = local.tm_min;
+    out.Second = std::min(local.tm_sec, 59);
+    return out;
+}
+
+std::string CommonUtils::ToNativeCurrency(int32_t num, std::string_view languageCode) {
+    const char separator = languageCode == "vi" ? ',' : '.';
+    const bool negative = num < 0;
+    uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(num) : static_cast<uint32_t>(num);
+    const std::string digits = std::to_string(magnitude);
+    std::string out;
+    if (negative) out.push_back('-');
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(separator);
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
+std::string CommonUtils::GetSubtitleByWin(int64_t win) {
+    static const struct {
+        int64_t above;
+        const char* title;
+    } titles[] = {
+        {499'999, "Emperor"},       {99'999, "Grand Master"},  {49'999, "Great Master"}, {9'999, "Master"},
+        {4'999, "Golden General"},  {999, "Silver General"},   {499, "Golden Soldier"},  {49, "Silver Soldier"},
+        {9, "Junior"},
+    };
+    for (const auto& t : titles)
+        if (win > t.above) return t.title;
+    return "Newbie";
+}
+
+bool CommonUtils::IsEmail(std::string_view email) {
+    // The expression backtracks (and recurses) in proportion to its input; no deliverable
+    // address is longer than 254 characters, so longer texts are refused before matching.
+    if (email.empty() || email.size() > 254) return false;
+    static const std::regex pattern(MatchEmailPattern);
+    return std::regex_match(email.begin(), email.end(), pattern);
+}
+
+bool CommonUtils::IsEmail(const char* email) { return email && IsEmail(std::string_view(email)); }
+
+bool CommonUtils::IsCorrectDate(std::string_view date) {
+    if (date.size() != 10 || date[2] != '-' || date[5] != '-') return false;
+    Reader r(date);
+    int d = 0, m = 0, y = 0;
+    if (!r.Number(2, 2, d) || !r.Take('-') || !r.Number(2, 2, m) || !r.Take('-') || !r.Number(4, 4, y) || !r.AtEnd())
+        return false;
+    return ValidDate(y, m, d);
+}
+
+bool CommonUtils::IsCorrectDate(const char* date) { return date && IsCorrectDate(std::string_view(date)); }
+
+int32_t CommonUtils::ParseInt(std::string_view text) { return ParseInteger<int32_t>(text); }
+int32_t CommonUtils::ParseInt(const char* text) { return text ? ParseInt(std::string_view(text)) : 0; }
+int64_t CommonUtils::ParseLong(std::string_view text) { return ParseInteger<int64_t>(text); }
+int64_t CommonUtils::ParseLong(const char* text) { return text ? ParseLong(std::string_view(text)) : 0; }
+
+std::optional<CommonUtils::DateTime> CommonUtils::ParseDateTime(std::string_view text) {
+    text = Trim(text);
+    std::optional<DateTime> dt = text.find('/') != std::string_view::npos ? ParseUs(text) : ParseIso(text);
+    if (!dt || !ValidDate(dt->Year, dt->Month, dt->Day) || !ValidTime(dt->Hour, dt->Minute, dt->Second))
+        return std::nullopt;
+    return dt;
+}
+
+std::string CommonUtils::GetFriendlyShortDatetime(const DateTime& dateTime) {
+    return TwoDigits(dateTime.Hour) + ":" + TwoDigits(dateTime.Minute) + " " + TwoDigits(dateTime.Day) + "/" +
+           TwoDigits(dateTime.Month);
+}
+
+std::string CommonUtils::GetFriendlyShortDatetime(std::string_view text) {
+    const std::optional<DateTime> dt = ParseDateTime(text);
+    if (!dt) return std::string(text);
+    return GetFriendlyShortDatetime(dt->ToLocal());
+}
+
+std::string CommonUtils::GetDeviceId() { return Platform::DeviceId().Get(); }
+
+std::string CommonUtils::ToNativeCurrency(int32_t num) { return ToNativeCurrency(num, SettingData::LangString()); }

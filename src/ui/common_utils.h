@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class Image;
+
+// Small helpers shared by the screens: display formatting, form checks, tolerant parsing.
+class CommonUtils {
+public:
+    static const char* const MatchEmailPattern;
+
+    // A calendar date and wall-clock time; `OffsetMinutes` is set when the text named a zone.
+    struct DateTime {
+        int Year = 1, Month = 1, Day = 1;
+        int Hour = 0, Minute = 0, Second = 0;
+        std::optional<int> OffsetMinutes;
+
+        // From the platform clock's local 100-ns ticks since 0001-01-01.
+        static DateTime FromTicks(int64_t ticks);
+        // The same instant in this machine's local time (unchanged when no zone was named).
+        DateTime ToLocal() const;
+        bool operator==(const DateTime&) const = default;
+    };
+
+    // "#,##0" grouping; "." between groups in every language but Vietnamese, which keeps ",".
+    static std::string ToNativeCurrency(int32_t num);
+    static std::string ToNativeCurrency(int32_t num, std::string_view languageCode);
+    // English title key for a number of wins (translate it before showing).
+    static std::string GetSubtitleByWin(int64_t win);
+
+    static bool IsEmail(std::string_view email);
+    static bool IsEmail(const char* email);
+    // Exactly "dd-MM-yyyy" naming a real calendar date.
+    static bool IsCorrectDate(std::string_view date);
+    static bool IsCorrectDate(const char* date);
+
+    // Decimal text, surrounding white space and a sign allowed; 0 on any failure.
+    static int32_t ParseInt(std::string_view text);
+    static int32_t ParseInt(const char* text);
+    static int64_t ParseLong(std::string_view text);
+    static int64_t ParseLong(const char* text);
+
+    // The server's date-time texts: ISO 8601 with "T" or a space, with or without seconds,
+    // fraction and zone ("Z", "+07:00", "+0700", "+07"); a bare date; "M/d/yyyy H:mm[:ss][ AM|PM]".
+    static std::optional<DateTime> ParseDateTime(std::string_view text);
+    // "HH:mm dd/MM", e.g. "09:05 07/03".
+    static std::string GetFriendlyShortDatetime(const DateTime& dateTime);
+    // A server text shown the same way (in local time when it names a zone); the text as received when it does not parse.
+    static std::string GetFriendlyShortDatetime(std::string_view text);
+
+    static std::string GetDeviceId();
+
+    // Puts the avatar's picture into `image`: a template (values below 1) at once, a provider picture when fetched.
+    static void LoadAvatar(Image* image, int64_t avatar);
+};
