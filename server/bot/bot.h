@@ -1,0 +1,56 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "server/bot/bot_rules.h"
+
+// The computer opponent of the local server. It sees exactly what a seated player sees:
+// face-down pieces are unknown to it (their types in the given position are ignored), and
+// it weighs them by what is still unrevealed. Safe to call from any thread; every call owns
+// its whole state.
+
+struct BotOptions {
+    // Wall-clock budget of one answer; <= 0 means no time limit (then MaxDepth or MaxNodes bound it).
+    double TimeLimitSeconds = 0.5;
+    // Deepest full-width iteration (plies).
+    int MaxDepth = 6;
+    // Stop after about this many searched positions; 0 means no limit. The first iteration
+    // always completes, so a legal move comes back even with a tiny budget.
+    uint64_t MaxNodes = 0;
+    // Picks among near-equal moves; the same seed on the same position gives the same move.
+    uint64_t Seed = 0;
+    // Moves within this many points (a soldier is 100) of the best are near-equal; 0 always plays the best.
+    int VarietyMargin = 20;
+    // Piece words captured so far by either side, as the captured-piece docks show them (face up):
+    // they narrow down what the covered pieces can still be. May be empty.
+    std::vector<int32_t> Captured;
+    // Set from another thread to stop early; the best move found so far is returned.
+    const std::atomic<bool>* Cancel = nullptr;
+};
+
+struct BotMove {
+    int FromX = 0;
+    int FromY = 0;
+    int ToX = 0;
+    int ToY = 0;
+    // The move integer: fromX, fromY, toX, toY from the lowest byte up.
+    int32_t Packed() const {
+        return static_cast<int32_t>(static_cast<uint32_t>(FromX) | static_cast<uint32_t>(FromY) << 8 |
+                                    static_cast<uint32_t>(ToX) << 16 | static_cast<uint32_t>(ToY) << 24);
+    }
+    bool operator==(const BotMove&) const = default;
+};
+
+struct BotSearchInfo {
+    int Depth = 0;       // deepest completed iteration
+    uint64_t Nodes = 0;  // positions searched
+    int Score = 0;       // of the chosen move, from the bot's side (a soldier is 100)
+    int Candidates = 0;  // near-equal moves the choice was made among
+};
+
+// The move `side` plays in `visible`, or nullopt when it has no legal move (the game is lost)
+// or `side` is not Red or Blue.
+std::optional<BotMove> ChooseMove(const Position& visible, PieceColor side, const BotOptions& opts = {},
+                                  BotSearchInfo* info = nullptr);

@@ -1,0 +1,395 @@
+#include "server/bot/bot_search.h"
+
+#include <algorithm>
+
+#include "server/bot/bot_eval.h"
+
+namespace {
+
+uint64_t SplitMix(uint64_t& state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// Zobrist keys: a piece is known by colour and kind, a covered one by colour alone; the
+// unrevealed counts are part of the key because the same board can hide different sets.
+struct Keys {
+    uint64_t Piece[90][16];
+    uint64_t Pool[3][KindCount][16];
+    uint64_t BlueToMove;
+
+    Keys() {
+        uint64_t state = 0x5EED0F0B07ull;
+        for (auto& square : Piece)
+            for (auto& key : square) key = SplitMix(state);
+        for (auto& color : Pool)
+            for (auto& kind : color)
+                for (auto& key : kind) key = SplitMix(state);
+        BlueToMove = SplitMix(state);
+    }
+};
+
+const Keys& ZobristKeys() {
+    static const Keys keys;
+    return keys;
+}
+
+constexpr uint32_t PackMove(int fx, int fy, int tx, int ty) {
+    return static_cast<uint32_t>(fx) | static_cast<uint32_t>(fy) << 8 | static_cast<uint32_t>(tx) << 16 |
+           static_cast<uint32_t>(ty) << 24;
+}
+constexpr int FromX(uint32_t m) { return m & 0xFF; }
+constexpr int FromY(uint32_t m) { return (m >> 8) & 0xFF; }
+constexpr int ToX(uint32_t m) { return (m >> 16) & 0xFF; }
+constexpr int ToY(uint32_t m) { return (m >> 24) & 0xFF; }
+constexpr int FromSquare(uint32_t m) { return FromY(m) * 9 + FromX(m); }
+constexpr int ToSquare(uint32_t m) { return ToY(m) * 9 + ToX(m); }
+
+BotMove ToBotMove(uint32_t m) { return BotMove{FromX(m), FromY(m), ToX(m), ToY(m)}; }
+
+constexpr int OrderTt = 1 << 30;
+constexpr int OrderCapture = 1 << 24;
+constexpr int OrderKiller = 1 << 23;
+constexpr int HistoryCap = 1 << 22;
+
+}  // namespace
+
+BotSearch::BotSearch(const BotOptions& opts) : mOptions(opts) {
+    mTable.resize(size_t{1} << 16);
+    mHistory.assign(3 * 90 * 90, 0);
+}
+
+uint64_t BotSearch::HashOf(const Node& node) const {
+    const Keys& keys = ZobristKeys();
+    uint64_t h = node.Side == 2 ? keys.BlueToMove : 0;
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            int32_t w = BotRules::At(node.Pos, x, y);
+            int color = BotRules::Color(w);
+            if (w == 0 || (color != 1 && color != 2)) continue;
+            int kind = BotRules::Covered(w) ? 0 : KindOfType(BotRules::Type(w));
+            h ^= keys.Piece[y * 9 + x][(color - 1) * 8 + kind];
+        }
+    }
+    for (int color = 1; color <= 2; ++color)
+        for (int k = 0; k < KindCount; ++k) h ^= keys.Pool[color][k][node.Pool.Count[color][k] & 15];
+    return h;
+}
+
+void BotSearch::CountNode() {
+    ++mNodes;
+    if (!mMayStop || mStopped || (mNodes & 255) != 0) return;
+    if (mOptions.MaxNodes != 0 && mNodes >= mOptions.MaxNodes) mStopped = true;
+    if (mHasDeadline && std::chrono::steady_clock::now() >= mDeadline) mStopped = true;
+    if (mOptions.Cancel != nullptr && mOptions.Cancel->load(std::memory_order_relaxed)) mStopped = true;
+}
+
+void BotSearch::Store(uint64_t key, int depth, int score, int ply, uint8_t bound, uint32_t move) {
+    // Mate scores are kept relative to the stored position, not the root.
+    if (score >= MateBound) score += ply;
+    if (score <= -MateBound) score -= ply;
+    TtEntry& e = mTable[key & (mTable.size() - 1)];
+    e.Key = key;
+    e.Score = score;
+    e.Move = move;
+    e.Depth = static_cast<int16_t>(depth);
+    e.Bound = bound;
+}
+
+void BotSearch::Generate(const Node& node, bool capturesOnly, uint32_t ttMove, int ply, MoveList& list) const {
+    list.Size = 0;
+    const int side = node.Side;
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            int32_t w = BotRules::At(node.Pos, x, y);
+            if (w == 0 || BotRules::Color(w) != side) continue;
+            const int attacker = BotEval::CaptureValue(w, node.Pool);
+            BotRules::ForEachTarget(node.Pos, w, [&](int tx, int ty) {
+                if (tx < 0 || tx > 8 || ty < 0 || ty > 9 || list.Size >= MaxMoves) return;
+                int32_t victim = BotRules::At(node.Pos, tx, ty);
+                if (capturesOnly && victim == 0) return;
+                uint32_t m = PackMove(x, y, tx, ty);
+                int order;
+                if (m == ttMove) {
+                    order = OrderTt;
+                } else if (victim != 0) {
+                    order = OrderCapture + BotEval::CaptureValue(victim, node.Pool) * 16 - attacker / 16;
+                } else if (ply <= MaxPly && m == mKillers[ply][0]) {
+                    order = OrderKiller + 1;
+                } else if (ply <= MaxPly && m == mKillers[ply][1]) {
+                    order = OrderKiller;
+                } else {
+                    order = std::min(mHistory[(side * 90 + FromSquare(m)) * 90 + ToSquare(m)], HistoryCap);
+                }
+                list.Items[list.Size++] = ScoredMove{m, order};
+            });
+        }
+    }
+}
+
+uint32_t BotSearch::PickNext(MoveList& list, int from) {
+    int best = from;
+    for (int i = from + 1; i < list.Size; ++i)
+        if (list.Items[i].Order > list.Items[best].Order) best = i;
+    std::swap(list.Items[from], list.Items[best]);
+    return list.Items[from].Move;
+}
+
+int BotSearch::SearchChild(const Node& child, int depth, int alpha, int beta, int ply, int qply, bool quiescence) {
+    return quiescence ? -Quiesce(child, -beta, -alpha, ply + 1, qply + 1) : -Search(child, depth, -beta, -alpha, ply + 1);
+}
+
+int BotSearch::SearchMove(const Node& node, uint32_t move, int depth, int alpha, int beta, int ply, int qply,
+                          bool quiescence, bool& legal, bool& exact) {
+    const int fx = FromX(move), fy = FromY(move), tx = ToX(move), ty = ToY(move);
+    const int32_t mover = BotRules::At(node.Pos, fx, fy);
+    Node child;
+    child.Pos = node.Pos;
+    BotRules::Play(child.Pos, fx, fy, tx, ty);
+    // Whatever a face-down mover turns out to be, it stands on the same square: whether the
+    // own general is left attacked does not depend on its identity.
+    legal = !BotRules::InDanger(child.Pos, node.Side);
+    exact = false;
+    if (!legal) return 0;
+    child.Pool = node.Pool;
+    child.Side = BotRules::Opponent(node.Side);
+
+    if (!BotRules::Covered(mover) || node.Pool.Total[node.Side] <= 0) {
+        child.Hash = HashOf(child);
+        return SearchChild(child, depth, alpha, beta, ply, qply, quiescence);
+    }
+
+    // The piece shows its face as it moves: average over everything it may be.
+    const int32_t moved = BotRules::At(child.Pos, tx, ty);
+    int64_t sum = 0;
+    int weight = 0;
+    int lowest = Infinity;
+    bool allWin = true, allLose = true;
+    for (int k = KindAdvisor; k < KindCount; ++k) {
+        const int count = node.Pool.Count[node.Side][k];
+        if (count <= 0) continue;
+        Node outcome = child;
+        BotRules::Set(outcome.Pos, tx, ty, BotRules::WithType(moved, RepresentativeType(static_cast<BotKind>(k))));
+        outcome.Pool.Take(node.Side, static_cast<BotKind>(k));
+        outcome.Hash = HashOf(outcome);
+        const int v = SearchChild(outcome, depth, -Infinity, Infinity, ply, qply, quiescence);
+        if (mStopped) return 0;
+        allWin = allWin && v >= MateBound;
+        allLose = allLose && v <= -MateBound;
+        lowest = std::min(lowest, v);
+        sum += static_cast<int64_t>(count) * std::clamp(v, -ChanceCap, ChanceCap);
+        weight += count;
+    }
+    exact = true;
+    if (weight == 0) return 0;
+    if (allWin || allLose) return lowest;
+    return static_cast<int>(sum / weight);
+}
+
+int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply) {
+    CountNode();
+    if (mStopped) return 0;
+    mPath[ply] = node.Hash;
+    if (ply > 0) {
+        // A position repeated on the way here settles nothing: call it even.
+        for (int i = ply - 4; i >= 0; i -= 2)
+            if (mPath[i] == node.Hash) return 0;
+    }
+    if (ply >= MaxPly - 1) return BotEval::Evaluate(node.Pos, node.Pool, node.Side);
+
+    const bool inCheck = BotRules::InDanger(node.Pos, node.Side);
+    if (inCheck && ply < MaxPly / 2) ++depth;
+    if (depth <= 0) return Quiesce(node, alpha, beta, ply, 0);
+
+    const int originalAlpha = alpha;
+    uint32_t ttMove = 0;
+    const TtEntry& e = mTable[node.Hash & (mTable.size() - 1)];
+    if (e.Key == node.Hash && e.Bound != BoundNone) {
+        ttMove = e.Move;
+        if (ply > 0 && e.Depth >= depth) {
+            int score = e.Score;
+            if (score >= MateBound) score -= ply;
+            if (score <= -MateBound) score += ply;
+            if (e.Bound == BoundExact) return score;
+            if (e.Bound == BoundLower && score >= beta) return score;
+            if (e.Bound == BoundUpper && score <= alpha) return score;
+        }
+    }
+
+    MoveList list;
+    Generate(node, false, ttMove, ply, list);
+    int best = -Infinity;
+    uint32_t bestMove = 0;
+    int legalCount = 0;
+    for (int i = 0; i < list.Size; ++i) {
+        const uint32_t m = PickNext(list, i);
+        bool legal = false, exact = false;
+        int score;
+        if (legalCount == 0) {
+            score = SearchMove(node, m, depth - 1, alpha, beta, ply, 0, false, legal, exact);
+        } else {
+            score = SearchMove(node, m, depth - 1, alpha, alpha + 1, ply, 0, false, legal, exact);
+            if (legal && !exact && !mStopped && score > alpha && score < beta)
+                score = SearchMove(node, m, depth - 1, alpha, beta, ply, 0, false, legal, exact);
+        }
+        if (mStopped) return 0;
+        if (!legal) continue;
+        ++legalCount;
+        if (score > best) {
+            best = score;
+            bestMove = m;
+            if (score > alpha) alpha = score;
+            if (alpha >= beta) {
+                if (BotRules::At(node.Pos, ToX(m), ToY(m)) == 0) {
+                    if (mKillers[ply][0] != m) {
+                        mKillers[ply][1] = mKillers[ply][0];
+                        mKillers[ply][0] = m;
+                    }
+                    int& h = mHistory[(node.Side * 90 + FromSquare(m)) * 90 + ToSquare(m)];
+                    h = std::min(h + depth * depth, HistoryCap);
+                }
+                break;
+            }
+        }
+    }
+    // No legal move loses, stalemate included.
+    if (legalCount == 0) return -Mate + ply;
+
+    const uint8_t bound = best <= originalAlpha ? BoundUpper : best >= beta ? BoundLower : BoundExact;
+    Store(node.Hash, depth, best, ply, bound, bestMove);
+    return best;
+}
+
+int BotSearch::Quiesce(const Node& node, int alpha, int beta, int ply, int qply) {
+    CountNode();
+    if (mStopped) return 0;
+    if (qply >= MaxQuiescencePly || ply >= MaxPly - 1) return BotEval::Evaluate(node.Pos, node.Pool, node.Side);
+
+    // In check every reply is searched (there is no standing still); otherwise only captures.
+    const bool inCheck = BotRules::InDanger(node.Pos, node.Side);
+    int best = -Infinity;
+    if (!inCheck) {
+        best = BotEval::Evaluate(node.Pos, node.Pool, node.Side);
+        if (best >= beta) return best;
+        if (best > alpha) alpha = best;
+    }
+
+    MoveList list;
+    Generate(node, !inCheck, 0, MaxPly + 1, list);
+    int legalCount = 0;
+    for (int i = 0; i < list.Size; ++i) {
+        const uint32_t m = PickNext(list, i);
+        bool legal = false, exact = false;
+        const int score = SearchMove(node, m, 0, alpha, beta, ply, qply, true, legal, exact);
+        if (mStopped) return 0;
+        if (!legal) continue;
+        ++legalCount;
+        if (score > best) {
+            best = score;
+            if (score > alpha) alpha = score;
+            if (alpha >= beta) break;
+        }
+    }
+    if (inCheck && legalCount == 0) return -Mate + ply;
+    return best;
+}
+
+std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSearchInfo* info) {
+    if (info != nullptr) *info = BotSearchInfo{};
+    if (side != 1 && side != 2) return std::nullopt;
+
+    Node root;
+    root.Pos = MaskHidden(visible);
+    root.Pool = HiddenPool::FromVisible(root.Pos, mOptions.Captured);
+    root.Side = side;
+    root.Hash = HashOf(root);
+
+    mNodes = 0;
+    mStopped = false;
+    mMayStop = false;
+    mHasDeadline = mOptions.TimeLimitSeconds > 0;
+    if (mHasDeadline) {
+        mDeadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(mOptions.TimeLimitSeconds));
+    }
+
+    // Root moves are filtered for legality once; the choice is always among them.
+    std::vector<RootMove> moves;
+    {
+        MoveList list;
+        Generate(root, false, 0, 0, list);
+        for (int i = 0; i < list.Size; ++i) {
+            const uint32_t m = PickNext(list, i);
+            Position after = root.Pos;
+            BotRules::Play(after, FromX(m), FromY(m), ToX(m), ToY(m));
+            if (!BotRules::InDanger(after, side)) moves.push_back(RootMove{m, -Infinity, false});
+        }
+    }
+    if (moves.empty()) return std::nullopt;
+
+    std::vector<RootMove> completed = moves;
+    int completedDepth = 0;
+    const int maxDepth = std::clamp(mOptions.MaxDepth, 1, MaxPly / 2);
+    for (int depth = 1; depth <= maxDepth; ++depth) {
+        // Only the first iteration is sure to finish: it guarantees an answer.
+        mMayStop = depth > 1;
+        int best = -Infinity;
+        bool aborted = false;
+        for (size_t i = 0; i < moves.size(); ++i) {
+            RootMove& rm = moves[i];
+            bool legal = false, exact = false;
+            int score;
+            if (i == 0) {
+                score = SearchMove(root, rm.Move, depth - 1, -Infinity, Infinity, 0, 0, false, legal, exact);
+                exact = true;
+            } else {
+                // Near-equal moves get an exact score too, so that the choice among them is fair.
+                const int margin = best < MateBound ? std::max(mOptions.VarietyMargin, 0) : 0;
+                const int floor = best - margin;
+                score = SearchMove(root, rm.Move, depth - 1, floor, floor + 1, 0, 0, false, legal, exact);
+                if (!exact && !mStopped && score > floor)
+                    score = SearchMove(root, rm.Move, depth - 1, floor, Infinity, 0, 0, false, legal, exact);
+                exact = exact || score > floor;
+            }
+            if (mStopped) {
+                aborted = true;
+                break;
+            }
+            rm.Score = score;
+            rm.Exact = exact;
+            best = std::max(best, score);
+        }
+        if (aborted) break;
+        std::stable_sort(moves.begin(), moves.end(), [](const RootMove& a, const RootMove& b) {
+            if (a.Exact != b.Exact) return a.Exact;
+            return a.Score > b.Score;
+        });
+        completed = moves;
+        completedDepth = depth;
+        if (moves.size() == 1 || std::abs(moves[0].Score) >= MateBound) break;
+    }
+
+    const int bestScore = completed[0].Score;
+    std::vector<uint32_t> candidates;
+    if (std::abs(bestScore) < MateBound && mOptions.VarietyMargin > 0) {
+        for (const RootMove& rm : completed)
+            if (rm.Exact && rm.Score >= bestScore - mOptions.VarietyMargin) candidates.push_back(rm.Move);
+    }
+    if (candidates.empty()) candidates.push_back(completed[0].Move);
+    uint64_t state = mOptions.Seed ^ root.Hash;
+    const uint32_t chosen = candidates[SplitMix(state) % candidates.size()];
+    int chosenScore = bestScore;
+    for (const RootMove& rm : completed)
+        if (rm.Move == chosen) chosenScore = rm.Score;
+
+    if (info != nullptr) {
+        info->Depth = completedDepth;
+        info->Nodes = mNodes;
+        info->Score = chosenScore;
+        info->Candidates = static_cast<int>(candidates.size());
+    }
+    return ToBotMove(chosen);
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "server/bot/bot.h"
+#include "server/bot/bot_view.h"
+
+// Iterative-deepening alpha-beta (principal variation search, transposition table, killer and
+// history ordering, check extension, capture-only quiescence) over the shared rules engine.
+// The first move of a face-down piece reveals it: there the search averages over every kind
+// the piece may turn out to be, weighted by what is still unrevealed, so the result never
+// depends on its true type.
+class BotSearch {
+public:
+    static constexpr int Infinity = 1'000'000;
+    static constexpr int Mate = 100'000;
+    static constexpr int MateBound = Mate - 1'000;
+
+    explicit BotSearch(const BotOptions& opts);
+    std::optional<BotMove> Run(const Position& visible, int side, BotSearchInfo* info);
+
+private:
+    static constexpr int MaxPly = 64;
+    static constexpr int MaxQuiescencePly = 8;
+    static constexpr int MaxMoves = 192;
+    // In an average over identities a mate counts as a large win rather than a mate: it is
+    // only a chance of one.
+    static constexpr int ChanceCap = 3'000;
+
+    struct Node {
+        Position Pos;
+        HiddenPool Pool;
+        int Side = 1;
+        uint64_t Hash = 0;
+    };
+    struct ScoredMove {
+        uint32_t Move;
+        int Order;
+    };
+    struct MoveList {
+        std::array<ScoredMove, MaxMoves> Items;
+        int Size = 0;
+    };
+    struct TtEntry {
+        uint64_t Key = 0;
+        int32_t Score = 0;
+        uint32_t Move = 0;
+        int16_t Depth = -1;
+        uint8_t Bound = 0;
+    };
+    enum : uint8_t { BoundNone = 0, BoundUpper = 1, BoundLower = 2, BoundExact = 3 };
+    struct RootMove {
+        uint32_t Move = 0;
+        int Score = -Infinity;
+        bool Exact = false;
+    };
+
+    int Search(const Node& node, int depth, int alpha, int beta, int ply);
+    int Quiesce(const Node& node, int alpha, int beta, int ply, int qply);
+    // Plays `move` and searches the reply; `legal` tells whether the move was legal at all,
+    // `exact` whether the score is exact whatever the window.
+    int SearchMove(const Node& node, uint32_t move, int depth, int alpha, int beta, int ply, int qply,
+                   bool quiescence, bool& legal, bool& exact);
+    int SearchChild(const Node& child, int depth, int alpha, int beta, int ply, int qply, bool quiescence);
+
+    void Generate(const Node& node, bool capturesOnly, uint32_t ttMove, int ply, MoveList& list) const;
+    static uint32_t PickNext(MoveList& list, int from);
+    uint64_t HashOf(const Node& node) const;
+    void CountNode();
+    void Store(uint64_t key, int depth, int score, int ply, uint8_t bound, uint32_t move);
+
+    BotOptions mOptions;
+    std::chrono::steady_clock::time_point mDeadline;
+    bool mHasDeadline = false;
+    bool mMayStop = false;
+    bool mStopped = false;
+    uint64_t mNodes = 0;
+    std::vector<TtEntry> mTable;
+    std::vector<int> mHistory;  // [side][from square][to square]
+    std::array<std::array<uint32_t, 2>, MaxPly + 1> mKillers{};
+    std::array<uint64_t, MaxPly + 1> mPath{};
+};
