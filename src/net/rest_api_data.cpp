@@ -1,0 +1,33 @@
+#include "net/rest_api_data.h"
+
+namespace Kesto {
+
+std::deque<std::unique_ptr<RestApiData>>& RestApiData::Storage() {
+    static std::deque<std::unique_ptr<RestApiData>> storage;
+    return storage;
+}
+
+std::deque<RestApiData*>& RestApiData::Pool() {
+    static std::deque<RestApiData*> pool;
+    return pool;
+}
+
+RestApiData* RestApiData::Create(std::string url, std::function<void(const std::string&)> callback) {
+    RestApiData* r;
+    if (Pool().empty()) {
+        Storage().push_back(std::make_unique<RestApiData>());
+        r = Storage().back().get();
+    } else {
+        r = Pool().front();
+        Pool().pop_front();
+    }
+    r->Url = std::move(url);
+    r->Callback = std::move(callback);
+    return r;
+}
+
+void RestApiData::Despawn() { Pool().push_back(this); }
+
+size_t RestApiData::PoolSize() { return Storage().size(); }
+
+}  // namespace Kesto
