@@ -1,0 +1,171 @@
+#include "rules/room_data.h"
+
+#include <random>
+
+namespace {
+
+// Init() without an installed source still deals fairly.
+int FallbackRandom(int minInclusive, int maxExclusive) {
+    static std::mt19937 engine{std::random_device{}()};
+    if (maxExclusive <= minInclusive) return minInclusive;
+    return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(engine);
+}
+
+}  // namespace
+
+void RoomData::Reset() {
+    sState = RoomState{};
+}
+
+void RoomData::Reset(bool isHidden) {
+    MoveState.clear();
+    const bool tovik = IsTovik;
+    BoardData = StartPosition(tovik, isHidden);
+}
+
+void RoomData::Init() {
+    IsTovik = true;
+    UserTurn = PieceColor::Red;
+    MoveState.clear();
+    BoardData = RandomSource ? DealCoveredStart(RandomSource) : DealCoveredStart(FallbackRandom);
+}
+
+void RoomData::InitWithData(const std::vector<int32_t>& startPos, const std::vector<int32_t>& moves) {
+    MoveState.clear();
+    EatState.clear();
+    IsReview = false;
+    IsRequesting = false;
+    if (IsTovik) {
+        BoardData.Clear();
+        // Later words win a shared square; words naming no square of the board are dropped.
+        for (int32_t word : startPos) BoardData.Place(word);
+    } else {
+        Reset(false);
+    }
+    for (int32_t m : moves) Move(MoveFromX(m), MoveFromY(m), MoveToX(m), MoveToY(m), 0, false);
+    if (BoardLoadCallback) BoardLoadCallback();
+}
+
+bool RoomData::Move(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t isCheckmate,
+                    bool willCallCallback) {
+    const std::optional<AppliedMove> applied = ApplyMove(BoardData, fromX, fromY, toX, toY);
+    if (!applied) return false;
+    EatState.push_back(applied->Captured);
+    MoveState.push_back(MakeMove(fromX, fromY, toX, toY));
+    SwitchTurn();
+    if (willCallCallback && BoardMoveCallback) BoardMoveCallback(fromX, fromY, toX, toY, applied->Moved, isCheckmate);
+    return true;
+}
+
+void RoomData::SwitchTurn() {
+    UserTurn = UserTurn == PieceColor::Red ? PieceColor::Blue : PieceColor::Red;
+}
+
+std::vector<int32_t> RoomData::GetPossibleMove(int32_t piece) { return ::GetPossibleMove(BoardData, piece); }
+
+std::vector<int32_t> RoomData::GetMovablePoints(int32_t piece) { return ::GetMovablePoints(BoardData, piece); }
+
+bool RoomData::IsDanger(PieceColor color) { return ::IsDanger(BoardData, color); }
+
+int32_t RoomData::GetCorrectBlueY(int32_t y) {
+    const int32_t me = MyId();
+    for (const std::shared_ptr<UserData>* seat : {&User1, &User2}) {
+        if (*seat && (*seat)->Id == me && (*seat)->Color == PieceColor::Blue) return 9 - y;
+    }
+    return y;
+}
+
+int32_t RoomData::MyId() { return UserData::Me ? UserData::Me->Id : 0; }
+
+PieceColor RoomData::GetMyColor() {
+    const std::shared_ptr<UserData> mine = GetMyInfo();
+    return mine ? mine->Color : PieceColor::None;
+}
+
+std::shared_ptr<UserData> RoomData::GetMyInfo() {
+    const int32_t me = MyId();
+    if (User1 && User1->Id == me) return User1;
+    if (User2 && User2->Id == me) return User2;
+    return nullptr;
+}
+
+std::shared_ptr<UserData> RoomData::GetOppInfo() {
+    const int32_t me = MyId();
+    if (User1 && User1->Id != me) return User1;
+    if (User2 && User2->Id != me) return User2;
+    return nullptr;
+}
+
+bool RoomData::IsPlaying() { return User1 && User2 && User1->IsReady && User2->IsReady; }
+
+bool RoomData::IsPlayer(int32_t userId) { return (User1 && User1->Id == userId) || (User2 && User2->Id == userId); }
+
+void RoomData::Undo(int32_t step) {
+    int32_t undone = 0;
+    // Never more than was played: the lists and the board stay consistent whatever the count.
+    while (undone < step && !MoveState.empty() && !EatState.empty()) {
+        const int32_t move = MoveState.back();
+        const int32_t captured = EatState.back();
+        MoveState.pop_back();
+        EatState.pop_back();
+        UndoMove(BoardData, move, captured);
+        ++undone;
+    }
+    if (step == 1 && undone == 1) SwitchTurn();
+    if (BoardLoadCallback) BoardLoadCallback();
+}
+
+void RoomData::LoadReview(const MatchRecord& given) {
+    // Stepping must stay in step with the board, whoever built the record.
+    MatchRecord record = given;
+    TrimToPlayableMoves(record);
+    IsReview = true;
+    MoveState.clear();
+    EatState.clear();
+    sState._reviewCursor = -1;
+    auto seat = [](const MatchRecordSeat& s) {
+        auto user = std::make_shared<UserData>();
+        user->Id = s.Id;
+        user->Name = s.Name;
+        user->Locale = s.Locale;
+        user->Color = s.Color;
+        user->Avatar = s.Avatar;
+        return user;
+    };
+    User1 = seat(record.Seat1);
+    User2 = seat(record.Seat2);
+    if (record.Type != 0) {
+        IsTovik = true;
+        BoardData.Clear();
+        for (int32_t word : record.StartBoardPos) BoardData.Place(word);
+    } else {
+        IsTovik = false;
+        Reset(false);
+    }
+    sState._reviewMoves = record.Moves;
+    sState._reviewUserWin = record.UserWinId;
+    if (BoardLoadCallback) BoardLoadCallback();
+}
+
+void RoomData::ReviewNextMove() {
+    const auto& moves = sState._reviewMoves;
+    if (sState._reviewCursor + 1 >= static_cast<int32_t>(moves.size())) return;
+    const int32_t m = moves[++sState._reviewCursor];
+    Move(MoveFromX(m), MoveFromY(m), MoveToX(m), MoveToY(m), 0, true);
+}
+
+void RoomData::ReviewPreviousMove() {
+    if (sState._reviewCursor < 0) return;
+    Undo(1);
+    --sState._reviewCursor;
+}
+
+int32_t RoomData::ReviewGetGameStatus() {
+    if (sState._reviewCursor + 1 < static_cast<int32_t>(sState._reviewMoves.size())) return -1;
+    return sState._reviewUserWin;
+}
+
+void RoomData::ReviewReset() {
+    Undo(static_cast<int32_t>(sState._reviewMoves.size()));
+    sState._reviewCursor = -1;
+}
