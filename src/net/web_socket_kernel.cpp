@@ -55,6 +55,11 @@ WebSocketKernel::WebSocketKernel(const std::string& url, const std::optional<std
 }
 
 WebSocketKernel::~WebSocketKernel() {
+    {
+        // An abandoned connection's last events (its close among them) belong to nobody.
+        std::lock_guard<std::mutex> lock(mSlots->Mutex);
+        if (mSlots->Generation == mGeneration) ++mSlots->Generation;
+    }
     if (ws) ws->Close();
     // Destroying the client joins its thread, so no completion outlives it.
     ws.reset();

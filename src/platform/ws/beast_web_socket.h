@@ -1,0 +1,16 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/ws/web_socket_client.h"
+
+// The WebSocket client on Boost.Beast: its own thread, ws:// and wss:// (certificate and host name
+// checked against the system's trust store, SNI sent), connect bounded by a time-out.
+struct BeastWebSocketOptions {
+    double ConnectTimeoutSeconds = 10.0;
+    // Extra trust anchor (PEM file) on top of the system store; empty for none.
+    std::string ExtraCaFile;
+};
+
+std::unique_ptr<IWebSocketClient> MakeBeastWebSocket(const BeastWebSocketOptions& options = {});
+WebSocketClientFactory BeastWebSocketFactory(const BeastWebSocketOptions& options = {});
