@@ -1,0 +1,418 @@
+#include "api/cache_utils.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+
+#include "net/base64.h"
+#include "platform/services.h"
+
+namespace Kesto {
+
+namespace {
+
+constexpr int32_t kLocaleCacheTime = 10080;
+
+std::function<void(const std::string&)>& LogSink() {
+    static std::function<void(const std::string&)> sink = [](const std::string& line) {
+        std::fprintf(stderr, "[cache] %s\n", line.c_str());
+    };
+    return sink;
+}
+
+void Log(const std::string& line) {
+    if (LogSink()) LogSink()(line);
+}
+
+// What identifies the file last loaded: a rename, a rewrite or an edit changes one of these.
+struct FileStamp {
+    bool Exists = false;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    off_t Size = 0;
+    int64_t MTimeSec = 0;
+    int64_t MTimeNsec = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+    FileStamp s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.Exists = true;
+    s.Dev = st.st_dev;
+    s.Ino = st.st_ino;
+    s.Size = st.st_size;
+    s.MTimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
+    s.MTimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return s;
+}
+
+struct Store {
+    Store(const char* fileName, BinaryNode::Kind rootKind, const char* label)
+        : FileName(fileName), RootKind(rootKind), Label(label) {}
+
+    const char* FileName;
+    BinaryNode::Kind RootKind;
+    const char* Label;
+
+    bool Valid = false;  // Root matches the file at Path as last seen (Stamp)
+    std::string Path;
+    FileStamp Stamp;
+    std::optional<BinaryNode> Root;  // nullopt: the file could not be read
+    std::string LoadError;
+};
+
+Store& TextStore() {
+    static Store s{"/cache_text.kst", BinaryNode::Kind::Object, "text cache"};
+    return s;
+}
+Store& BinStore() {
+    static Store s{"/cache_bin.ksb", BinaryNode::Kind::Array, "data cache"};
+    return s;
+}
+Store& ForeverStore() {
+    static Store s{"/forever_bin.ksb", BinaryNode::Kind::Object, "forever store"};
+    return s;
+}
+
+std::string PathOf(const Store& store) {
+    std::string folder = Platform::DataFolder().Path();
+    // Without a data folder the path would name the file system's root.
+    if (folder.empty()) return {};
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder + store.FileName;
+}
+
+BinaryNode EmptyRoot(BinaryNode::Kind kind) {
+    return kind == BinaryNode::Kind::Array ? BinaryNode::MakeArray() : BinaryNode::MakeObject();
+}
+
+// The store's tree as the file holds it now; nullptr (logged) when it cannot be read.
+BinaryNode* Load(Store& store) {
+    std::string path = PathOf(store);
+    if (path.empty()) {
+        Log(std::string(store.Label) + ": no data folder");
+        store.Valid = false;
+        return nullptr;
+    }
+    FileStamp stamp = StampOf(path);
+    if (!(store.Valid && store.Path == path && store.Stamp == stamp)) {
+        store.Path = path;
+        store.Stamp = stamp;
+        store.Valid = true;
+        store.Root.reset();
+        store.LoadError.clear();
+        if (!stamp.Exists) {
+            store.Root = EmptyRoot(store.RootKind);
+        } else {
+            std::ifstream in(path, std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string error;
+            if (!in.good() && !in.eof()) {
+                store.LoadError = "cannot read the file";
+            } else if (auto node = ReadBinaryNode(bytes, &error)) {
+                if (node->GetKind() == store.RootKind) {
+                    store.Root = std::move(*node);
+                } else {
+                    store.LoadError = "unexpected root node";
+                }
+            } else {
+                store.LoadError = error.empty() ? "unreadable file" : error;
+            }
+        }
+    }
+    if (!store.Root) {
+        Log(std::string(store.Label) + ": " + store.LoadError);
+        return nullptr;
+    }
+    return &*store.Root;
+}
+
+// For a store operation: the loaded tree, or a fresh one in place of a file that cannot be
+// read (a cache only holds what can be fetched again), or nullptr without a data folder.
+BinaryNode* LoadForWrite(Store& store) {
+    if (BinaryNode* root = Load(store)) return root;
+    if (!store.Valid) return nullptr;
+    Log(std::string(store.Label) + ": rebuilt");
+    store.Root = EmptyRoot(store.RootKind);
+    return &*store.Root;
+}
+
+// Writes `bytes` to a temporary file renamed over the store's file, so a crash leaves either
+// the old file or the new one.
+bool WriteFile(Store& store, const std::vector<uint8_t>& bytes) {
+    const std::string& path = store.Path;
+    std::string temp = path + ".tmp";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    bool ok = false;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            out.close();
+            ok = !out.fail();
+        }
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        std::remove(temp.c_str());
+        Log(std::string(store.Label) + ": cannot write the file");
+        // The tree in memory holds what was not stored: read the file again next time.
+        store.Valid = false;
+        return false;
+    }
+    store.Stamp = StampOf(path);
+    return true;
+}
+
+bool ParseTick(const std::string& text, int64_t& tick) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    auto [end, ec] = std::from_chars(first, last, tick);
+    return ec == std::errc() && end == last && first != last;
+}
+
+int64_t TickOf(const BinaryNode& record) {
+    int64_t tick = 0;
+    if (!ParseTick(record["tick"].Text(), tick)) throw std::runtime_error("tick is not a number");
+    return tick;
+}
+
+std::string NowTickText() { return std::to_string(Platform::Clock().NowTicks()); }
+
+// A readable record's content, or nothing once expired.
+std::optional<std::string> ContentIfFresh(const BinaryNode& record) {
+    int32_t cacheTime = record["cacheTime"].AsInt();
+    int64_t tick = TickOf(record);
+    if (CacheUtils::IsExpired(tick, cacheTime, Platform::Clock().NowTicks())) return std::nullopt;
+    return record["content"].Text();
+}
+
+void AppendKey(const std::string& key, std::vector<uint8_t>& out) {
+    AppendVarUInt(static_cast<uint32_t>(key.size()), out);
+    out.insert(out.end(), key.begin(), key.end());
+}
+
+void PatchCount(std::vector<uint8_t>& out, size_t at, uint32_t count) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(count >> (8 * i));
+}
+
+// The text cache without the records nobody can read any more (expired, or with a broken tick).
+// The tree in memory drops them too, so it stays what the file holds.
+std::vector<uint8_t> SerializeTextCache(BinaryNode& root) {
+    int64_t now = Platform::Clock().NowTicks();
+    std::vector<uint8_t> out;
+    out.push_back(static_cast<uint8_t>(BinaryTag::Object));
+    size_t countAt = out.size();
+    out.resize(out.size() + 4);
+    std::vector<size_t> kept;
+    kept.reserve(root.Count());
+    for (size_t i = 0; i < root.Count(); ++i) {
+        const BinaryNode& record = root.At(i);
+        int64_t tick = 0;
+        if (!ParseTick(record["tick"].Text(), tick)) continue;
+        if (CacheUtils::IsExpired(tick, record["cacheTime"].AsInt(), now)) continue;
+        kept.push_back(i);
+        AppendKey(root.KeyAt(i), out);
+        AppendBinaryNode(record, out);
+    }
+    PatchCount(out, countAt, static_cast<uint32_t>(kept.size()));
+    if (kept.size() != root.Count()) {
+        BinaryNode pruned = BinaryNode::MakeObject();
+        for (size_t i : kept) pruned.Set(root.KeyAt(i), std::move(root.At(i)));
+        root = std::move(pruned);
+    }
+    return out;
+}
+
+template <typename F>
+void Guarded(const char* what, F&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        Log(std::string(what) + ": " + e.what());
+    } catch (...) {
+        Log(std::string(what) + ": failed");
+    }
+}
+
+std::optional<BinaryNode> OpenCopy(Store& store) {
+    std::optional<BinaryNode> result;
+    Guarded("open", [&] {
+        if (BinaryNode* root = Load(store)) result = *root;
+    });
+    return result;
+}
+
+}  // namespace
+
+std::string CacheUtils::TEXT_CACHE() { return PathOf(TextStore()); }
+std::string CacheUtils::BIN_CACHE() { return PathOf(BinStore()); }
+std::string CacheUtils::BIN_4EVER() { return PathOf(ForeverStore()); }
+
+void CacheUtils::SetLogSink(std::function<void(const std::string&)> sink) { LogSink() = std::move(sink); }
+
+void CacheUtils::DropLoadedTrees() {
+    for (Store* s : {&TextStore(), &BinStore(), &ForeverStore()}) {
+        s->Valid = false;
+        s->Root.reset();
+    }
+}
+
+bool CacheUtils::IsExpired(int64_t tick, int32_t cacheTime, int64_t now) {
+    if (cacheTime <= 0 || now <= tick) return false;
+    // Unsigned: the difference of two int64 always fits.
+    uint64_t elapsed = static_cast<uint64_t>(now) - static_cast<uint64_t>(tick);
+    return elapsed > static_cast<uint64_t>(cacheTime) * static_cast<uint64_t>(TicksPerMinute);
+}
+
+void CacheUtils::PutText(const std::string& key, const std::string& text, int32_t cacheTimeInMinute) {
+    Guarded("PutText", [&] {
+        Store& store = TextStore();
+        BinaryNode* root = LoadForWrite(store);
+        if (!root) return;
+        BinaryNode* record = root->Find(key);
+        if (!record || !record->IsObject()) record = &root->Set(key, BinaryNode::MakeObject());
+        record->Set("content", text);
+        record->Set("cacheTime", std::to_string(cacheTimeInMinute));
+        record->Set("tick", NowTickText());
+        WriteFile(store, SerializeTextCache(*root));
+    });
+}
+
+std::optional<std::string> CacheUtils::GetText(const std::string& key) {
+    std::optional<std::string> result;
+    Guarded("GetText", [&] {
+        BinaryNode* root = Load(TextStore());
+        if (!root) return;
+        const BinaryNode* record = root->Find(key);
+        if (!record) return;
+        result = ContentIfFresh(*record);
+    });
+    return result;
+}
+
+void CacheUtils::ClearAllTextCache() {
+    Guarded("ClearAllTextCache", [&] {
+        Store& store = TextStore();
+        std::string path = PathOf(store);
+        if (path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        if (ec) Log("text cache: cannot delete the file");
+        store.Valid = false;
+    });
+}
+
+void CacheUtils::ClearTextCacheKeepingLocale() {
+    std::string locale = GetText(LocaleCacheKey).value_or(std::string());
+    ClearAllTextCache();
+    PutText(LocaleCacheKey, locale, kLocaleCacheTime);
+}
+
+void CacheUtils::PutData(const std::string& key, const std::vector<uint8_t>& bin, int32_t cacheTimeInMinute) {
+    if (cacheTimeInMinute < 0) {
+        Put4EverData(key, bin);
+    } else {
+        PutCacheData(key, bin, cacheTimeInMinute);
+    }
+}
+
+void CacheUtils::Put4EverData(const std::string& key, const std::vector<uint8_t>& bin) {
+    Guarded("Put4EverData", [&] {
+        Store& store = ForeverStore();
+        BinaryNode* root = LoadForWrite(store);
+        if (!root) return;
+        BinaryNode* record = root->Find(key);
+        if (!record || !record->IsObject()) record = &root->Set(key, BinaryNode::MakeObject());
+        record->Set("content", Base64Encode(bin));
+        record->Set("cacheTime", "-1");
+        record->Set("tick", NowTickText());
+        WriteFile(store, WriteBinaryNode(*root));
+    });
+}
+
+void CacheUtils::PutCacheData(const std::string& key, const std::vector<uint8_t>& bin, int32_t cacheTimeInMinute) {
+    Guarded("PutCacheData", [&] {
+        Store& store = BinStore();
+        BinaryNode* root = LoadForWrite(store);
+        if (!root) return;
+        std::string content = Base64Encode(bin);
+        std::string tick = NowTickText();
+        std::string cacheTime = std::to_string(cacheTimeInMinute);
+
+        size_t oldest = 0;
+        int64_t oldestTick = std::numeric_limits<int64_t>::max();
+        for (size_t i = 0; i < root->Count(); ++i) {
+            BinaryNode& record = root->At(i);
+            if (record.IsObject() && record["key"].Text() == key) {
+                record.Set("content", std::move(content));
+                record.Set("cacheTime", std::move(cacheTime));
+                record.Set("tick", std::move(tick));
+                WriteFile(store, WriteBinaryNode(*root));
+                return;
+            }
+            int64_t t = 0;
+            // A record whose tick cannot be read is the first to go.
+            if (!record.IsObject() || !ParseTick(record["tick"].Text(), t)) t = std::numeric_limits<int64_t>::min();
+            if (t < oldestTick) {
+                oldestTick = t;
+                oldest = i;
+            }
+        }
+        BinaryNode fresh = BinaryNode::MakeObject();
+        fresh.Set("key", key);
+        fresh.Set("content", std::move(content));
+        fresh.Set("cacheTime", std::move(cacheTime));
+        fresh.Set("tick", std::move(tick));
+        if (root->Count() < static_cast<size_t>(MAX_BIN_CACHE_COUNT)) {
+            root->Add(std::move(fresh));
+        } else {
+            root->At(oldest) = std::move(fresh);
+        }
+        WriteFile(store, WriteBinaryNode(*root));
+    });
+}
+
+std::optional<std::vector<uint8_t>> CacheUtils::GetData(const std::string& key, bool is4ever) {
+    std::optional<std::vector<uint8_t>> result;
+    Guarded("GetData", [&] {
+        std::optional<std::string> content;
+        if (is4ever) {
+            BinaryNode* root = Load(ForeverStore());
+            if (!root) return;
+            const BinaryNode* record = root->Find(key);
+            if (!record) return;
+            content = (*record)["content"].Text();
+        } else {
+            BinaryNode* root = Load(BinStore());
+            if (!root) return;
+            for (size_t i = 0; i < root->Count(); ++i) {
+                const BinaryNode& record = root->At(i);
+                if (record["key"].Text() != key) continue;
+                content = ContentIfFresh(record);
+                break;
+            }
+        }
+        if (!content) return;
+        auto bytes = Base64Decode(*content);
+        if (!bytes) throw std::runtime_error("content is not Base64");
+        result = std::move(*bytes);
+    });
+    return result;
+}
+
+std::optional<BinaryNode> CacheUtils::OpenTextCache() { return OpenCopy(TextStore()); }
+std::optional<BinaryNode> CacheUtils::OpenBinCache() { return OpenCopy(BinStore()); }
+std::optional<BinaryNode> CacheUtils::OpenBin4Ever() { return OpenCopy(ForeverStore()); }
+
+}  // namespace Kesto

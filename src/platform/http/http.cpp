@@ -1,0 +1,83 @@
+#include "platform/http/http.h"
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "platform/http/curl_transport.h"
+
+namespace Kesto {
+
+Http* Http::instance = nullptr;
+
+Http::Http(std::unique_ptr<HttpTransport> transport) : mTransport(std::move(transport)) {
+    if (!mTransport) mTransport = std::make_unique<CurlTransport>();
+    instance = this;
+}
+
+Http::~Http() {
+    // The transport goes first: after it, nothing writes into the inbox.
+    mTransport.reset();
+    if (instance == this) instance = nullptr;
+}
+
+void Http::Get(const std::string& url, TextCallback callback) {
+    Start(url, Waiting{std::move(callback), nullptr}, false);
+}
+
+void Http::LoadTexture(const std::string& url, PictureCallback callback) {
+    Start(url, Waiting{nullptr, std::move(callback)}, true);
+}
+
+void Http::Start(const std::string& url, Waiting waiting, bool asPicture) {
+    uint64_t id = mNextId++;
+    mCallbacks.emplace(id, std::move(waiting));
+    std::weak_ptr<Inbox> inbox = mInbox;
+    auto done = [inbox, id, asPicture](HttpResponse&& response) {
+        Finished item;
+        item.Id = id;
+        if (response.Ok) {
+            if (asPicture) {
+                item.Image = DecodePicture(response.Body);
+            } else {
+                item.Text.assign(response.Body.begin(), response.Body.end());
+            }
+        }
+        if (auto box = inbox.lock()) {
+            std::lock_guard<std::mutex> lock(box->Mutex);
+            box->Items.push_back(std::move(item));
+        }
+    };
+    try {
+        mTransport->Fetch(url, std::move(done));
+    } catch (const std::exception&) {
+        // Answered like a failed download, in a later frame.
+        std::lock_guard<std::mutex> lock(mInbox->Mutex);
+        mInbox->Items.push_back(Finished{id, {}, nullptr});
+    }
+}
+
+void Http::Update() {
+    std::deque<Finished> ready;
+    {
+        std::lock_guard<std::mutex> lock(mInbox->Mutex);
+        ready.swap(mInbox->Items);
+    }
+    // Requests started from these callbacks finish in a later Update.
+    for (Finished& item : ready) {
+        auto it = mCallbacks.find(item.Id);
+        if (it == mCallbacks.end()) continue;
+        Waiting waiting = std::move(it->second);
+        mCallbacks.erase(it);
+        try {
+            if (waiting.OnText) waiting.OnText(item.Text);
+            if (waiting.OnPicture) waiting.OnPicture(std::move(item.Image));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[http] callback failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "[http] callback failed\n");
+        }
+    }
+}
+
+}  // namespace Kesto
