@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "rules/room_data.h"
+
+namespace {
+
+class RoomDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RoomData::Reset();
+        UserData::Me.reset();
+        RoomData::BoardMoveCallback = [this](int32_t fx, int32_t fy, int32_t tx, int32_t ty, int32_t data, int32_t mate) {
+            moves.emplace_back(fx, fy, tx, ty, data, mate);
+        };
+        RoomData::BoardLoadCallback = [this] { ++loads; };
+    }
+    void TearDown() override {
+        RoomData::Reset();
+        UserData::Me.reset();
+    }
+
+    static std::shared_ptr<UserData> Seat(int32_t id, PieceColor color, bool ready = false) {
+        auto u = std::make_shared<UserData>();
+        u->Id = id;
+        u->Color = color;
+        u->IsReady = ready;
+        return u;
+    }
+
+    std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>> moves;
+    int loads = 0;
+};
+
+int CountWords(const Position& p, bool covered) {
+    return static_cast<int>(std::count_if(p.Cells.begin(), p.Cells.end(), [&](int32_t w) {
+        return w != 0 && (GetPieceHidden(w) == 1) == covered;
+    }));
+}
+
+}  // namespace
+
+TEST_F(RoomDataTest, ResetBuildsBothStarts) {
+    RoomData::Reset(true);
+    EXPECT_EQ(CountWords(RoomData::BoardData, true), 30);
+    EXPECT_EQ(CountWords(RoomData::BoardData, false), 2);
+    EXPECT_EQ(RoomData::BoardData.At(4, 0), MakePieceData(PieceColor::Red, PieceType::General, 4, 0, false));
+    EXPECT_EQ(RoomData::BoardData.At(4, 9), MakePieceData(PieceColor::Blue, PieceType::General, 4, 9, false));
+    RoomData::Reset(false);
+    EXPECT_EQ(CountWords(RoomData::BoardData, false), 32);
+    EXPECT_EQ(RoomData::BoardData.At(7, 7), MakePieceData(PieceColor::Blue, PieceType::Cannon2, 7, 7, false));
+}
+
+TEST_F(RoomDataTest, InitDealsEachColourItsOwnIdentities) {
+    int calls = 0;
+    RoomData::RandomSource = [&](int lo, int hi) {
+        ++calls;
+        return lo + (calls * 7) % (hi - lo);  // deterministic, uneven picks
+    };
+    RoomData::Init();
+    EXPECT_EQ(calls, 30);
+    EXPECT_TRUE(RoomData::IsTovik);
+    EXPECT_EQ(RoomData::UserTurn, PieceColor::Red);
+    std::map<std::pair<int, int>, int> types;  // (colour, type) -> count
+    bool shuffled = false;
+    for (int sq = 0; sq < 90; ++sq) {
+        const int32_t w = RoomData::BoardData.Cells[sq];
+        if (w == 0) continue;
+        EXPECT_EQ(GetPiecePosX(w), sq % 9);
+        EXPECT_EQ(GetPiecePosY(w), sq / 9);
+        EXPECT_EQ(GetPieceColor(w), sq / 9 <= 4 ? PieceColor::Red : PieceColor::Blue);
+        EXPECT_EQ(GetPieceHidden(w), GetPieceType(w) == PieceType::General ? 0 : 1);
+        shuffled = shuffled || GetPieceType(w) != DefaultBoard[sq / 9][sq % 9];
+        ++types[{static_cast<int>(GetPieceColor(w)), static_cast<int>(GetPieceType(w))}];
+    }
+    EXPECT_TRUE(shuffled);
+    EXPECT_EQ(RoomData::BoardData.At(4, 0) >> 8 & 0xFF, 1);
+    EXPECT_EQ(RoomData::BoardData.At(4, 9) >> 8 & 0xFF, 1);
+    for (int color = 1; color <= 2; ++color) {
+        for (int type = 1; type <= 16; ++type) EXPECT_EQ((types[{color, type}]), 1) << color << " " << type;
+    }
+    // A source that answers out of range cannot reach outside the pool.
+    RoomData::RandomSource = [](int, int) { return 1000; };
+    RoomData::Init();
+    EXPECT_EQ(CountWords(RoomData::BoardData, true), 30);
+}
+
+TEST_F(RoomDataTest, MoveRecordsCapturesAndUncovers) {
+    RoomData::IsTovik = true;
+    RoomData::Reset(true);
+    RoomData::EatState.clear();
+    RoomData::UserTurn = PieceColor::Red;
+    const int32_t cannon = RoomData::BoardData.At(1, 2);
+    // Quiet move of a covered cannon: uncovered, same type and colour, 0 recorded.
+    EXPECT_TRUE(RoomData::Move(1, 2, 1, 4, 0, true));
+    EXPECT_EQ(RoomData::BoardData.At(1, 4), (cannon & ~kCoveredBit & 0xFF00FFFF) | (1 << 16) | (4 << 20));
+    EXPECT_EQ(RoomData::BoardData.At(1, 2), 0);
+    EXPECT_EQ(RoomData::EatState, std::vector<int32_t>{0});
+    EXPECT_EQ(RoomData::MoveState, std::vector<int32_t>{MakeMove(1, 2, 1, 4)});
+    EXPECT_EQ(RoomData::UserTurn, PieceColor::Blue);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(std::get<4>(moves[0]), RoomData::BoardData.At(1, 4));
+    // Capturing a covered piece records its word with the covered bit still set.
+    const int32_t victim = RoomData::BoardData.At(1, 7);
+    EXPECT_TRUE(RoomData::Move(1, 4, 1, 7, 1, true));
+    EXPECT_EQ(RoomData::EatState.back(), victim);
+    EXPECT_EQ(GetPieceHidden(victim), 1);
+    EXPECT_EQ(std::get<5>(moves.back()), 1);
+    // Without the hook flag nothing is animated.
+    EXPECT_TRUE(RoomData::Move(0, 9, 0, 8, 0, false));
+    EXPECT_EQ(moves.size(), 2u);
+}
+
+TEST_F(RoomDataTest, IgnoredMovesChangeNothing) {
+    RoomData::Reset(false);
+    RoomData::UserTurn = PieceColor::Red;
+    const Position before = RoomData::BoardData;
+    struct Case { int32_t fx, fy, tx, ty; };
+    for (const Case& c : {Case{4, 4, 4, 5}, Case{9, 0, 0, 1}, Case{0, 10, 0, 1}, Case{0, 0, 15, 0}, Case{0, 0, 0, 15},
+                          Case{-1, 0, 0, 1}, Case{255, 255, 0, 0}}) {
+        EXPECT_FALSE(RoomData::Move(c.fx, c.fy, c.tx, c.ty, 0, true));
+    }
+    EXPECT_EQ(RoomData::BoardData, before);
+    EXPECT_TRUE(RoomData::MoveState.empty());
+    EXPECT_TRUE(RoomData::EatState.empty());
+    EXPECT_EQ(RoomData::UserTurn, PieceColor::Red);
+    EXPECT_TRUE(moves.empty());
+}
+
+TEST_F(RoomDataTest, UndoTakesBackCapturesAndTurns) {
+    RoomData::IsTovik = true;
+    RoomData::Reset(true);
+    RoomData::UserTurn = PieceColor::Red;
+    const Position start = RoomData::BoardData;
+    const int32_t cannon = start.At(1, 2);
+    RoomData::Move(1, 2, 1, 9, 0, false);  // covered cannon captures the covered horse
+    RoomData::Move(0, 9, 0, 8, 0, false);
+    loads = 0;
+    RoomData::Undo(2);
+    EXPECT_EQ(RoomData::UserTurn, PieceColor::Red);
+    EXPECT_TRUE(RoomData::MoveState.empty());
+    EXPECT_TRUE(RoomData::EatState.empty());
+    EXPECT_EQ(loads, 1);
+    // Everything is back, except that the two movers stay uncovered on their own squares.
+    EXPECT_EQ(RoomData::BoardData.At(1, 2), cannon & ~kCoveredBit);
+    EXPECT_EQ(RoomData::BoardData.At(0, 9), start.At(0, 9) & ~kCoveredBit);
+    EXPECT_EQ(RoomData::BoardData.At(1, 9), start.At(1, 9));
+    EXPECT_EQ(GetPieceHidden(RoomData::BoardData.At(1, 9)), 1);
+
+    RoomData::Move(1, 2, 1, 9, 0, false);
+    RoomData::Undo(1);
+    EXPECT_EQ(RoomData::UserTurn, PieceColor::Red);  // Blue after the move, flipped back by one undo
+    RoomData::Undo(0);
+    EXPECT_EQ(RoomData::UserTurn, PieceColor::Red);
+    EXPECT_EQ(loads, 3);
+}
+
+TEST_F(RoomDataTest, UndoOfMoreThanWasPlayedStopsAtTheStart) {
+    RoomData::Reset(false);
+    RoomData::UserTurn = PieceColor::Red;
+    const Position start = RoomData::BoardData;
+    RoomData::Move(1, 2, 4, 2, 0, false);
+    RoomData::Undo(5);
+    EXPECT_EQ(RoomData::BoardData, start);
+    EXPECT_TRUE(RoomData::MoveState.empty());
+    RoomData::Undo(1);  // nothing left: no turn flip
+    EXPECT_EQ(RoomData::UserTurn, PieceColor::Blue);
+    EXPECT_EQ(RoomData::BoardData, start);
+    RoomData::Undo(-3);
+    EXPECT_EQ(RoomData::BoardData, start);
+}
+
+TEST_F(RoomDataTest, InitWithDataReplaysMovesAndParity) {
+    RoomData::IsRequesting = true;
+    RoomData::IsReview = true;
+    RoomData::IsTovik = false;
+    RoomData::UserTurn = PieceColor::Blue;
+    RoomData::InitWithData({12345}, {MakeMove(1, 2, 4, 2), MakeMove(7, 7, 4, 7), MakeMove(4, 2, 4, 6)});
+    EXPECT_EQ(RoomData::UserTurn, PieceColor::Red);  // three switches
+    EXPECT_EQ(RoomData::MoveState.size(), 3u);
+    EXPECT_EQ(RoomData::EatState, (std::vector<int32_t>{0, 0, MakePieceData(PieceColor::Blue, PieceType::Soldier3, 4, 6, false)}));
+    EXPECT_FALSE(RoomData::IsRequesting);
+    EXPECT_FALSE(RoomData::IsReview);
+    EXPECT_TRUE(moves.empty());
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(RoomDataTest, InitWithDataCoveredStartIgnoresWhatIsOffTheBoard) {
+    RoomData::IsTovik = true;
+    RoomData::UserTurn = PieceColor::Red;
+    const int32_t general = MakePieceData(PieceColor::Red, PieceType::General, 4, 0, false);
+    const int32_t first = MakePieceData(PieceColor::Blue, PieceType::Horse1, 2, 2, true);
+    const int32_t later = MakePieceData(PieceColor::Blue, PieceType::Horse2, 2, 2, true);
+    std::vector<int32_t> start = {general, first, later, 0};
+    for (int x : {9, 12, 15}) start.push_back(MakePieceData(PieceColor::Red, PieceType::Chariot1, x, 0, false));
+    for (int y : {10, 15}) start.push_back(MakePieceData(PieceColor::Red, PieceType::Chariot1, 0, y, false));
+    RoomData::InitWithData(start, {MakeMove(9, 9, 0, 0), MakeMove(4, 0, 4, 1)});
+    EXPECT_EQ(RoomData::BoardData.At(2, 2), later);
+    EXPECT_EQ(RoomData::BoardData.At(0, 0), 0);
+    EXPECT_EQ(RoomData::BoardData.At(4, 1), SetPosition(general, 4, 1));
+    EXPECT_EQ(std::count_if(RoomData::BoardData.Cells.begin(), RoomData::BoardData.Cells.end(), [](int32_t w) { return w != 0; }), 2);
+    EXPECT_EQ(RoomData::MoveState, std::vector<int32_t>{MakeMove(4, 0, 4, 1)});
+    EXPECT_EQ(RoomData::UserTurn, PieceColor::Blue);
+}
+
+TEST_F(RoomDataTest, SeatsAndTheLocalUser) {
+    EXPECT_EQ(RoomData::MyId(), 0);
+    RoomData::User1 = Seat(7, PieceColor::Red, true);
+    RoomData::User2 = Seat(9, PieceColor::Blue, false);
+    // Not signed in, or signed in as a spectator.
+    for (int32_t me : {0, 5}) {
+        if (me) {
+            UserData::Me = std::make_shared<UserData>();
+            UserData::Me->Id = me;
+        }
+        EXPECT_EQ(RoomData::GetMyColor(), PieceColor::None);
+        EXPECT_EQ(RoomData::GetMyInfo(), nullptr);
+        EXPECT_FALSE(RoomData::IsPlayer(RoomData::MyId()));
+        EXPECT_EQ(RoomData::GetOppInfo(), RoomData::User1);
+        EXPECT_EQ(RoomData::GetCorrectBlueY(0), 0);
+        EXPECT_EQ(RoomData::GetCorrectBlueY(9), 9);
+    }
+    UserData::Me->Id = 9;
+    EXPECT_EQ(RoomData::GetMyColor(), PieceColor::Blue);
+    EXPECT_EQ(RoomData::GetMyInfo(), RoomData::User2);
+    EXPECT_EQ(RoomData::GetOppInfo(), RoomData::User1);
+    EXPECT_EQ(RoomData::GetCorrectBlueY(0), 9);
+    EXPECT_EQ(RoomData::GetCorrectBlueY(9), 0);
+    EXPECT_EQ(RoomData::GetCorrectBlueY(3), 6);
+    UserData::Me->Id = 7;
+    EXPECT_EQ(RoomData::GetCorrectBlueY(2), 2);
+    // Readiness of the seat is the seat's own record, not the signed-in player's.
+    EXPECT_FALSE(RoomData::IsPlaying());
+    RoomData::User2->IsReady = true;
+    EXPECT_TRUE(RoomData::IsPlaying());
+    EXPECT_FALSE(UserData::Me->IsReady);
+    RoomData::User2.reset();
+    EXPECT_FALSE(RoomData::IsPlaying());
+    EXPECT_TRUE(RoomData::IsPlayer(7));
+    EXPECT_FALSE(RoomData::IsPlayer(9));
+}
+
+TEST_F(RoomDataTest, RulesReadTheCurrentTable) {
+    RoomData::Reset(false);
+    EXPECT_EQ(RoomData::GetPossibleMove(RoomData::BoardData.At(1, 0)),
+              (std::vector<int32_t>{MakeTarget(0, 2), MakeTarget(2, 2)}));
+    EXPECT_FALSE(RoomData::IsDanger(PieceColor::Red));
+    const Position before = RoomData::BoardData;
+    EXPECT_EQ(RoomData::GetMovablePoints(RoomData::BoardData.At(1, 2)).size(), 12u);
+    EXPECT_EQ(RoomData::BoardData, before);
+}
+
+TEST_F(RoomDataTest, SwitchTurnFromAnyValue) {
+    for (auto [from, to] : {std::pair{PieceColor::Red, PieceColor::Blue}, std::pair{PieceColor::Blue, PieceColor::Red},
+                            std::pair{PieceColor::None, PieceColor::Red}}) {
+        RoomData::UserTurn = from;
+        RoomData::SwitchTurn();
+        EXPECT_EQ(RoomData::UserTurn, to);
+    }
+}
