@@ -1,0 +1,549 @@
+#include "server/core/game_server.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "net/aes.h"
+#include "protocol/c.h"
+#include "server/core/frame.h"
+#include "server/core/password.h"
+#include "server/core/text_utils.h"
+
+namespace {
+// Lengths the server accepts for what a client names itself with.
+constexpr size_t kMinName = 4;
+constexpr size_t kMaxName = 30;
+constexpr size_t kMaxIdBytes = 128;
+constexpr size_t kMaxLocaleBytes = 8;
+
+std::string CleanLocale(const std::string& s) {
+    if (s.size() > kMaxLocaleBytes) return {};
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_')) return {};
+    return s;
+}
+}  // namespace
+
+GameServer::GameServer(ServerSettings settings, Storage& storage, ServerHost& host, BotRunner& bots)
+    : mSettings(std::move(settings)),
+      mStorage(storage),
+      mHost(host),
+      mBots(bots),
+      mRng(std::random_device{}()),
+      mAlive(std::make_shared<bool>(true)) {}
+
+GameServer::~GameServer() { *mAlive = false; }
+
+uint64_t GameServer::OnOpen(std::shared_ptr<Connection> conn) {
+    uint64_t id = mNextConn++;
+    Client c;
+    c.Conn = std::move(conn);
+    c.Tokens = mSettings.FloodBurst;
+    c.LastRefill = mHost.Now();
+    mClients.emplace(id, std::move(c));
+    return id;
+}
+
+void GameServer::OnClose(uint64_t connId) {
+    Detach(connId);
+    mClients.erase(connId);
+}
+
+void GameServer::CloseAll() {
+    for (auto& [id, c] : mClients)
+        if (c.Conn) c.Conn->Close();
+}
+
+int32_t GameServer::PlayerOf(uint64_t connId) const {
+    auto it = mClients.find(connId);
+    return it == mClients.end() ? 0 : it->second.PlayerId;
+}
+
+// The player on this connection goes offline. A seat in a running game is kept (the clock
+// decides, or a resume takes it back); anything else is given up.
+void GameServer::Detach(uint64_t connId) {
+    auto it = mClients.find(connId);
+    if (it == mClients.end() || it->second.PlayerId == 0) return;
+    int32_t playerId = it->second.PlayerId;
+    it->second.PlayerId = 0;
+    auto s = mSessions.find(playerId);
+    if (s == mSessions.end() || s->second.ConnId != connId) return;
+    GameTable* t = TableOf(playerId);
+    if (t && t->Playing && t->SeatOf(playerId) >= 0) {
+        s->second.ConnId = 0;
+        return;
+    }
+    RemoveFromTable(playerId, true);
+    mSessions.erase(playerId);
+}
+
+bool GameServer::Admit(Client& c) {
+    double now = mHost.Now();
+    c.Tokens = std::min(mSettings.FloodBurst, c.Tokens + (now - c.LastRefill) * mSettings.FloodRatePerSecond);
+    c.LastRefill = now;
+    if (c.Tokens >= 1.0) {
+        c.Tokens -= 1.0;
+        return true;
+    }
+    if (++c.Drops >= mSettings.FloodDropsBeforeClose && c.Conn) c.Conn->Close();
+    return false;
+}
+
+void GameServer::OnBinary(uint64_t connId, const uint8_t* data, size_t size) {
+    auto it = mClients.find(connId);
+    if (it == mClients.end()) return;
+    Client& c = it->second;
+    if (size < 4 || size > mSettings.MaxFrameBytes || !Admit(c)) return;
+    Kesto::RawBytes in;
+    in.SetData(data, size);
+    uint8_t category = in.GetByte();
+    uint8_t flag = in.GetByte();
+    in.Skip(2);
+    try {
+        Dispatch(connId, c, category, flag, in, data, size);
+    } catch (const std::exception&) {
+        // A malformed payload (a string running past the end, say) is dropped where it failed.
+    }
+}
+
+std::optional<std::vector<uint8_t>> GameServer::Decrypt(const uint8_t* data, size_t size) const {
+    if (size <= 4 || data[2] != 1) return std::nullopt;
+    std::vector<uint8_t> cipher(data + 4, data + size);
+    auto plain = Kesto::AES::Decrypt(cipher, mSettings.EncryptKey);
+    if (!plain) return std::nullopt;
+    std::vector<uint8_t> frame(data, data + 4);
+    frame.insert(frame.end(), plain->begin(), plain->end());
+    return frame;
+}
+
+void GameServer::Dispatch(uint64_t connId, Client& c, uint8_t category, uint8_t flag, Kesto::RawBytes& in,
+                          const uint8_t* data, size_t size) {
+    if (category == C::CategoryAuth) {
+        if (flag == C::FlagAuthSignOut) return HandleSignOut(connId);
+        if (flag != C::FlagAuthSignIn && flag != C::FlagAuthCreateAccount && flag != C::FlagAuthUpdateInfo &&
+            flag != C::FlagAuthChangePass)
+            return;
+        // These carry names and passwords: accepted only encrypted under the shared key.
+        auto plain = Decrypt(data, size);
+        if (!plain) return;
+        Kesto::RawBytes p;
+        p.SetData(*plain);
+        p.Skip(4);
+        switch (flag) {
+            case C::FlagAuthSignIn: return HandleSignIn(connId, p);
+            case C::FlagAuthCreateAccount: return HandleCreateAccount(connId, p);
+            case C::FlagAuthUpdateInfo: return HandleUpdateInfo(connId, p);
+            case C::FlagAuthChangePass: return HandleChangePassword(connId, p);
+        }
+        return;
+    }
+    // Everything else acts for the signed-in player of this connection, and only for them.
+    const int32_t me = c.PlayerId;
+    if (me == 0) return;
+    if (category == C::CategoryLobby) {
+        switch (flag) {
+            case C::FlagLobbyInviteJoinRoom: return HandleInvite(me);
+            case C::FlagLobbyJoinRoom: return HandleJoinRoom(me, in.GetLong());
+            case C::FlagLobbyLeaveRoom: return HandleLeaveRoom(me);
+            case C::FlagLobbySwitchRoom: return HandleSwitchRoom(me);
+            case C::FlagLobbyCheckOnline: return HandleCheckOnline(connId, in);
+        }
+        return;
+    }
+    if (category == C::CategoryGame) {
+        switch (flag) {
+            case C::FlagGameMatch: return HandleMatch(me, in.GetByte());
+            case C::FlagGameReady: return HandleReady(me);
+            case C::FlagGameTurn: {
+                int fx = in.GetByte(), fy = in.GetByte(), tx = in.GetByte(), ty = in.GetByte();
+                return HandleTurn(me, fx, fy, tx, ty);
+            }
+            case C::FlagGameUndo: return HandleUndo(me);
+            case C::FlagGameDraw: return HandleDraw(me);
+            case C::FlagGameLose: return HandleResign(me);
+            case C::FlagGameUndoResponse: return HandleUndoResponse(me, in.GetByte() == 1);
+            case C::FlagGameDrawResponse: return HandleDrawResponse(me, in.GetByte() == 1);
+            case C::FlagGameChat: {
+                uint8_t type = in.GetByte();
+                int32_t emoji = in.GetInt();
+                std::string text = in.GetString();
+                return HandleChat(me, type, emoji, std::move(text));
+            }
+            case C::FlagGameSitDown: return HandleSitDown(me);
+        }
+    }
+}
+
+void GameServer::OnText(uint64_t connId, std::string_view text) {
+    auto it = mClients.find(connId);
+    if (it == mClients.end()) return;
+    // Every query gets exactly one answer, so the client's queue moves on; refused ones get "".
+    if (text.size() > mSettings.MaxFrameBytes || !Admit(it->second)) return SendText(connId, "");
+    std::string reply;
+    try {
+        reply = Query(it->second.PlayerId, text);
+    } catch (const std::exception&) {
+        reply.clear();
+    }
+    SendText(connId, std::move(reply));
+}
+
+// ---- sending ----
+
+void GameServer::SendTo(uint64_t connId, const std::vector<uint8_t>& frame) {
+    auto it = mClients.find(connId);
+    if (it != mClients.end() && it->second.Conn) it->second.Conn->SendBinary(frame);
+}
+
+void GameServer::SendText(uint64_t connId, std::string text) {
+    auto it = mClients.find(connId);
+    if (it != mClients.end() && it->second.Conn) it->second.Conn->SendText(std::move(text));
+}
+
+void GameServer::SendToPlayer(int32_t playerId, const std::vector<uint8_t>& frame) {
+    auto s = mSessions.find(playerId);
+    if (s != mSessions.end() && s->second.ConnId != 0) SendTo(s->second.ConnId, frame);
+}
+
+void GameServer::SendToRoom(const GameTable& t, const std::vector<uint8_t>& frame, int32_t except) {
+    for (const Seat& seat : t.Seats)
+        if (seat.Taken() && !seat.IsBot && seat.PlayerId != except) SendToPlayer(seat.PlayerId, frame);
+    for (int32_t id : t.Spectators)
+        if (id != except) SendToPlayer(id, frame);
+}
+
+bool GameServer::IsOnline(int32_t playerId) const {
+    auto s = mSessions.find(playerId);
+    return s != mSessions.end() && s->second.ConnId != 0;
+}
+
+int32_t GameServer::NewResumeCode() {
+    std::uniform_int_distribution<int32_t> d(1, 0x7FFFFFFF);
+    return d(mRng);
+}
+
+int32_t GameServer::Today() const { return static_cast<int32_t>(mHost.UnixNow() / 86400); }
+
+// ---- auth ----
+
+bool GameServer::VersionOk(uint64_t connId, int32_t version) {
+    if (version >= mSettings.MinClientVersion) return true;
+    // Verdict 1: out of date. Verdict 0 is never sent: the client would sign in again at once.
+    SendTo(connId, Frame(C::CategoryCheckVersion, C::FlagAuthCheckVersion).Byte(1).Bytes());
+    return false;
+}
+
+void GameServer::SendSignInRefusal(uint64_t connId, uint8_t result, uint8_t loginType) {
+    SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthSignIn)
+                       .Byte(result)
+                       .Byte(loginType)
+                       .Int(0)
+                       .Int(0)
+                       .Str("")
+                       .Int(0)
+                       .Int(0)
+                       .Int(0)
+                       .Int(0)
+                       .Int(0)
+                       .Long(0)
+                       .Byte(0)
+                       .Bytes());
+}
+
+void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
+    uint8_t method = in.GetByte();
+    in.GetByte();  // OS
+    int32_t version = in.GetInt();
+    int32_t resumeCode = in.GetInt();
+    if (method > 3) return;
+    if (!VersionOk(connId, version)) return;
+
+    std::optional<PlayerRecord> player;
+    std::string locale;
+    const int64_t now = mHost.UnixNow();
+    auto createProvider = [&](PlayerKind kind, const std::string& providerId, std::string name,
+                              const std::string& email) -> std::optional<PlayerRecord> {
+        if (providerId.empty() || providerId.size() > kMaxIdBytes || !ServerText::IsValidUtf8(providerId))
+            return std::nullopt;
+        if (auto found = mStorage.FindByProvider(kind, providerId)) return found;
+        name = ServerText::Trim(name);
+        if (!ServerText::IsCleanName(name, 1, kMaxName))
+            name = "Player" + std::to_string(std::uniform_int_distribution<int>(10000, 99999)(mRng));
+        NewPlayer np;
+        np.Kind = kind;
+        np.ProviderId = providerId;
+        np.UserName = name;
+        np.Locale = locale;
+        np.Email = ServerText::IsCleanName(email, 0, 100) ? email : std::string();
+        np.Heart = mSettings.StartHearts;
+        np.Elo = mSettings.StartElo;
+        np.Now = now;
+        int32_t id = mStorage.CreatePlayer(np);
+        return id ? mStorage.GetPlayer(id) : std::nullopt;
+    };
+
+    if (method == 0) {
+        std::string device = in.GetString();
+        std::string name = in.GetString();
+        locale = CleanLocale(in.GetString());
+        player = createProvider(PlayerKind::Guest, device, name, "");
+    } else if (method == 1) {
+        std::string account = ServerText::Trim(in.GetString());
+        std::string password = in.GetString();
+        locale = CleanLocale(in.GetString());
+        std::string hash;
+        if (account.size() <= 4 * kMaxName) player = mStorage.FindByLogin(account, &hash);
+        if (!player || !Password::Verify(hash, password)) return SendSignInRefusal(connId, 2, method);
+    } else if (method == 2) {
+        std::string device = in.GetString();
+        std::string fbId = in.GetString();
+        std::string fbName = in.GetString();
+        locale = CleanLocale(in.GetString());
+        (void)device;
+        player = createProvider(PlayerKind::Facebook, fbId, fbName, "");
+    } else {
+        std::string device = in.GetString();
+        std::string appleId = in.GetString();
+        std::string name = in.GetString();
+        std::string email = in.GetString();
+        locale = CleanLocale(in.GetString());
+        (void)device;
+        player = createProvider(PlayerKind::Apple, appleId, name, email);
+    }
+    if (!player) return SendSignInRefusal(connId, 2, method);
+
+    // The account is live on another connection: only its own resume code may take it over.
+    auto s = mSessions.find(player->Id);
+    if (s != mSessions.end() && s->second.ConnId != 0 && s->second.ConnId != connId) {
+        if (resumeCode == 0 || resumeCode != s->second.ResumeCode) return SendSignInRefusal(connId, 3, method);
+        uint64_t old = s->second.ConnId;
+        auto oc = mClients.find(old);
+        if (oc != mClients.end()) {
+            oc->second.PlayerId = 0;
+            if (oc->second.Conn) oc->second.Conn->Close();
+        }
+        s->second.ConnId = 0;
+    }
+    CompleteSignIn(connId, *player, method, resumeCode, locale);
+}
+
+void GameServer::CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t loginType, int32_t,
+                                const std::string& locale) {
+    auto cit = mClients.find(connId);
+    if (cit == mClients.end()) return;
+    // Another player signed in on this connection before gives way first.
+    if (cit->second.PlayerId != 0 && cit->second.PlayerId != p.Id) Detach(connId);
+    cit->second.PlayerId = p.Id;
+    Session& s = mSessions[p.Id];
+    s.ConnId = connId;
+    s.ResumeCode = NewResumeCode();
+    mStorage.TouchPlayer(p.Id, locale, mHost.UnixNow());
+    auto fresh = mStorage.GetPlayer(p.Id);
+    const PlayerRecord& r = fresh ? *fresh : p;
+    SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthSignIn)
+                       .Byte(0)
+                       .Byte(loginType)
+                       .Int(r.Id)
+                       .Int(s.ResumeCode)
+                       .Str(r.UserName)
+                       .Int(r.Heart)
+                       .Int(r.Elo)
+                       .Int(r.EloDark)
+                       .Int(r.FriendVersion)
+                       .Int(mStorage.FollowerCount(r.Id))
+                       .Long(r.Avatar)
+                       .Byte(r.GiftDay != Today() && mSettings.GiftHearts > 0 ? 1 : 0)
+                       .Bytes());
+    // Back at the table it was seated at (a reconnect during a game).
+    if (GameTable* t = TableOf(p.Id)) SendTo(connId, MatchStartFrame(*t));
+}
+
+void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
+    in.GetByte();  // OS
+    int32_t version = in.GetInt();
+    std::string device = in.GetString();
+    std::string account = ServerText::Trim(in.GetString());
+    std::string password = ServerText::Trim(in.GetString());
+    std::string locale = CleanLocale(in.GetString());
+    if (!VersionOk(connId, version)) return;
+    auto reply = [&](uint8_t code, const PlayerRecord* p, int32_t resume) {
+        SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthCreateAccount)
+                           .Byte(code)
+                           .Int(p ? p->Id : 0)
+                           .Int(resume)
+                           .Str(p ? p->UserName : std::string())
+                           .Int(p ? p->Heart : 0)
+                           .Int(p ? p->Elo : 0)
+                           .Int(p ? p->EloDark : 0)
+                           .Int(p ? p->FriendVersion : 0)
+                           .Bytes());
+    };
+    if (device.empty() || device.size() > kMaxIdBytes || !ServerText::IsCleanName(account, kMinName, kMaxName) ||
+        !ServerText::IsCleanName(password, kMinName, kMaxName))
+        return reply(2, nullptr, 0);
+    if (mStorage.CountAccountsCreatedBy(device) >= mSettings.MaxAccountsPerDevice) return reply(5, nullptr, 0);
+    if (mStorage.FindByLogin(account)) return reply(1, nullptr, 0);
+    std::string hash = Password::Hash(password, mSettings.PwHashOpsLimit, mSettings.PwHashMemLimit);
+    if (hash.empty()) return reply(2, nullptr, 0);
+    NewPlayer np;
+    np.Kind = PlayerKind::Account;
+    np.Login = account;
+    np.PasswordHash = hash;
+    np.UserName = account;
+    np.Locale = locale;
+    np.CreatedByDevice = device;
+    np.Heart = mSettings.StartHearts;
+    np.Elo = mSettings.StartElo;
+    np.Now = mHost.UnixNow();
+    int32_t id = mStorage.CreatePlayer(np);
+    if (id == 0) return reply(1, nullptr, 0);  // taken in the meantime (unique constraint)
+    auto p = mStorage.GetPlayer(id);
+    if (!p) return reply(2, nullptr, 0);
+    // The new account is signed in on this connection.
+    auto cit = mClients.find(connId);
+    if (cit == mClients.end()) return;
+    if (cit->second.PlayerId != 0) Detach(connId);
+    cit->second.PlayerId = id;
+    Session& s = mSessions[id];
+    s.ConnId = connId;
+    s.ResumeCode = NewResumeCode();
+    reply(0, &*p, s.ResumeCode);
+}
+
+void GameServer::HandleSignOut(uint64_t connId) {
+    auto cit = mClients.find(connId);
+    if (cit == mClients.end() || cit->second.PlayerId == 0) return;
+    int32_t playerId = cit->second.PlayerId;
+    RemoveFromTable(playerId, true);
+    mSessions.erase(playerId);
+    cit->second.PlayerId = 0;
+    SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthSignOut).Bytes());
+}
+
+void GameServer::HandleUpdateInfo(uint64_t connId, Kesto::RawBytes& in) {
+    int32_t me = PlayerOf(connId);
+    if (me == 0) return;
+    std::string userName = ServerText::Trim(in.GetString());
+    std::string birthday = ServerText::Trim(in.GetString());
+    std::string email = ServerText::Trim(in.GetString());
+    uint8_t gender = in.GetByte();
+    bool birthdayOk = birthday.empty() || (birthday.size() == 10 && birthday[2] == '-' && birthday[5] == '-' &&
+                                           std::all_of(birthday.begin(), birthday.end(), [](char c) {
+                                               return (c >= '0' && c <= '9') || c == '-';
+                                           }));
+    bool ok = ServerText::IsCleanName(userName, kMinName, kMaxName) && birthdayOk &&
+              ServerText::IsCleanName(email, 0, 100) && gender <= 2 &&
+              mStorage.UpdateProfile(me, userName, birthday, email, gender);
+    SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthUpdateInfo).Byte(ok ? 0 : 1).Bytes());
+}
+
+void GameServer::HandleChangePassword(uint64_t connId, Kesto::RawBytes& in) {
+    int32_t me = PlayerOf(connId);
+    if (me == 0) return;
+    std::string oldPass = ServerText::Trim(in.GetString());
+    std::string newPass = ServerText::Trim(in.GetString());
+    auto hash = mStorage.PasswordHash(me);
+    bool ok = hash && Password::Verify(*hash, oldPass) && ServerText::IsCleanName(newPass, kMinName, kMaxName);
+    if (ok) {
+        std::string fresh = Password::Hash(newPass, mSettings.PwHashOpsLimit, mSettings.PwHashMemLimit);
+        ok = !fresh.empty() && mStorage.SetPasswordHash(me, fresh);
+    }
+    SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthChangePass).Byte(ok ? 0 : 1).Bytes());
+}
+
+// ---- lobby ----
+
+void GameServer::HandleCheckOnline(uint64_t connId, Kesto::RawBytes& in) {
+    int n = std::min<int>(in.GetByte(), C::MaxCheckOnlineIds);
+    std::vector<int32_t> ids;
+    for (int i = 0; i < n && in.Length() - in.GetSize() >= 4; ++i) ids.push_back(in.GetInt());
+    Frame f(C::CategoryLobby, C::FlagLobbyCheckOnline);
+    f.Byte(static_cast<uint8_t>(ids.size()));
+    for (int32_t id : ids) f.Int(id).Byte(IsOnline(id) ? 1 : 0);
+    SendTo(connId, f.Bytes());
+}
+
+void GameServer::HandleInvite(int32_t playerId) {
+    GameTable* t = TableOf(playerId);
+    if (!t || t->SeatOf(playerId) < 0 || t->TakenSeats() != 1) return;
+    Session& s = mSessions[playerId];
+    double now = mHost.Now();
+    // The client allows one invitation per 10 seconds; hold the server to the same pace.
+    if (now - s.LastInviteAt < 10.0) return;
+    s.LastInviteAt = now;
+    auto p = mStorage.GetPlayer(playerId);
+    if (!p) return;
+    auto frame = Frame(C::CategoryLobby, C::FlagLobbyInviteJoinRoom)
+                     .Long(t->Id)
+                     .Str(p->UserName)
+                     .Int(t->IsTovik ? p->EloDark : p->Elo)
+                     .Byte(t->IsTovik ? 1 : 0)
+                     .Bytes();
+    for (auto& [id, session] : mSessions)
+        if (id != playerId && session.ConnId != 0 && session.TableId == 0) SendTo(session.ConnId, frame);
+}
+
+void GameServer::HandleJoinRoom(int32_t playerId, int64_t roomId) {
+    auto it = mTables.find(roomId);
+    if (it == mTables.end() || it->second.TakenSeats() == 0) {
+        SendToPlayer(playerId, Frame(C::CategoryLobby, C::FlagLobbyJoinRoom).Byte(3).Bytes());
+        return;
+    }
+    GameTable& t = it->second;
+    if (t.SeatOf(playerId) >= 0 || t.IsSpectator(playerId)) {
+        SendToPlayer(playerId, MatchStartFrame(t));
+        return;
+    }
+    GameTable* current = TableOf(playerId);
+    if (current && current->Playing && current->SeatOf(playerId) >= 0) return;  // finish or leave that game first
+    if (current) RemoveFromTable(playerId, true);
+    t.Spectators.push_back(playerId);
+    if (t.Playing) ++t.ViewsThisGame;
+    mSessions[playerId].TableId = t.Id;
+    SendToPlayer(playerId, MatchStartFrame(t));
+    SendViewerCount(t);
+}
+
+void GameServer::HandleLeaveRoom(int32_t playerId) { RemoveFromTable(playerId, true); }
+
+void GameServer::HandleSwitchRoom(int32_t playerId) {
+    GameTable* t = TableOf(playerId);
+    if (!t || t->SeatOf(playerId) < 0) return;
+    bool tovik = t->IsTovik;
+    int64_t old = t->Id;
+    RemoveFromTable(playerId, true);
+    HandleMatch(playerId, tovik ? 1 : 0, old);
+}
+
+GameTable* GameServer::TableOf(int32_t playerId) {
+    auto s = mSessions.find(playerId);
+    if (s == mSessions.end() || s->second.TableId == 0) return nullptr;
+    auto t = mTables.find(s->second.TableId);
+    return t == mTables.end() ? nullptr : &t->second;
+}
+
+const GameTable* GameServer::FindTable(int64_t id) const {
+    auto t = mTables.find(id);
+    return t == mTables.end() ? nullptr : &t->second;
+}
+
+const GameTable* GameServer::TableOfPlayer(int32_t playerId) const {
+    auto s = mSessions.find(playerId);
+    if (s == mSessions.end()) return nullptr;
+    return FindTable(s->second.TableId);
+}
+
+int32_t GameServer::BotId() {
+    if (mBotId) return mBotId;
+    const std::string providerId = "pavoro-bot";
+    if (auto p = mStorage.FindByProvider(PlayerKind::Bot, providerId)) return mBotId = p->Id;
+    NewPlayer np;
+    np.Kind = PlayerKind::Bot;
+    np.ProviderId = providerId;
+    np.UserName = "Robot";
+    np.Heart = 0;
+    np.Elo = mSettings.StartElo;
+    np.Now = mHost.UnixNow();
+    mBotId = mStorage.CreatePlayer(np);
+    return mBotId;
+}

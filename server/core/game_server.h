@@ -1,0 +1,150 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/raw_bytes.h"
+#include "server/core/bot_player.h"
+#include "server/core/connection.h"
+#include "server/core/game_table.h"
+#include "server/core/server_settings.h"
+#include "server/core/storage.h"
+
+// The game logic of the server: sign-in, tables, play, queries. Everything runs on one thread
+// (the io thread), so nothing here takes a lock. Connections are known by the id OnOpen gives.
+class GameServer {
+public:
+    GameServer(ServerSettings settings, Storage& storage, ServerHost& host, BotRunner& bots);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    uint64_t OnOpen(std::shared_ptr<Connection> conn);
+    void OnBinary(uint64_t connId, const uint8_t* data, size_t size);
+    void OnText(uint64_t connId, std::string_view text);
+    void OnClose(uint64_t connId);
+    // Clocks, the bot's seat and its moves; call a few times a second.
+    void Tick();
+    // Asks every connection to close (shutdown).
+    void CloseAll();
+
+    const ServerSettings& Settings() const { return mSettings; }
+    size_t TableCount() const { return mTables.size(); }
+    size_t ConnectionCount() const { return mClients.size(); }
+    // For tests: the player signed in on a connection (0 = none).
+    int32_t PlayerOf(uint64_t connId) const;
+    const GameTable* FindTable(int64_t id) const;
+    const GameTable* TableOfPlayer(int32_t playerId) const;
+    // The bot's player id (created on first use).
+    int32_t BotId();
+
+private:
+    struct Client {
+        std::shared_ptr<Connection> Conn;
+        int32_t PlayerId = 0;
+        double Tokens = 0;
+        double LastRefill = 0;
+        int32_t Drops = 0;
+    };
+    struct Session {
+        uint64_t ConnId = 0;  // 0 while disconnected (kept only while seated in a running game)
+        int32_t ResumeCode = 0;
+        int64_t TableId = 0;
+        double LastInviteAt = -1e9;
+    };
+
+    // Dispatch.
+    bool Admit(Client& c);
+    void Dispatch(uint64_t connId, Client& c, uint8_t category, uint8_t flag, Kesto::RawBytes& in,
+                  const uint8_t* data, size_t size);
+    std::optional<std::vector<uint8_t>> Decrypt(const uint8_t* data, size_t size) const;
+
+    // Auth.
+    void HandleSignIn(uint64_t connId, Kesto::RawBytes& in);
+    void HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in);
+    void HandleSignOut(uint64_t connId);
+    void HandleUpdateInfo(uint64_t connId, Kesto::RawBytes& in);
+    void HandleChangePassword(uint64_t connId, Kesto::RawBytes& in);
+    bool VersionOk(uint64_t connId, int32_t version);
+    void CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t loginType, int32_t resumeCode,
+                        const std::string& locale);
+    void SendSignInRefusal(uint64_t connId, uint8_t result, uint8_t loginType);
+    void Detach(uint64_t connId);
+
+    // Lobby.
+    void HandleInvite(int32_t playerId);
+    void HandleJoinRoom(int32_t playerId, int64_t roomId);
+    void HandleLeaveRoom(int32_t playerId);
+    void HandleSwitchRoom(int32_t playerId);
+    void HandleCheckOnline(uint64_t connId, Kesto::RawBytes& in);
+
+    // Game.
+    void HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable = 0);
+    void HandleReady(int32_t playerId);
+    void HandleTurn(int32_t playerId, int fx, int fy, int tx, int ty);
+    void HandleUndo(int32_t playerId);
+    void HandleDraw(int32_t playerId);
+    void HandleUndoResponse(int32_t playerId, bool agree);
+    void AnswerUndo(GameTable& t, int seat, bool agree);
+    void AnswerDraw(GameTable& t, int seat, bool agree);
+    void HandleDrawResponse(int32_t playerId, bool agree);
+    void HandleResign(int32_t playerId);
+    void HandleChat(int32_t playerId, uint8_t type, int32_t emoji, std::string text);
+    void HandleSitDown(int32_t playerId);
+
+    GameTable* TableOf(int32_t playerId);
+    GameTable& NewTable(bool isTovik);
+    void SeatPlayer(GameTable& t, int seat, const PlayerRecord& p);
+    void SeatBot(GameTable& t);
+    void RemoveFromTable(int32_t playerId, bool notify);
+    void DropTableIfEmpty(int64_t tableId);
+    void StartGame(GameTable& t);
+    void ResetBoard(GameTable& t);
+    // Plays a move for the seat if it is that seat's turn and the move is legal.
+    bool PlayMove(GameTable& t, int seat, int32_t move);
+    // Ratings of both seats after a game with this winner (-1 = draw).
+    std::array<int32_t, 2> NewRatings(const GameTable& t, int winnerSeat);
+    // Ends the running game: results, hearts and the match record (messages are the caller's).
+    void FinishGame(GameTable& t, int winnerSeat, const std::array<int32_t, 2>& ratings);
+    void LoseGame(GameTable& t, int loserSeat);
+    void UndoMoves(GameTable& t, int count);
+    void ScheduleBot(GameTable& t);
+    void OnBotMove(int64_t tableId, int64_t serial, std::optional<int32_t> move);
+    void BotAnswers(GameTable& t);
+
+    // Messages.
+    std::vector<uint8_t> MatchStartFrame(const GameTable& t) const;
+    void SendMatchStart(GameTable& t);
+    void SendViewerCount(GameTable& t);
+    void SendToRoom(const GameTable& t, const std::vector<uint8_t>& frame, int32_t except = 0);
+    void SendToPlayer(int32_t playerId, const std::vector<uint8_t>& frame);
+    void SendTo(uint64_t connId, const std::vector<uint8_t>& frame);
+    void SendText(uint64_t connId, std::string text);
+    bool IsOnline(int32_t playerId) const;
+
+    // Queries.
+    std::string Query(int32_t playerId, std::string_view text);
+
+    int32_t NewResumeCode();
+    int32_t Today() const;
+    double TurnUsed(const GameTable& t) const;
+
+    ServerSettings mSettings;
+    Storage& mStorage;
+    ServerHost& mHost;
+    BotRunner& mBots;
+    std::mt19937 mRng;
+    std::map<uint64_t, Client> mClients;
+    std::map<int32_t, Session> mSessions;
+    std::map<int64_t, GameTable> mTables;
+    uint64_t mNextConn = 1;
+    int64_t mNextTable = 1;
+    int32_t mBotId = 0;
+    std::shared_ptr<bool> mAlive;
+};

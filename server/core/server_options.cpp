@@ -1,0 +1,81 @@
+#include "server/core/server_options.h"
+
+#include <cstdlib>
+
+#include "server/core/text_utils.h"
+
+const char* ServerOptions::Usage() {
+    return "usage: pavoro-server [options]\n"
+           "  --port N          port on 127.0.0.1 (0, the default, picks a free one)\n"
+           "  --data DIR        folder of the database (default: the current folder)\n"
+           "  --bot-wait S      seconds a lone player waits before the bot sits down (0 = no bot)\n"
+           "  --key TEXT        key text of the encrypted sign-in messages (must match the client)\n"
+           "  --min-version N   lowest client version allowed to sign in\n"
+           "  --locale CODE     country code answered to players who have none\n"
+           "  --help            this text\n";
+}
+
+namespace {
+// The territory of LANG ("en_US.UTF-8" -> "us"), as a local player's likely country.
+std::string LocaleFromEnvironment() {
+    const char* lang = std::getenv("LANG");
+    if (!lang) return {};
+    std::string s(lang);
+    size_t u = s.find('_');
+    if (u == std::string::npos || u + 3 > s.size()) return {};
+    std::string code = s.substr(u + 1, 2);
+    for (char& c : code) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c < 'a' || c > 'z') return {};
+    }
+    return code;
+}
+}  // namespace
+
+std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args, std::string* error) {
+    ServerOptions o;
+    o.Settings.DefaultLocale = LocaleFromEnvironment();
+    auto fail = [&](const std::string& msg) -> std::optional<ServerOptions> {
+        if (error) *error = msg;
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+        if (a == "--help" || a == "-h") {
+            o.Help = true;
+        } else if (a == "--port") {
+            const std::string* v = value();
+            auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
+            if (!n || *n < 0 || *n > 65535) return fail("--port needs a number from 0 to 65535");
+            o.Port = static_cast<uint16_t>(*n);
+        } else if (a == "--data") {
+            const std::string* v = value();
+            if (!v || v->empty()) return fail("--data needs a folder");
+            o.DataDir = *v;
+        } else if (a == "--bot-wait") {
+            const std::string* v = value();
+            char* end = nullptr;
+            double s = v ? std::strtod(v->c_str(), &end) : -1;
+            if (!v || end == v->c_str() || *end != '\0' || !(s >= 0) || s > 86400)
+                return fail("--bot-wait needs seconds (0 = no bot)");
+            o.Settings.BotWaitSeconds = s;
+        } else if (a == "--key") {
+            const std::string* v = value();
+            if (!v || v->empty()) return fail("--key needs a text");
+            o.Settings.EncryptKey = *v;
+        } else if (a == "--min-version") {
+            const std::string* v = value();
+            auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
+            if (!n || *n < 0 || *n > INT32_MAX) return fail("--min-version needs a number");
+            o.Settings.MinClientVersion = static_cast<int32_t>(*n);
+        } else if (a == "--locale") {
+            const std::string* v = value();
+            if (!v || v->size() > 8) return fail("--locale needs a country code");
+            o.Settings.DefaultLocale = *v;
+        } else {
+            return fail("unknown option: " + a);
+        }
+    }
+    return o;
+}

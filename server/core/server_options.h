@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/core/server_settings.h"
+
+// The command line of pavoro-server.
+struct ServerOptions {
+    uint16_t Port = 0;
+    std::string DataDir = ".";
+    bool Help = false;
+    ServerSettings Settings;
+
+    static const char* Usage();
+    // nullopt with a message in `error` for anything not understood.
+    static std::optional<ServerOptions> Parse(const std::vector<std::string>& args, std::string* error);
+};

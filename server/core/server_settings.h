@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Every tunable of the server in one record; main() fills it from the command line, tests set
+// fields directly.
+struct ServerSettings {
+    // Key text of the encrypted auth messages; must equal the client's.
+    std::string EncryptKey = "Tk8$vQ3pWn+5rJ?x";
+    // Clients below this protocol version are told to update.
+    int32_t MinClientVersion = 1;
+
+    // A new player's purse and ratings.
+    int32_t StartHearts = 10;
+    int32_t StartElo = 1200;
+    // Accounts one device may create before it is refused.
+    int32_t MaxAccountsPerDevice = 3;
+    // Hearts of the daily gift, of one rewarded ad, and how many ads pay per day.
+    int32_t GiftHearts = 5;
+    int32_t RewardedAdHearts = 1;
+    int32_t RewardedAdDailyCap = 5;
+
+    // Seconds a lone player waits before the bot sits down; 0 = never.
+    double BotWaitSeconds = 8.0;
+    // The bot's thinking budget, and the least time it takes before answering (so a human sees
+    // the move as a reply rather than an echo).
+    double BotThinkSeconds = 0.5;
+    double BotMinDelaySeconds = 0.4;
+
+    // Clocks: each player's game time and the longest single turn.
+    int32_t GameSeconds = 900;
+    int32_t TurnSeconds = 120;
+    // A game that reaches this many moves is drawn by force.
+    int32_t MaxMoves = 300;
+
+    // Password hashing cost (libsodium's interactive limits by default; tests lower them).
+    uint64_t PwHashOpsLimit = 2;
+    size_t PwHashMemLimit = 64u * 1024u * 1024u;
+
+    // Inbound limits: largest frame or query, and a token bucket per connection.
+    size_t MaxFrameBytes = 2048;
+    double FloodRatePerSecond = 20.0;
+    double FloodBurst = 40.0;
+    // Messages dropped by the bucket before the connection is closed.
+    int32_t FloodDropsBeforeClose = 200;
+
+    // Country code answered to "getLocationCode" for a player who has none yet.
+    std::string DefaultLocale;
+    // Chat texts are cut to this many characters.
+    int32_t ChatMaxChars = 100;
+};

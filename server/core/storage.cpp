@@ -1,0 +1,581 @@
+#include "server/core/storage.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+// Resets a cached statement when the call that used it returns, so the next use starts clean.
+class Reset {
+public:
+    explicit Reset(sqlite3_stmt* st) : mSt(st) {}
+    ~Reset() {
+        if (mSt) {
+            sqlite3_reset(mSt);
+            sqlite3_clear_bindings(mSt);
+        }
+    }
+    Reset(const Reset&) = delete;
+    Reset& operator=(const Reset&) = delete;
+
+private:
+    sqlite3_stmt* mSt;
+};
+
+void Bind(sqlite3_stmt* st, int i, int64_t v) { sqlite3_bind_int64(st, i, v); }
+void Bind(sqlite3_stmt* st, int i, const std::string& v) {
+    sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+std::string Text(sqlite3_stmt* st, int col) {
+    const unsigned char* t = sqlite3_column_text(st, col);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, col)))
+             : std::string();
+}
+int32_t Int(sqlite3_stmt* st, int col) { return static_cast<int32_t>(sqlite3_column_int64(st, col)); }
+
+constexpr const char* kPlayerColumns =
+    "id, kind, IFNULL(login,''), user_name, locale, email, birthday, gender, avatar, heart, elo, elo_dark, "
+    "win, lose, draw, friend_version, last_active, gift_day, ad_day, ad_count";
+
+PlayerRecord ReadPlayer(sqlite3_stmt* st) {
+    PlayerRecord p;
+    p.Id = Int(st, 0);
+    p.Kind = static_cast<PlayerKind>(Int(st, 1));
+    p.Login = Text(st, 2);
+    p.UserName = Text(st, 3);
+    p.Locale = Text(st, 4);
+    p.Email = Text(st, 5);
+    p.Birthday = Text(st, 6);
+    p.Gender = Int(st, 7);
+    p.Avatar = sqlite3_column_int64(st, 8);
+    p.Heart = Int(st, 9);
+    p.Elo = Int(st, 10);
+    p.EloDark = Int(st, 11);
+    p.Win = Int(st, 12);
+    p.Lose = Int(st, 13);
+    p.Draw = Int(st, 14);
+    p.FriendVersion = Int(st, 15);
+    p.LastActive = sqlite3_column_int64(st, 16);
+    p.GiftDay = Int(st, 17);
+    p.AdDay = Int(st, 18);
+    p.AdCount = Int(st, 19);
+    return p;
+}
+
+// The statement texts, built once so that their addresses key the statement cache.
+const std::string& Sql(const char* head, const char* tail) {
+    static std::map<std::pair<const char*, const char*>, std::string> texts;
+    auto [it, fresh] = texts.try_emplace({head, tail});
+    if (fresh) it->second = std::string(head) + kPlayerColumns + tail;
+    return it->second;
+}
+
+}  // namespace
+
+Storage::~Storage() {
+    for (auto& [sql, st] : mCache) sqlite3_finalize(st);
+    if (mDb) sqlite3_close(mDb);
+}
+
+bool Storage::Open(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        mError = mDb ? sqlite3_errmsg(mDb) : "cannot open database";
+        return false;
+    }
+    sqlite3_busy_timeout(mDb, 2000);
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA foreign_keys=ON");
+    return Migrate();
+}
+
+bool Storage::Exec(const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(mDb, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        mError = err ? err : "sqlite error";
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+bool Storage::Migrate() {
+    sqlite3_stmt* st = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(mDb, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (version > SchemaVersion) {
+        mError = "database schema is newer than this server";
+        return false;
+    }
+    if (version < 1) {
+        const char* schema = R"(
+BEGIN;
+CREATE TABLE IF NOT EXISTS players(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind INTEGER NOT NULL,
+  login TEXT UNIQUE COLLATE NOCASE,
+  provider_id TEXT,
+  password_hash TEXT,
+  user_name TEXT NOT NULL,
+  locale TEXT NOT NULL DEFAULT '',
+  email TEXT NOT NULL DEFAULT '',
+  birthday TEXT NOT NULL DEFAULT '',
+  gender INTEGER NOT NULL DEFAULT 0,
+  avatar INTEGER NOT NULL DEFAULT 0,
+  heart INTEGER NOT NULL DEFAULT 0,
+  elo INTEGER NOT NULL DEFAULT 0,
+  elo_dark INTEGER NOT NULL DEFAULT 0,
+  win INTEGER NOT NULL DEFAULT 0,
+  lose INTEGER NOT NULL DEFAULT 0,
+  draw INTEGER NOT NULL DEFAULT 0,
+  friend_version INTEGER NOT NULL DEFAULT 0,
+  created_device TEXT NOT NULL DEFAULT '',
+  created INTEGER NOT NULL DEFAULT 0,
+  last_active INTEGER NOT NULL DEFAULT 0,
+  gift_day INTEGER NOT NULL DEFAULT -1,
+  ad_day INTEGER NOT NULL DEFAULT -1,
+  ad_count INTEGER NOT NULL DEFAULT 0,
+  UNIQUE(kind, provider_id));
+CREATE INDEX IF NOT EXISTS players_device ON players(created_device, kind);
+CREATE TABLE IF NOT EXISTS follows(
+  user_id INTEGER NOT NULL, target_id INTEGER NOT NULL, PRIMARY KEY(user_id, target_id));
+CREATE INDEX IF NOT EXISTS follows_target ON follows(target_id);
+CREATE TABLE IF NOT EXISTS follow_log(
+  user_id INTEGER NOT NULL, version INTEGER NOT NULL, target_id INTEGER NOT NULL, is_confirm INTEGER NOT NULL,
+  PRIMARY KEY(user_id, version));
+CREATE TABLE IF NOT EXISTS matches(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  type INTEGER NOT NULL, user1 INTEGER NOT NULL, user2 INTEGER NOT NULL,
+  user1_name TEXT NOT NULL, user2_name TEXT NOT NULL, locale1 TEXT NOT NULL, locale2 TEXT NOT NULL,
+  avatar1 INTEGER NOT NULL, avatar2 INTEGER NOT NULL, winner INTEGER NOT NULL, data TEXT NOT NULL,
+  created INTEGER NOT NULL, views INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS matches_user1 ON matches(user1);
+CREATE INDEX IF NOT EXISTS matches_user2 ON matches(user2);
+PRAGMA user_version = 1;
+COMMIT;)";
+        if (!Exec(schema)) {
+            Exec("ROLLBACK");
+            return false;
+        }
+    }
+    return true;
+}
+
+sqlite3_stmt* Storage::Prepare(const char* sql) {
+    auto it = mCache.find(sql);
+    if (it != mCache.end()) return it->second;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(mDb, sql, -1, &st, nullptr) != SQLITE_OK) {
+        mError = sqlite3_errmsg(mDb);
+        return nullptr;
+    }
+    mCache.emplace(sql, st);
+    return st;
+}
+
+void Storage::Begin() { Exec("BEGIN"); }
+void Storage::Commit() { Exec("COMMIT"); }
+
+std::optional<PlayerRecord> Storage::GetPlayer(int32_t id) {
+    sqlite3_stmt* st = Prepare(Sql("SELECT ", " FROM players WHERE id=?1").c_str());
+    if (!st) return std::nullopt;
+    Reset r(st);
+    Bind(st, 1, id);
+    if (sqlite3_step(st) != SQLITE_ROW) return std::nullopt;
+    return ReadPlayer(st);
+}
+
+std::optional<PlayerRecord> Storage::FindByLogin(const std::string& login, std::string* passwordHash) {
+    sqlite3_stmt* st =
+        Prepare(Sql("SELECT ", ", IFNULL(password_hash,'') FROM players WHERE login=?1 AND kind=1").c_str());
+    if (!st) return std::nullopt;
+    Reset r(st);
+    Bind(st, 1, login);
+    if (sqlite3_step(st) != SQLITE_ROW) return std::nullopt;
+    if (passwordHash) *passwordHash = Text(st, 20);
+    return ReadPlayer(st);
+}
+
+std::optional<PlayerRecord> Storage::FindByProvider(PlayerKind kind, const std::string& providerId) {
+    sqlite3_stmt* st = Prepare(Sql("SELECT ", " FROM players WHERE kind=?1 AND provider_id=?2").c_str());
+    if (!st) return std::nullopt;
+    Reset r(st);
+    Bind(st, 1, static_cast<int64_t>(kind));
+    Bind(st, 2, providerId);
+    if (sqlite3_step(st) != SQLITE_ROW) return std::nullopt;
+    return ReadPlayer(st);
+}
+
+int32_t Storage::CreatePlayer(const NewPlayer& p) {
+    sqlite3_stmt* st = Prepare(
+        "INSERT INTO players(kind, login, provider_id, password_hash, user_name, locale, email, created_device, "
+        "heart, elo, elo_dark, created, last_active) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, ?11, ?11)");
+    if (!st) return 0;
+    Reset r(st);
+    Bind(st, 1, static_cast<int64_t>(p.Kind));
+    if (p.Login.empty()) sqlite3_bind_null(st, 2); else Bind(st, 2, p.Login);
+    if (p.ProviderId.empty()) sqlite3_bind_null(st, 3); else Bind(st, 3, p.ProviderId);
+    if (p.PasswordHash.empty()) sqlite3_bind_null(st, 4); else Bind(st, 4, p.PasswordHash);
+    Bind(st, 5, p.UserName);
+    Bind(st, 6, p.Locale);
+    Bind(st, 7, p.Email);
+    Bind(st, 8, p.CreatedByDevice);
+    Bind(st, 9, p.Heart);
+    Bind(st, 10, p.Elo);
+    Bind(st, 11, p.Now);
+    if (sqlite3_step(st) != SQLITE_DONE) return 0;
+    return static_cast<int32_t>(sqlite3_last_insert_rowid(mDb));
+}
+
+int32_t Storage::CountAccountsCreatedBy(const std::string& device) {
+    sqlite3_stmt* st = Prepare("SELECT COUNT(*) FROM players WHERE created_device=?1 AND kind=1");
+    if (!st) return 0;
+    Reset r(st);
+    Bind(st, 1, device);
+    return sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
+}
+
+bool Storage::SetPasswordHash(int32_t id, const std::string& hash) {
+    sqlite3_stmt* st = Prepare("UPDATE players SET password_hash=?2 WHERE id=?1");
+    if (!st) return false;
+    Reset r(st);
+    Bind(st, 1, id);
+    Bind(st, 2, hash);
+    return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
+}
+
+std::optional<std::string> Storage::PasswordHash(int32_t id) {
+    sqlite3_stmt* st = Prepare("SELECT password_hash FROM players WHERE id=?1 AND password_hash IS NOT NULL");
+    if (!st) return std::nullopt;
+    Reset r(st);
+    Bind(st, 1, id);
+    if (sqlite3_step(st) != SQLITE_ROW) return std::nullopt;
+    return Text(st, 0);
+}
+
+void Storage::TouchPlayer(int32_t id, const std::string& locale, int64_t now) {
+    sqlite3_stmt* st = Prepare(
+        "UPDATE players SET last_active=?2, locale=CASE WHEN ?3='' THEN locale ELSE ?3 END WHERE id=?1");
+    if (!st) return;
+    Reset r(st);
+    Bind(st, 1, id);
+    Bind(st, 2, now);
+    Bind(st, 3, locale);
+    sqlite3_step(st);
+}
+
+bool Storage::UpdateProfile(int32_t id, const std::string& userName, const std::string& birthday,
+                            const std::string& email, int32_t gender) {
+    sqlite3_stmt* st = Prepare("UPDATE players SET user_name=?2, birthday=?3, email=?4, gender=?5 WHERE id=?1");
+    if (!st) return false;
+    Reset r(st);
+    Bind(st, 1, id);
+    Bind(st, 2, userName);
+    Bind(st, 3, birthday);
+    Bind(st, 4, email);
+    Bind(st, 5, gender);
+    return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
+}
+
+bool Storage::SetAvatar(int32_t id, int64_t avatar) {
+    sqlite3_stmt* st = Prepare("UPDATE players SET avatar=?2 WHERE id=?1");
+    if (!st) return false;
+    Reset r(st);
+    Bind(st, 1, id);
+    Bind(st, 2, avatar);
+    return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
+}
+
+int32_t Storage::AddHearts(int32_t id, int32_t delta) {
+    sqlite3_stmt* st = Prepare("UPDATE players SET heart=MAX(0, heart + ?2) WHERE id=?1 RETURNING heart");
+    if (!st) return -1;
+    Reset r(st);
+    Bind(st, 1, id);
+    Bind(st, 2, delta);
+    int32_t total = sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : -1;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    return total;
+}
+
+bool Storage::ClaimGift(int32_t id, int32_t day) {
+    sqlite3_stmt* st = Prepare("UPDATE players SET gift_day=?2 WHERE id=?1 AND gift_day<>?2");
+    if (!st) return false;
+    Reset r(st);
+    Bind(st, 1, id);
+    Bind(st, 2, day);
+    return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
+}
+
+bool Storage::ClaimAd(int32_t id, int32_t day, int32_t cap) {
+    sqlite3_stmt* st = Prepare(
+        "UPDATE players SET ad_count=CASE WHEN ad_day=?2 THEN ad_count+1 ELSE 1 END, ad_day=?2 "
+        "WHERE id=?1 AND (ad_day<>?2 OR ad_count<?3) AND ?3>0");
+    if (!st) return false;
+    Reset r(st);
+    Bind(st, 1, id);
+    Bind(st, 2, day);
+    Bind(st, 3, cap);
+    return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
+}
+
+void Storage::RecordResult(int32_t id, bool isDark, int32_t newElo, int result) {
+    sqlite3_stmt* st = Prepare(
+        "UPDATE players SET elo=CASE WHEN ?2 THEN elo ELSE ?3 END, elo_dark=CASE WHEN ?2 THEN ?3 ELSE elo_dark END, "
+        "win=win+(?4=1), lose=lose+(?4=-1), draw=draw+(?4=0) WHERE id=?1");
+    if (!st) return;
+    Reset r(st);
+    Bind(st, 1, id);
+    Bind(st, 2, isDark ? 1 : 0);
+    Bind(st, 3, newElo);
+    Bind(st, 4, result);
+    sqlite3_step(st);
+}
+
+FollowResult Storage::Follow(int32_t userId, int32_t targetId, int32_t maxFollowing) {
+    if (userId == targetId) return FollowResult::Failed;
+    auto target = GetPlayer(targetId);
+    if (!target || target->Kind == PlayerKind::Bot) return FollowResult::Failed;
+    {
+        sqlite3_stmt* st = Prepare("SELECT 1 FROM follows WHERE user_id=?1 AND target_id=?2");
+        if (!st) return FollowResult::Failed;
+        Reset r(st);
+        Bind(st, 1, userId);
+        Bind(st, 2, targetId);
+        if (sqlite3_step(st) == SQLITE_ROW) return FollowResult::Already;
+    }
+    if (FollowingCount(userId) >= maxFollowing) return FollowResult::LimitReached;
+    Begin();
+    bool ok = false;
+    {
+        sqlite3_stmt* st = Prepare("INSERT INTO follows(user_id, target_id) VALUES(?1, ?2)");
+        Reset r(st);
+        Bind(st, 1, userId);
+        Bind(st, 2, targetId);
+        ok = st && sqlite3_step(st) == SQLITE_DONE;
+    }
+    if (ok) {
+        sqlite3_stmt* st = Prepare(
+            "UPDATE players SET friend_version=friend_version+1 WHERE id=?1 RETURNING friend_version");
+        Reset r(st);
+        Bind(st, 1, userId);
+        int32_t version = sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+        }
+        sqlite3_stmt* log = Prepare("INSERT INTO follow_log(user_id, version, target_id, is_confirm) VALUES(?1,?2,?3,1)");
+        Reset r2(log);
+        Bind(log, 1, userId);
+        Bind(log, 2, version);
+        Bind(log, 3, targetId);
+        ok = version > 0 && sqlite3_step(log) == SQLITE_DONE;
+    }
+    if (ok) {
+        Commit();
+        return FollowResult::Followed;
+    }
+    Exec("ROLLBACK");
+    return FollowResult::Failed;
+}
+
+bool Storage::Unfollow(int32_t userId, int32_t targetId) {
+    Begin();
+    bool ok = false;
+    {
+        sqlite3_stmt* st = Prepare("DELETE FROM follows WHERE user_id=?1 AND target_id=?2");
+        Reset r(st);
+        Bind(st, 1, userId);
+        Bind(st, 2, targetId);
+        ok = st && sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
+    }
+    if (ok) {
+        sqlite3_stmt* st = Prepare(
+            "UPDATE players SET friend_version=friend_version+1 WHERE id=?1 RETURNING friend_version");
+        Reset r(st);
+        Bind(st, 1, userId);
+        int32_t version = sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+        }
+        sqlite3_stmt* log = Prepare("INSERT INTO follow_log(user_id, version, target_id, is_confirm) VALUES(?1,?2,?3,0)");
+        Reset r2(log);
+        Bind(log, 1, userId);
+        Bind(log, 2, version);
+        Bind(log, 3, targetId);
+        ok = version > 0 && sqlite3_step(log) == SQLITE_DONE;
+    }
+    if (ok) {
+        Commit();
+        return true;
+    }
+    Exec("ROLLBACK");
+    return false;
+}
+
+std::vector<FriendChange> Storage::FriendChanges(int32_t userId, int32_t sinceVersion) {
+    std::vector<FriendChange> out;
+    sqlite3_stmt* st = Prepare(
+        "SELECT version, target_id, is_confirm FROM follow_log l WHERE user_id=?1 AND version>?2 AND "
+        "version=(SELECT MAX(version) FROM follow_log WHERE user_id=l.user_id AND target_id=l.target_id) "
+        "ORDER BY version");
+    if (!st) return out;
+    Reset r(st);
+    Bind(st, 1, userId);
+    Bind(st, 2, sinceVersion);
+    while (sqlite3_step(st) == SQLITE_ROW) out.push_back({Int(st, 0), Int(st, 1), Int(st, 2) != 0});
+    return out;
+}
+
+int32_t Storage::FollowerCount(int32_t id) {
+    sqlite3_stmt* st = Prepare("SELECT COUNT(*) FROM follows WHERE target_id=?1");
+    if (!st) return 0;
+    Reset r(st);
+    Bind(st, 1, id);
+    return sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
+}
+
+int32_t Storage::FollowingCount(int32_t id) {
+    sqlite3_stmt* st = Prepare("SELECT COUNT(*) FROM follows WHERE user_id=?1");
+    if (!st) return 0;
+    Reset r(st);
+    Bind(st, 1, id);
+    return sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
+}
+
+std::vector<PlayerRecord> Storage::Ranking(const std::string& board, bool isDark, int64_t activeSince, int limit) {
+    // One fixed statement per board; the board name only picks which one.
+    const std::string* sql = nullptr;
+    if (board == "trending")
+        sql = isDark ? &Sql("SELECT ", " FROM players WHERE kind<>9 AND last_active>=?1 ORDER BY elo_dark DESC, id LIMIT ?2")
+                     : &Sql("SELECT ", " FROM players WHERE kind<>9 AND last_active>=?1 ORDER BY elo DESC, id LIMIT ?2");
+    else if (board == "pro")
+        sql = &Sql("SELECT ", " FROM players WHERE kind<>9 AND ?1=?1 ORDER BY win DESC, id LIMIT ?2");
+    else if (board == "master")
+        sql = isDark ? &Sql("SELECT ", " FROM players WHERE kind<>9 AND ?1=?1 ORDER BY elo_dark DESC, id LIMIT ?2")
+                     : &Sql("SELECT ", " FROM players WHERE kind<>9 AND ?1=?1 ORDER BY elo DESC, id LIMIT ?2");
+    std::vector<PlayerRecord> out;
+    if (!sql) return out;
+    sqlite3_stmt* st = Prepare(sql->c_str());
+    if (!st) return out;
+    Reset r(st);
+    Bind(st, 1, activeSince);
+    Bind(st, 2, limit);
+    while (sqlite3_step(st) == SQLITE_ROW) out.push_back(ReadPlayer(st));
+    return out;
+}
+
+std::vector<PlayerRecord> Storage::FindPlayers(const std::string& text, int limit) {
+    std::vector<PlayerRecord> out;
+    std::string pattern = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    pattern += '%';
+    sqlite3_stmt* st = Prepare(
+        Sql("SELECT ", " FROM players WHERE kind<>9 AND user_name LIKE ?1 ESCAPE '\\' ORDER BY id LIMIT ?2").c_str());
+    if (!st) return out;
+    Reset r(st);
+    Bind(st, 1, pattern);
+    Bind(st, 2, limit);
+    while (sqlite3_step(st) == SQLITE_ROW) out.push_back(ReadPlayer(st));
+    return out;
+}
+
+int32_t Storage::SaveMatch(const MatchRecord& m) {
+    sqlite3_stmt* st = Prepare(
+        "INSERT INTO matches(type, user1, user2, user1_name, user2_name, locale1, locale2, avatar1, avatar2, winner, "
+        "data, created, views) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)");
+    if (!st) return 0;
+    Reset r(st);
+    Bind(st, 1, m.Type);
+    Bind(st, 2, m.UserId1);
+    Bind(st, 3, m.UserId2);
+    Bind(st, 4, m.User1Name);
+    Bind(st, 5, m.User2Name);
+    Bind(st, 6, m.Locale1);
+    Bind(st, 7, m.Locale2);
+    Bind(st, 8, m.Avatar1);
+    Bind(st, 9, m.Avatar2);
+    Bind(st, 10, m.WinnerId);
+    Bind(st, 11, m.Data);
+    Bind(st, 12, m.Created);
+    Bind(st, 13, m.Views);
+    if (sqlite3_step(st) != SQLITE_DONE) return 0;
+    return static_cast<int32_t>(sqlite3_last_insert_rowid(mDb));
+}
+
+std::vector<MatchRecord> Storage::Matches(sqlite3_stmt* st) {
+    std::vector<MatchRecord> out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        MatchRecord m;
+        m.Id = Int(st, 0);
+        m.Type = Int(st, 1);
+        m.UserId1 = Int(st, 2);
+        m.UserId2 = Int(st, 3);
+        m.User1Name = Text(st, 4);
+        m.User2Name = Text(st, 5);
+        m.Locale1 = Text(st, 6);
+        m.Locale2 = Text(st, 7);
+        m.Avatar1 = sqlite3_column_int64(st, 8);
+        m.Avatar2 = sqlite3_column_int64(st, 9);
+        m.WinnerId = Int(st, 10);
+        m.Data = Text(st, 11);
+        m.Created = sqlite3_column_int64(st, 12);
+        m.Views = Int(st, 13);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+#define PAVORO_MATCH_COLUMNS \
+    "SELECT id, type, user1, user2, user1_name, user2_name, locale1, locale2, avatar1, avatar2, winner, data, " \
+    "created, views FROM matches "
+
+std::optional<MatchRecord> Storage::GetMatch(int32_t id) {
+    sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "WHERE id=?1");
+    if (!st) return std::nullopt;
+    Reset r(st);
+    Bind(st, 1, id);
+    auto v = Matches(st);
+    if (v.empty()) return std::nullopt;
+    return v.front();
+}
+
+void Storage::AddMatchViews(int32_t id, int32_t n) {
+    sqlite3_stmt* st = Prepare("UPDATE matches SET views=views+?2 WHERE id=?1");
+    if (!st) return;
+    Reset r(st);
+    Bind(st, 1, id);
+    Bind(st, 2, n);
+    sqlite3_step(st);
+}
+
+std::vector<MatchRecord> Storage::RecentMatches(int limit) {
+    sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "ORDER BY id DESC LIMIT ?1");
+    if (!st) return {};
+    Reset r(st);
+    Bind(st, 1, limit);
+    return Matches(st);
+}
+
+std::vector<MatchRecord> Storage::BestMatches(int32_t type, int limit) {
+    sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "WHERE type=?1 ORDER BY views DESC, id DESC LIMIT ?2");
+    if (!st) return {};
+    Reset r(st);
+    Bind(st, 1, type);
+    Bind(st, 2, limit);
+    return Matches(st);
+}
+
+std::vector<MatchRecord> Storage::MatchHistory(int32_t userId, int limit) {
+    sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "WHERE user1=?1 OR user2=?1 ORDER BY id DESC LIMIT ?2");
+    if (!st) return {};
+    Reset r(st);
+    Bind(st, 1, userId);
+    Bind(st, 2, limit);
+    return Matches(st);
+}

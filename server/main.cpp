@@ -1,0 +1,43 @@
+// pavoro-server: the local game server the client plays against.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "server/core/server_options.h"
+#include "server/core/storage.h"
+#include "server/ws/ws_server.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = ServerOptions::Parse(args, &error);
+    if (!options) {
+        std::fprintf(stderr, "pavoro-server: %s\n%s", error.c_str(), ServerOptions::Usage());
+        return 2;
+    }
+    if (options->Help) {
+        std::fputs(ServerOptions::Usage(), stdout);
+        return 0;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(options->DataDir, ec);
+    const std::string dbPath = (std::filesystem::path(options->DataDir) / "pavoro-server.db").string();
+    Storage storage;
+    if (!storage.Open(dbPath)) {
+        std::fprintf(stderr, "pavoro-server: cannot open %s: %s\n", dbPath.c_str(), storage.LastError().c_str());
+        return 1;
+    }
+    WsServer server(options->Settings, storage);
+    uint16_t port = server.Listen(options->Port, &error);
+    if (port == 0) {
+        std::fprintf(stderr, "pavoro-server: cannot listen on port %u: %s\n", options->Port, error.c_str());
+        return 1;
+    }
+    server.StopOnSignals();
+    std::printf("listening on ws://127.0.0.1:%u/\n", port);
+    std::fflush(stdout);
+    server.Run();
+    std::fprintf(stderr, "pavoro-server: stopped\n");
+    return 0;
+}
