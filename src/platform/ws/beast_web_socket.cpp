@@ -78,7 +78,7 @@ class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(asio::io_context& ioc, ssl::context& tls, Address address, std::string subProtocol,
             IWebSocketClient::Events events, std::atomic<bool>& alive, double timeoutSeconds)
-        : mIoc(ioc), mTlsContext(tls), mAddress(std::move(address)), mSubProtocol(std::move(subProtocol)),
+        : mTlsContext(tls), mAddress(std::move(address)), mSubProtocol(std::move(subProtocol)),
           mEvents(std::move(events)), mAlive(alive), mResolver(ioc), mTimer(ioc),
           mTimeout(std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds * 1000))) {
         if (mAddress.Tls) mStream.emplace<TlsStream>(ioc, mTlsContext);
@@ -297,7 +297,6 @@ private:
         });
     }
 
-    asio::io_context& mIoc;
     ssl::context& mTlsContext;
     Address mAddress;
     std::string mSubProtocol;
