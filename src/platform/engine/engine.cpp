@@ -1,0 +1,537 @@
+#include "platform/engine/engine.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/engine/log.h"
+#include "platform/engine/widgets.h"
+
+// One started routine: its coroutine, its owner, and what it waits for.
+struct RoutineSlot {
+    enum class Wait { None, Frame, Seconds, Realtime, Until };
+    RoutineId id = 0;
+    Engine* engine = nullptr;
+    Node* owner = nullptr;
+    std::coroutine_handle<Routine::promise_type> top;
+    std::coroutine_handle<> leaf;  // the innermost routine, where it waits
+    Wait wait = Wait::None;
+    double wakeAt = 0;
+    uint64_t sinceFrame = 0;
+    std::function<bool()> until;
+    bool running = false;
+    bool stopped = false;
+    bool Alive() const { return static_cast<bool>(top); }
+};
+
+namespace {
+
+Engine* gCurrent = nullptr;
+thread_local RoutineSlot* tResuming = nullptr;
+
+// No exception from a screen's hook reaches the loop: it is logged and the frame goes on.
+template <class F>
+void Guarded(const char* what, F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        EngineLog::Error(std::string(what) + ": " + e.what());
+    } catch (...) {
+        EngineLog::Error(std::string(what) + ": unknown exception");
+    }
+}
+
+bool InSubtree(const Node* n, const Node* root) {
+    for (; n; n = n->Parent())
+        if (n == root) return true;
+    return false;
+}
+
+}  // namespace
+
+void Routine::promise_type::unhandled_exception() noexcept {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        EngineLog::Error(std::string("routine: ") + e.what());
+    } catch (...) {
+        EngineLog::Error("routine: unknown exception");
+    }
+}
+
+namespace routine_detail {
+
+bool SuspendFrame(std::coroutine_handle<> h) {
+    RoutineSlot* s = tResuming;
+    if (!s) return false;
+    s->leaf = h;
+    s->wait = RoutineSlot::Wait::Frame;
+    s->sinceFrame = s->engine->FrameCount();
+    return true;
+}
+
+bool SuspendSeconds(std::coroutine_handle<> h, double seconds, bool realtime) {
+    RoutineSlot* s = tResuming;
+    if (!s) return false;
+    s->leaf = h;
+    s->wait = realtime ? RoutineSlot::Wait::Realtime : RoutineSlot::Wait::Seconds;
+    s->wakeAt = (realtime ? s->engine->UnscaledTime() : s->engine->Time()) + seconds;
+    s->sinceFrame = s->engine->FrameCount();
+    return true;
+}
+
+bool SuspendUntil(std::coroutine_handle<> h, std::function<bool()> condition) {
+    RoutineSlot* s = tResuming;
+    if (!s) return false;
+    s->leaf = h;
+    s->wait = RoutineSlot::Wait::Until;
+    s->until = std::move(condition);
+    s->sinceFrame = s->engine->FrameCount();
+    return true;
+}
+
+}  // namespace routine_detail
+
+Engine::WalkGuard::~WalkGuard() {
+    if (--engine.mWalkDepth == 0 && !engine.mPendingDestroys.empty()) engine.FlushDestroys();
+}
+
+Engine::Engine() {
+    mWorld = std::make_unique<Node>();
+    mWorld->mName = "World";
+    mCanvas = std::make_unique<Node>();
+    mCanvas->mName = "Canvas";
+    mCanvas->mIsInterface = true;
+    mCanvas->mAnchorMin = mCanvas->mAnchorMax = mCanvas->mPivot = {0, 0};
+    for (Node* root : {mWorld.get(), mCanvas.get()}) {
+        root->mEngine = this;
+        root->mCreated = root->mStarted = true;
+        root->mActiveInHierarchy = true;
+    }
+    SetScreenSize(mScreenW, mScreenH);
+    mPreviousCurrent = gCurrent;
+    gCurrent = this;
+}
+
+Engine::~Engine() {
+    {
+        WalkGuard guard(*this);
+        for (Node* root : {mCanvas.get(), mWorld.get()}) {
+            root->mPendingDestroy = true;
+            RefreshActivity(root);
+            std::vector<Node*> order;
+            root->Visit([&](Node* n) { order.push_back(n); }, true);
+            for (auto it = order.rbegin(); it != order.rend(); ++it) {
+                Node* n = *it;
+                Guarded("OnDestroyed", [&] { n->OnDestroyed(); });
+                for (size_t i = 0; i < n->mComponents.size(); ++i)
+                    Guarded("OnDestroyed", [&] { n->mComponents[i]->OnDestroyed(); });
+            }
+        }
+        mPendingDestroys.clear();
+    }
+    for (auto& s : mSlots) ReleaseSlot(s.get());
+    mSlots.clear();
+    mFocused = nullptr;
+    mTouches.clear();
+    mCanvas.reset();
+    mWorld.reset();
+    if (gCurrent == this) gCurrent = mPreviousCurrent;
+}
+
+Engine* Engine::Current() { return gCurrent; }
+
+void Engine::SetScreenSize(int width, int height) {
+    if (width > 0) mScreenW = width;
+    if (height > 0) mScreenH = height;
+    mCamera.SetScreenSize(static_cast<float>(mScreenW), static_cast<float>(mScreenH));
+    mCanvasScale = std::min(mScreenW / kCanvasWidth, mScreenH / kCanvasHeight);
+    if (mCanvasScale <= 0) mCanvasScale = 1;
+    mCanvas->mSizeDelta = CanvasSize();
+}
+
+// --- tree walks ---------------------------------------------------------------------------
+
+const std::vector<Node*>& Engine::ActiveSnapshot() {
+    if (mSnapshotVersion != mTreeVersion) {
+        mSnapshot.clear();
+        for (Node* root : {mWorld.get(), mCanvas.get()})
+            for (size_t i = 0; i < root->mChildren.size(); ++i)
+                root->mChildren[i]->Visit([&](Node* n) { mSnapshot.push_back(n); }, false);
+        mSnapshotVersion = mTreeVersion;
+    }
+    return mSnapshot;
+}
+
+void Engine::CallCreated(Node* node) {
+    WalkGuard guard(*this);
+    std::vector<Node*> order;
+    node->Visit([&](Node* n) { order.push_back(n); }, true);
+    for (Node* n : order) {
+        if (n->mCreated) continue;
+        n->mCreated = true;
+        Guarded("OnCreated", [&] { n->OnCreated(); });
+        for (size_t i = 0; i < n->mComponents.size(); ++i)
+            Guarded("OnCreated", [&] { n->mComponents[i]->OnCreated(); });
+    }
+}
+
+void Engine::RefreshActivity(Node* node) {
+    WalkGuard guard(*this);
+    const bool parentActive = node->mParent ? node->mParent->mActiveInHierarchy : true;
+    const bool desired = node->mActiveSelf && !node->mPendingDestroy && parentActive && node->mCreated;
+    if (desired == node->mActiveInHierarchy) return;
+    TreeChanged();
+    if (desired) {
+        node->mActiveInHierarchy = true;
+        Guarded("OnBecameActive", [&] { node->OnBecameActive(); });
+        for (size_t i = 0; i < node->mComponents.size() && node->mActiveInHierarchy; ++i)
+            Guarded("OnBecameActive", [&] { node->mComponents[i]->OnBecameActive(); });
+        std::vector<Node*> children;
+        for (auto& c : node->mChildren) children.push_back(c.get());
+        for (Node* c : children)
+            if (c->mParent == node) RefreshActivity(c);
+    } else {
+        node->mActiveInHierarchy = false;
+        std::vector<Node*> children;
+        for (auto& c : node->mChildren) children.push_back(c.get());
+        for (Node* c : children)
+            if (c->mParent == node) RefreshActivity(c);
+        StopRoutinesOf(node);
+        Guarded("OnBecameInactive", [&] { node->OnBecameInactive(); });
+        for (size_t i = 0; i < node->mComponents.size(); ++i)
+            Guarded("OnBecameInactive", [&] { node->mComponents[i]->OnBecameInactive(); });
+    }
+}
+
+void Engine::RequestDestroy(Node* node) {
+    if (mWalkDepth == 0) {
+        DestroyNow(node);
+        return;
+    }
+    node->mPendingDestroy = true;
+    mPendingDestroys.push_back(node);
+    TreeChanged();
+    RefreshActivity(node);
+}
+
+void Engine::FlushDestroys() {
+    while (!mPendingDestroys.empty()) {
+        Node* n = mPendingDestroys.back();
+        mPendingDestroys.pop_back();
+        bool ancestorPending = false;
+        for (Node* a = n->mParent; a; a = a->mParent)
+            if (a->mPendingDestroy) { ancestorPending = true; break; }
+        // The pending ancestor deletes this one with its subtree.
+        if (!ancestorPending) DestroyNow(n);
+    }
+}
+
+void Engine::DestroyNow(Node* node) {
+    if (!node->mParent) return;
+    std::unique_ptr<Node> doomed;
+    {
+        WalkGuard guard(*this);
+        node->mPendingDestroy = true;
+        TreeChanged();
+        RefreshActivity(node);
+        std::vector<Node*> order;
+        node->Visit([&](Node* n) { order.push_back(n); }, true);
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            Node* n = *it;
+            Guarded("OnDestroyed", [&] { n->OnDestroyed(); });
+            for (size_t i = 0; i < n->mComponents.size(); ++i)
+                Guarded("OnDestroyed", [&] { n->mComponents[i]->OnDestroyed(); });
+        }
+        // Nothing may point into the subtree once it is gone.
+        std::erase_if(mPendingDestroys, [&](Node* p) { return InSubtree(p, node); });
+        std::erase_if(mTouches, [&](const Touch& t) { return t.downOn && InSubtree(t.downOn, node); });
+        if (mFocused && InSubtree(mFocused, node)) mFocused = nullptr;
+        for (auto& s : mSlots)
+            if (s->Alive() && s->owner && InSubtree(s->owner, node)) {
+                if (s->running) s->stopped = true;
+                else ReleaseSlot(s.get());
+            }
+        // Detached before the guard ends, so that destruction it flushes cannot reach it.
+        auto& siblings = node->mParent->mChildren;
+        auto it = std::find_if(siblings.begin(), siblings.end(), [node](auto& p) { return p.get() == node; });
+        if (it == siblings.end()) return;
+        doomed = std::move(*it);
+        siblings.erase(it);
+        TreeChanged();
+        // A routine still on the stack keeps its slot until it returns; it no longer has an owner.
+        for (auto& s : mSlots)
+            if (s->owner && InSubtree(s->owner, node)) {
+                --s->owner->mRoutineCount;
+                s->owner = nullptr;
+            }
+        node->mParent = nullptr;
+    }
+    doomed.reset();
+}
+
+// --- frame --------------------------------------------------------------------------------
+
+void Engine::Frame(double dt) {
+    if (!(dt > 0)) dt = 0;
+    mUnscaledDeltaTime = dt;
+    mDeltaTime = dt * mTimeScale;
+    ++mFrameCount;
+    mTime += mDeltaTime;
+    mUnscaledTime += dt;
+    mBackKeyUp = mBackPending;
+    mBackPending = false;
+    {
+        WalkGuard guard(*this);
+        // Starts: once, before the first fixed step or frame hook the node receives.
+        std::vector<Node*> nodes = ActiveSnapshot();
+        for (Node* n : nodes) {
+            if (!n->mActiveInHierarchy) continue;
+            if (!n->mStarted) {
+                n->mStarted = true;
+                Guarded("OnStart", [&] { n->OnStart(); });
+            }
+            for (size_t i = 0; i < n->mComponents.size() && n->mActiveInHierarchy; ++i) {
+                Component* c = n->mComponents[i].get();
+                if (c->mStarted) continue;
+                c->mStarted = true;
+                Guarded("OnStart", [&] { c->OnStart(); });
+            }
+        }
+
+        mAccumulator += mDeltaTime;
+        int steps = 0;
+        const float fixedDt = static_cast<float>(FixedDeltaTime);
+        while (mAccumulator + 1e-9 >= FixedDeltaTime && steps < mMaxFixedSteps) {
+            mAccumulator -= FixedDeltaTime;
+            ++steps;
+            nodes = ActiveSnapshot();
+            for (Node* n : nodes) {
+                if (!n->mActiveInHierarchy || !n->mStarted) continue;
+                Guarded("OnFixedStep", [&] { n->OnFixedStep(fixedDt); });
+                for (size_t i = 0; i < n->mComponents.size() && n->mActiveInHierarchy; ++i)
+                    if (n->mComponents[i]->mStarted)
+                        Guarded("OnFixedStep", [&] { n->mComponents[i]->OnFixedStep(fixedDt); });
+            }
+        }
+        if (mAccumulator >= FixedDeltaTime) mAccumulator = 0;  // a long stall is not caught up
+        if (mAccumulator < 0) mAccumulator = 0;
+
+        const float frameDt = static_cast<float>(mDeltaTime);
+        nodes = ActiveSnapshot();
+        for (Node* n : nodes) {
+            if (!n->mActiveInHierarchy || !n->mStarted) continue;
+            Guarded("OnFrame", [&] { n->OnFrame(frameDt); });
+            for (size_t i = 0; i < n->mComponents.size() && n->mActiveInHierarchy; ++i)
+                if (n->mComponents[i]->mStarted) Guarded("OnFrame", [&] { n->mComponents[i]->OnFrame(frameDt); });
+        }
+        if (mBackKeyUp && mOnBackKey) Guarded("back key", [&] { mOnBackKey(); });
+
+        RunRoutines();
+    }
+    if (mRenderer) Guarded("render", [&] { mRenderer->Render(*this); });
+}
+
+// --- routines -----------------------------------------------------------------------------
+
+RoutineId Engine::StartRoutine(Node* owner, Routine routine) {
+    if (!owner || !owner->mActiveInHierarchy || owner->mPendingDestroy || !routine.Valid()) return 0;
+    auto slot = std::make_unique<RoutineSlot>();
+    slot->id = mNextRoutineId++;
+    slot->engine = this;
+    slot->owner = owner;
+    slot->top = routine.Release();
+    RoutineSlot* raw = slot.get();
+    mSlots.push_back(std::move(slot));
+    ++owner->mRoutineCount;
+    const RoutineId id = raw->id;
+    ResumeSlot(raw);
+    return id;
+}
+
+void Engine::ResumeSlot(RoutineSlot* slot) {
+    RoutineSlot* previous = tResuming;
+    tResuming = slot;
+    slot->running = true;
+    slot->wait = RoutineSlot::Wait::None;
+    slot->until = nullptr;
+    std::coroutine_handle<> h = slot->leaf ? slot->leaf : std::coroutine_handle<>(slot->top);
+    {
+        WalkGuard guard(*this);
+        h.resume();
+    }
+    slot->running = false;
+    tResuming = previous;
+    if (slot->Alive() && (slot->stopped || slot->top.done())) ReleaseSlot(slot);
+}
+
+void Engine::ReleaseSlot(RoutineSlot* slot) {
+    if (!slot->Alive()) return;
+    auto top = std::exchange(slot->top, {});
+    slot->leaf = {};
+    slot->until = nullptr;
+    if (slot->owner) --slot->owner->mRoutineCount;
+    slot->owner = nullptr;
+    top.destroy();
+}
+
+void Engine::StopRoutine(RoutineId id) {
+    for (auto& s : mSlots)
+        if (s->id == id && s->Alive()) {
+            if (s->running) s->stopped = true;
+            else ReleaseSlot(s.get());
+            return;
+        }
+}
+
+void Engine::StopRoutinesOf(Node* node) {
+    if (node->mRoutineCount == 0) return;
+    for (size_t i = 0; i < mSlots.size(); ++i) {
+        RoutineSlot* s = mSlots[i].get();
+        if (!s->Alive() || s->owner != node) continue;
+        if (s->running) s->stopped = true;
+        else ReleaseSlot(s);
+    }
+}
+
+bool Engine::IsRoutineRunning(RoutineId id) const {
+    for (auto& s : mSlots)
+        if (s->id == id) return s->Alive() && !s->stopped;
+    return false;
+}
+
+void Engine::RunRoutines() {
+    const bool outer = !mRunningRoutines;
+    mRunningRoutines = true;
+    const size_t count = mSlots.size();
+    for (size_t i = 0; i < count; ++i) {
+        RoutineSlot* s = mSlots[i].get();
+        if (!s->Alive() || s->running || s->stopped || s->sinceFrame >= mFrameCount) continue;
+        bool wake = false;
+        switch (s->wait) {
+            case RoutineSlot::Wait::None:
+            case RoutineSlot::Wait::Frame: wake = true; break;
+            case RoutineSlot::Wait::Seconds: wake = mTime + 1e-9 >= s->wakeAt; break;
+            case RoutineSlot::Wait::Realtime: wake = mUnscaledTime + 1e-9 >= s->wakeAt; break;
+            case RoutineSlot::Wait::Until: {
+                bool failed = true;
+                Guarded("WaitUntil", [&] { wake = !s->until || s->until(); failed = false; });
+                if (failed) { ReleaseSlot(s); continue; }
+                break;
+            }
+        }
+        if (wake) ResumeSlot(s);
+    }
+    if (outer) {
+        mRunningRoutines = false;
+        CompactSlots();
+    }
+}
+
+void Engine::CompactSlots() {
+    std::erase_if(mSlots, [](const std::unique_ptr<RoutineSlot>& s) { return !s->Alive() && !s->running; });
+}
+
+// --- input --------------------------------------------------------------------------------
+
+bool Engine::Tap(Node* node) {
+    if (!node || node->mEngine != this || !node->mActiveInHierarchy || node->mPendingDestroy) return false;
+    if (!node->TakesTaps()) return false;
+    if (!node->mIsInterface && IsTouchOverInterface()) return false;
+    WalkGuard guard(*this);
+    Guarded("OnTap", [&] { node->OnTap(); });
+    return true;
+}
+
+namespace {
+
+// Inside every scroll view above it (a row scrolled out of view takes no taps).
+bool VisibleThroughScrollViews(const Node* n, Vec2 canvasPoint) {
+    for (const Node* a = n->Parent(); a; a = a->Parent())
+        if (dynamic_cast<const ScrollView*>(a) && !a->LayoutRect().Contains(canvasPoint)) return false;
+    return true;
+}
+
+}  // namespace
+
+Node* Engine::HitTest(Vec2 screenPoint) const {
+    const Vec2 canvasPoint = ScreenToCanvas(screenPoint);
+    const std::vector<Node*> ui = InterfaceDrawOrder();
+    for (auto it = ui.rbegin(); it != ui.rend(); ++it) {
+        Node* n = *it;
+        if (!n->LayoutRect().Contains(canvasPoint) || !VisibleThroughScrollViews(n, canvasPoint)) continue;
+        if (n->TakesTaps()) return n;
+        if (n->BlocksTouches()) {
+            // An icon on a button passes the tap to the button.
+            for (Node* a = n->mParent; a; a = a->mParent)
+                if (a->TakesTaps()) return a;
+            return nullptr;
+        }
+    }
+    const Vec2 worldPoint = mCamera.ScreenToWorld(screenPoint);
+    const std::vector<Node*> world = WorldDrawOrder();
+    for (auto it = world.rbegin(); it != world.rend(); ++it)
+        if ((*it)->TakesTaps() && (*it)->LayoutRect().Contains(worldPoint)) return *it;
+    return nullptr;
+}
+
+bool Engine::IsTouchOverInterface() const {
+    if (mTouches.empty()) return false;
+    const std::vector<Node*> ui = InterfaceDrawOrder();
+    for (const Touch& t : mTouches) {
+        const Vec2 p = ScreenToCanvas(t.point);
+        for (Node* n : ui)
+            if (n->BlocksTouches() && n->LayoutRect().Contains(p)) return true;
+    }
+    return false;
+}
+
+void Engine::TouchDown(int pointerId, Vec2 screenPoint) {
+    std::erase_if(mTouches, [&](const Touch& t) { return t.id == pointerId; });
+    mTouches.push_back({pointerId, screenPoint, HitTest(screenPoint)});
+    // A press outside the focused field ends its editing.
+    if (mFocused && mTouches.back().downOn != mFocused) SetFocusedField(nullptr);
+}
+
+void Engine::TouchMove(int pointerId, Vec2 screenPoint) {
+    for (Touch& t : mTouches)
+        if (t.id == pointerId) t.point = screenPoint;
+}
+
+void Engine::TouchUp(int pointerId, bool tap) {
+    auto it = std::find_if(mTouches.begin(), mTouches.end(), [&](const Touch& t) { return t.id == pointerId; });
+    if (it == mTouches.end()) return;
+    const Touch touch = *it;
+    mTouches.erase(it);
+    if (!tap) return;
+    Node* hit = HitTest(touch.point);
+    if (hit && hit == touch.downOn) Tap(hit);
+}
+
+void Engine::ReleaseBackKey() {
+    mBackDown = false;
+    mBackPending = true;
+}
+
+void Engine::SetFocusedField(InputField* field) {
+    if (mFocused == field) return;
+    InputField* old = mFocused;
+    mFocused = field;
+    if (old) Guarded("end edit", [&] { old->NotifyEndEdit(); });
+}
+
+// --- drawing order ------------------------------------------------------------------------
+
+std::vector<Node*> Engine::WorldDrawOrder() const {
+    std::vector<Node*> out;
+    for (size_t i = 0; i < mWorld->mChildren.size(); ++i)
+        mWorld->mChildren[i]->Visit([&](Node* n) { out.push_back(n); }, false);
+    std::stable_sort(out.begin(), out.end(), [](Node* a, Node* b) { return a->mSortingOrder < b->mSortingOrder; });
+    return out;
+}
+
+std::vector<Node*> Engine::InterfaceDrawOrder() const {
+    std::vector<Node*> out;
+    for (size_t i = 0; i < mCanvas->mChildren.size(); ++i)
+        mCanvas->mChildren[i]->Visit([&](Node* n) { out.push_back(n); }, false);
+    return out;
+}

@@ -1,0 +1,166 @@
+#pragma once
+// The engine: two roots (World, Canvas), one camera, time, the one scheduler, input.
+//
+// Frame(dt) runs, in order: pending starts; fixed steps of 0.02 s from an accumulator of scaled
+// time (at most MaxFixedStepsPerFrame, the excess dropped); every node's OnFrame; the routine
+// pass; deferred destruction; then the renderer, if one is set. Nodes added while the tree is
+// walked get their hooks from the next walk on; destruction during a walk waits for its end.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/camera.h"
+#include "platform/engine/node.h"
+#include "platform/engine/routine.h"
+
+class InputField;
+
+// The reference canvas: the portrait layout every screen and dialog is made for.
+constexpr float kCanvasWidth = 750;
+constexpr float kCanvasHeight = 1334;
+
+class Engine;
+
+// Draws the engine's tree; the SDL backend is one.
+class IRenderer {
+public:
+    virtual ~IRenderer() = default;
+    virtual void Render(Engine& engine) = 0;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    // The most recently created engine still alive (there is normally one).
+    static Engine* Current();
+
+    Node* World() { return mWorld.get(); }
+    Node* Canvas() { return mCanvas.get(); }
+    Camera& MainCamera() { return mCamera; }
+
+    // Runs one frame of dt real seconds (negative counts as 0).
+    void Frame(double dt);
+    void SetRenderer(IRenderer* renderer) { mRenderer = renderer; }
+
+    // --- time ---
+    static constexpr double FixedDeltaTime = 0.02;
+    double Time() const { return mTime; }                 // scaled seconds since start
+    double UnscaledTime() const { return mUnscaledTime; } // real seconds since start
+    double DeltaTime() const { return mDeltaTime; }       // scaled dt of the current frame
+    double UnscaledDeltaTime() const { return mUnscaledDeltaTime; }
+    uint64_t FrameCount() const { return mFrameCount; }
+    double TimeScale() const { return mTimeScale; }
+    void SetTimeScale(double s) { mTimeScale = s < 0 ? 0 : s; }
+    int MaxFixedStepsPerFrame() const { return mMaxFixedSteps; }
+    void SetMaxFixedStepsPerFrame(int n) { mMaxFixedSteps = n < 1 ? 1 : n; }
+    // The pacing a windowed loop aims for (60 unless a screen sets it).
+    int TargetFrameRate() const { return mTargetFrameRate; }
+    void SetTargetFrameRate(int fps) { mTargetFrameRate = fps > 0 ? fps : 60; }
+
+    // --- screen and canvas ---
+    // The window's size in pixels; the camera and the canvas follow it.
+    void SetScreenSize(int width, int height);
+    int ScreenWidth() const { return mScreenW; }
+    int ScreenHeight() const { return mScreenH; }
+    // Screen pixels per canvas unit: the 750 x 1334 layout fits the screen, the canvas grows
+    // along the longer axis.
+    float CanvasScale() const { return mCanvasScale; }
+    Vec2 CanvasSize() const { return {mScreenW / mCanvasScale, mScreenH / mCanvasScale}; }
+    Vec2 CanvasToScreen(Vec2 p) const { return p * mCanvasScale; }
+    Vec2 ScreenToCanvas(Vec2 p) const { return p * (1.0f / mCanvasScale); }
+
+    // --- input ---
+    // A tap on a node (what a click becomes; tests call it directly). Refused (false) when the
+    // node is not active in the hierarchy or takes no taps, or is a world node while a touch
+    // lies over an interface control.
+    bool Tap(Node* node);
+    // Touches (pointer id, screen point). A pointer released with TouchUp over the node it went
+    // down on taps it; TouchUp(id, false) only lifts it.
+    void TouchDown(int pointerId, Vec2 screenPoint);
+    void TouchMove(int pointerId, Vec2 screenPoint);
+    void TouchUp(int pointerId, bool tap = true);
+    // Any active touch lies over an interface control (a node whose BlocksTouches is true).
+    bool IsTouchOverInterface() const;
+    // The top-most node at a screen point that takes taps: interface controls first (drawn
+    // last first), then world nodes by sorting order. A control that blocks touches hides
+    // what lies under it.
+    Node* HitTest(Vec2 screenPoint) const;
+    // The back key: true during the frame that follows its release.
+    void PressBackKey() { mBackDown = true; }
+    void ReleaseBackKey();
+    bool BackKeyUp() const { return mBackKeyUp; }
+    // Called on the frame after the back key's release, after every OnFrame.
+    void SetOnBackKey(std::function<void()> fn) { mOnBackKey = std::move(fn); }
+    // Keyboard input goes to the focused field.
+    InputField* FocusedField() const { return mFocused; }
+    void SetFocusedField(InputField* field);
+
+    // --- for the renderer: world and interface nodes in drawing order (active only) ---
+    std::vector<Node*> WorldDrawOrder() const;
+    std::vector<Node*> InterfaceDrawOrder() const;
+
+private:
+    friend class Node;
+    friend struct RoutineSlot;
+    friend bool routine_detail::SuspendFrame(std::coroutine_handle<>);
+    friend bool routine_detail::SuspendSeconds(std::coroutine_handle<>, double, bool);
+    friend bool routine_detail::SuspendUntil(std::coroutine_handle<>, std::function<bool()>);
+
+    // Walks the tree over a snapshot; destruction waits until every walk has finished.
+    struct WalkGuard {
+        explicit WalkGuard(Engine& e) : engine(e) { ++engine.mWalkDepth; }
+        ~WalkGuard();
+        Engine& engine;
+    };
+    const std::vector<Node*>& ActiveSnapshot();
+    void TreeChanged() { ++mTreeVersion; }
+    void RequestDestroy(Node* node);
+    void FlushDestroys();
+    void DestroyNow(Node* node);
+    void RefreshActivity(Node* node);
+    void CallCreated(Node* node);
+    void StopRoutinesOf(Node* node);
+
+    RoutineId StartRoutine(Node* owner, Routine routine);
+    void StopRoutine(RoutineId id);
+    bool IsRoutineRunning(RoutineId id) const;
+    void ResumeSlot(RoutineSlot* slot);
+    void RunRoutines();
+    void ReleaseSlot(RoutineSlot* slot);
+    void CompactSlots();
+
+    std::unique_ptr<Node> mWorld, mCanvas;
+    Camera mCamera;
+    IRenderer* mRenderer = nullptr;
+
+    double mTime = 0, mUnscaledTime = 0, mDeltaTime = 0, mUnscaledDeltaTime = 0;
+    double mAccumulator = 0, mTimeScale = 1;
+    uint64_t mFrameCount = 0;
+    int mMaxFixedSteps = 50;
+    int mTargetFrameRate = 60;
+
+    int mScreenW = 750, mScreenH = 1334;
+    float mCanvasScale = 1;
+
+    int mWalkDepth = 0;
+    uint64_t mTreeVersion = 1, mSnapshotVersion = 0;
+    std::vector<Node*> mSnapshot;
+    std::vector<Node*> mPendingDestroys;
+
+    std::vector<std::unique_ptr<RoutineSlot>> mSlots;
+    RoutineId mNextRoutineId = 1;
+    bool mRunningRoutines = false;
+    RoutineSlot* mResuming = nullptr;
+
+    struct Touch { int id; Vec2 point; Node* downOn; };
+    std::vector<Touch> mTouches;
+    bool mBackDown = false, mBackPending = false, mBackKeyUp = false;
+    std::function<void()> mOnBackKey;
+    InputField* mFocused = nullptr;
+
+    Engine* mPreviousCurrent = nullptr;
+};

@@ -1,0 +1,215 @@
+#pragma once
+// Interface widgets. Each is a Node, so it has a rectangle, activity, hooks and routines; all
+// of them also work under Engine::World (then sizes are in world units).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/engine/node.h"
+#include "platform/engine/picture.h"
+
+enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
+
+// Text kept exactly as given; the renderer reads the rich-text tags <b>, <color=name|#RRGGBB>
+// and <sprite="EmojiOne" index=N> (see rich_text.h). Font size in canvas units.
+class Label : public Node {
+public:
+    const std::string& Text() const { return mText; }
+    void SetText(const std::string& text) { mText = text; }
+    int FontSize() const { return mFontSize; }
+    void SetFontSize(int size) { mFontSize = size > 0 ? size : 1; }
+    Color GetColor() const { return mColor; }
+    void SetColor(Color c) { mColor = c; }
+    bool Bold() const { return mBold; }
+    void SetBold(bool b) { mBold = b; }
+    TextAlign Align() const { return mAlign; }
+    void SetAlign(TextAlign a) { mAlign = a; }
+    // Wraps at the rectangle's width (otherwise one line per line break).
+    bool WordWrap() const { return mWordWrap; }
+    void SetWordWrap(bool w) { mWordWrap = w; }
+
+private:
+    std::string mText;
+    int mFontSize = 28;
+    Color mColor = Color::Black();
+    bool mBold = false;
+    TextAlign mAlign = TextAlign::Center;
+    bool mWordWrap = true;
+};
+
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+
+// A named sprite tinted by a colour (an empty or unknown name draws a plain rectangle).
+// Fill amount 0..1 shows part of it (the turn ring), by the fill method.
+class Image : public Node {
+public:
+    const std::string& Sprite() const { return mSprite; }
+    void SetSprite(const std::string& name) { mSprite = name; }
+    Color GetColor() const { return mColor; }
+    void SetColor(Color c) { mColor = c; }
+    float FillAmount() const { return mFill; }
+    void SetFillAmount(float f) { mFill = f < 0 ? 0 : (f > 1 ? 1 : f); }
+    FillMethod GetFillMethod() const { return mFillMethod; }
+    void SetFillMethod(FillMethod m) { mFillMethod = m; }
+    // An interface image blocks touches to the board under it unless this is off.
+    bool RaycastTarget() const { return mRaycastTarget; }
+    void SetRaycastTarget(bool on) { mRaycastTarget = on; }
+    bool BlocksTouches() const override { return mRaycastTarget && IsInterface() && mColor.a > 0; }
+
+private:
+    std::string mSprite;
+    Color mColor = Color::White();
+    float mFill = 1;
+    FillMethod mFillMethod = FillMethod::Radial360;
+    bool mRaycastTarget = true;
+};
+
+// A decoded picture (a downloaded avatar, a flag), tinted by a colour.
+class RawImage : public Image {
+public:
+    const std::shared_ptr<const Picture>& GetPicture() const { return mPicture; }
+    void SetPicture(std::shared_ptr<const Picture> p) { mPicture = std::move(p); ++mVersion; }
+    // Bumped on every SetPicture so a renderer knows to upload again.
+    uint64_t PictureVersion() const { return mVersion; }
+
+private:
+    std::shared_ptr<const Picture> mPicture;
+    uint64_t mVersion = 0;
+};
+
+// An image that calls OnClick when tapped while interactable.
+class Button : public Image {
+public:
+    bool Interactable() const { return mInteractable; }
+    void SetInteractable(bool on) { mInteractable = on; }
+    void SetOnClick(std::function<void()> fn) { mOnClick = std::move(fn); }
+    bool TakesTaps() const override { return mInteractable; }
+    bool BlocksTouches() const override { return IsInterface(); }
+
+protected:
+    void OnTap() override;
+
+private:
+    bool mInteractable = true;
+    std::function<void()> mOnClick;
+};
+
+class Toggle;
+
+// At most one toggle of a group is on. With AllowSwitchOff false, tapping the one that is on
+// leaves it on.
+class ToggleGroup : public Node {
+public:
+    bool AllowSwitchOff() const { return mAllowSwitchOff; }
+    void SetAllowSwitchOff(bool on) { mAllowSwitchOff = on; }
+    // The first toggle of the group that is on, searched from the engine's roots.
+    Toggle* ActiveToggle() const;
+
+protected:
+    void OnDestroyed() override;
+
+private:
+    bool mAllowSwitchOff = false;
+};
+
+// A switch: a tap flips it (within its group's rule) and calls OnValueChanged(isOn).
+class Toggle : public Image {
+public:
+    bool IsOn() const { return mIsOn; }
+    // notify false changes the state silently (restoring saved settings).
+    void SetIsOn(bool on, bool notify = true);
+    bool Interactable() const { return mInteractable; }
+    void SetInteractable(bool on) { mInteractable = on; }
+    void SetOnValueChanged(std::function<void(bool)> fn) { mOnValueChanged = std::move(fn); }
+    ToggleGroup* Group() const { return mGroup; }
+    void SetGroup(ToggleGroup* g);
+    bool TakesTaps() const override { return mInteractable; }
+    bool BlocksTouches() const override { return IsInterface(); }
+
+protected:
+    void OnTap() override;
+    void OnInstantiated(const NodeMap& map) override { mGroup = map.Remap(mGroup); }
+    void OnDestroyed() override { mGroup = nullptr; }
+
+private:
+    bool mIsOn = false;
+    bool mInteractable = true;
+    ToggleGroup* mGroup = nullptr;
+    std::function<void(bool)> mOnValueChanged;
+};
+
+// Editable one-line text. A tap focuses it; typed text goes to the focused field. The character
+// limit counts UTF-8 characters (0: none). Submit is the Enter key.
+class InputField : public Image {
+public:
+    const std::string& Text() const { return mText; }
+    // Cut to the character limit; calls OnValueChanged when the text changes.
+    void SetText(const std::string& text);
+    int CharacterLimit() const { return mLimit; }
+    void SetCharacterLimit(int limit);
+    const std::string& Placeholder() const { return mPlaceholder; }
+    void SetPlaceholder(const std::string& text) { mPlaceholder = text; }
+    // Shown as dots (passwords).
+    bool Password() const { return mPassword; }
+    void SetPassword(bool on) { mPassword = on; }
+    int FontSize() const { return mFontSize; }
+    void SetFontSize(int size) { mFontSize = size > 0 ? size : 1; }
+    Color TextColor() const { return mTextColor; }
+    void SetTextColor(Color c) { mTextColor = c; }
+    bool Interactable() const { return mInteractable; }
+    void SetInteractable(bool on) { mInteractable = on; }
+
+    bool IsFocused() const;
+    void Focus();
+    void Unfocus();
+    // Keyboard input while focused.
+    void TypeText(const std::string& utf8);
+    void Backspace();
+    void Submit();
+
+    void SetOnValueChanged(std::function<void(const std::string&)> fn) { mOnValueChanged = std::move(fn); }
+    void SetOnSubmit(std::function<void(const std::string&)> fn) { mOnSubmit = std::move(fn); }
+    // On losing focus, by Submit or otherwise.
+    void SetOnEndEdit(std::function<void(const std::string&)> fn) { mOnEndEdit = std::move(fn); }
+
+    bool TakesTaps() const override { return mInteractable; }
+    bool BlocksTouches() const override { return IsInterface(); }
+
+protected:
+    void OnTap() override { Focus(); }
+    void OnBecameInactive() override { Unfocus(); }
+
+private:
+    friend class Engine;
+    void NotifyEndEdit() { if (mOnEndEdit) mOnEndEdit(mText); }
+    std::string mText;
+    std::string mPlaceholder;
+    int mLimit = 0;
+    bool mPassword = false;
+    int mFontSize = 28;
+    Color mTextColor = Color::Black();
+    bool mInteractable = true;
+    std::function<void(const std::string&)> mOnValueChanged, mOnSubmit, mOnEndEdit;
+};
+
+// A viewport that clips its Content child; scrolling moves the content vertically within
+// its bounds. Put the rows under Content() and size it to hold them.
+class ScrollView : public Image {
+public:
+    // The content rectangle: anchored to the top of the view, stretched across its width.
+    Node* Content();
+    // Moves the content up by dy canvas units (down for negative), clamped to its bounds.
+    void ScrollBy(float dy);
+    // 1 at the top, 0 at the bottom (1 when the content fits).
+    float VerticalPosition();
+    void SetVerticalPosition(float t);
+    bool BlocksTouches() const override { return IsInterface(); }
+
+protected:
+    void OnCreated() override;
+    void OnInstantiated(const NodeMap& map) override { mContent = map.Remap(mContent); }
+
+private:
+    float Overflow();
+    Node* mContent = nullptr;
+};

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/rich_text.h"
+#include "platform/engine/widgets.h"
+
+namespace {
+
+// A 750 x 1334 screen: one canvas unit per pixel; camera size 6.67 shows 13.34 world units.
+struct Scene {
+    Engine engine;
+    Button* button;
+    Node* piece;
+    int clicks = 0, pieceTaps = 0;
+    Scene() {
+        engine.SetScreenSize(750, 1334);
+        engine.MainCamera().SetOrthographicSize(6.67f);
+        button = engine.Canvas()->AddChild<Button>("Button");
+        button->SetAnchors({0, 0}, {0, 0});
+        button->SetPivot({0, 0});
+        button->SetAnchoredPosition({0, 0});
+        button->SetSizeDelta({200, 100});
+        button->SetOnClick([this] { ++clicks; });
+        piece = engine.World()->AddChild("Piece");
+        piece->SetSizeDelta({1, 1});
+        piece->SetTapHandler([this] { ++pieceTaps; });
+    }
+};
+
+TEST(Input, TapsReachButtonsOnlyWhenActiveAndInteractable) {
+    Scene s;
+    EXPECT_TRUE(s.engine.Tap(s.button));
+    EXPECT_EQ(s.clicks, 1);
+    s.button->SetInteractable(false);
+    EXPECT_FALSE(s.engine.Tap(s.button));
+    s.button->SetInteractable(true);
+    s.button->SetActive(false);
+    EXPECT_FALSE(s.engine.Tap(s.button));
+    EXPECT_FALSE(s.engine.Tap(s.engine.Canvas()->AddChild<Label>("plain label")));
+    EXPECT_EQ(s.clicks, 1);
+}
+
+TEST(Input, WorldTapsAreRefusedWhileATouchLiesOverAControl) {
+    Scene s;
+    const Vec2 overButton{50, 50};
+    EXPECT_FALSE(s.engine.IsTouchOverInterface());
+    s.engine.TouchDown(1, overButton);
+    EXPECT_TRUE(s.engine.IsTouchOverInterface());
+    EXPECT_FALSE(s.engine.Tap(s.piece));
+    EXPECT_EQ(s.pieceTaps, 0);
+    s.engine.TouchUp(1, false);
+    EXPECT_FALSE(s.engine.IsTouchOverInterface());
+    EXPECT_TRUE(s.engine.Tap(s.piece));
+    EXPECT_EQ(s.pieceTaps, 1);
+}
+
+TEST(Input, ClicksHitInterfaceControlsFirstThenTopWorldNode) {
+    Scene s;
+    const Vec2 centre{375, 667};  // the camera's centre: world (0, 0), where the piece is
+    auto* marker = s.engine.World()->AddChild("Marker");
+    marker->SetSizeDelta({1, 1});
+    int markerTaps = 0;
+    marker->SetTapHandler([&] { ++markerTaps; });
+    marker->SetSortingOrder(5);
+    EXPECT_EQ(s.engine.HitTest(centre), marker);
+    marker->SetSortingOrder(-5);
+    EXPECT_EQ(s.engine.HitTest(centre), s.piece);
+
+    s.engine.TouchDown(1, centre);
+    s.engine.TouchUp(1);
+    EXPECT_EQ(s.pieceTaps, 1);
+
+    // A panel over the board blocks it; its button takes the click.
+    auto* panel = s.engine.Canvas()->AddChild<Image>("Panel");
+    panel->StretchToParent();
+    EXPECT_EQ(s.engine.HitTest(centre), nullptr);
+    auto* ok = panel->AddChild<Button>("Ok");
+    ok->SetSizeDelta({300, 100});
+    auto* icon = ok->AddChild<Image>("Icon");
+    icon->SetSizeDelta({50, 50});
+    EXPECT_EQ(s.engine.HitTest(centre), ok);  // the icon passes it on to its button
+    panel->SetActive(false);
+    EXPECT_EQ(s.engine.HitTest({50, 50}), s.button);
+}
+
+TEST(Input, BackKeyCountsOnTheFrameAfterItsRelease) {
+    Engine engine;
+    int calls = 0;
+    engine.SetOnBackKey([&] { ++calls; });
+    engine.PressBackKey();
+    engine.Frame(0.016);
+    EXPECT_FALSE(engine.BackKeyUp());
+    engine.ReleaseBackKey();
+    engine.Frame(0.016);
+    EXPECT_TRUE(engine.BackKeyUp());
+    engine.Frame(0.016);
+    EXPECT_FALSE(engine.BackKeyUp());
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Widgets, ToggleGroupKeepsOneOn) {
+    Engine engine;
+    auto* group = engine.Canvas()->AddChild<ToggleGroup>("Group");
+    std::vector<std::pair<int, bool>> changes;
+    std::vector<Toggle*> t;
+    for (int i = 0; i < 3; ++i) {
+        t.push_back(group->AddChild<Toggle>(std::string(1, static_cast<char>('a' + i))));
+        t.back()->SetGroup(group);
+        t.back()->SetOnValueChanged([&changes, i](bool on) { changes.push_back({i, on}); });
+    }
+    engine.Tap(t[0]);
+    engine.Tap(t[2]);
+    engine.Tap(t[2]);  // tapping the one that is on leaves it on
+    EXPECT_EQ(group->ActiveToggle(), t[2]);
+    EXPECT_EQ(changes, (std::vector<std::pair<int, bool>>{{0, true}, {0, false}, {2, true}}));
+    group->SetAllowSwitchOff(true);
+    engine.Tap(t[2]);
+    EXPECT_EQ(group->ActiveToggle(), nullptr);
+}
+
+TEST(Widgets, InputFieldLimitsCharactersFocusesAndSubmits) {
+    Engine engine;
+    auto* field = engine.Canvas()->AddChild<InputField>("Name");
+    field->SetCharacterLimit(4);
+    std::string submitted, ended;
+    field->SetOnSubmit([&](const std::string& s) { submitted = s; });
+    field->SetOnEndEdit([&](const std::string& s) { ended = s; });
+    EXPECT_FALSE(field->IsFocused());
+    engine.Tap(field);
+    EXPECT_TRUE(field->IsFocused());
+    EXPECT_EQ(engine.FocusedField(), field);
+    field->TypeText("象棋ab");
+    field->TypeText("cd");
+    EXPECT_EQ(field->Text(), "象棋ab");
+    field->Backspace();
+    EXPECT_EQ(field->Text(), "象棋a");
+    field->Submit();
+    EXPECT_EQ(submitted, "象棋a");
+    EXPECT_EQ(ended, "象棋a");
+    EXPECT_FALSE(field->IsFocused());
+    field->SetText("abcdefgh");
+    EXPECT_EQ(field->Text(), "abcd");
+}
+
+TEST(Widgets, ScrollViewClampsItsContent) {
+    Engine engine;
+    auto* view = engine.Canvas()->AddChild<ScrollView>("List");
+    view->SetSizeDelta({400, 300});
+    Node* content = view->Content();
+    ASSERT_NE(content, nullptr);
+    content->SetSizeDelta({0, 1000});
+    EXPECT_FLOAT_EQ(view->VerticalPosition(), 1);
+    view->ScrollBy(5000);
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().y, 700);
+    EXPECT_FLOAT_EQ(view->VerticalPosition(), 0);
+    view->ScrollBy(-5000);
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().y, 0);
+    EXPECT_FLOAT_EQ(content->RectSize().x, 400);
+}
+
+TEST(Layout, AnchorsPivotAndSizeGiveTheCanvasRectangle) {
+    Engine engine;  // 750 x 1334 canvas
+    auto* topBar = engine.Canvas()->AddChild("TopBar");
+    topBar->SetAnchors({0, 1}, {1, 1});
+    topBar->SetPivot({0.5f, 1});
+    topBar->SetSizeDelta({-20, 100});
+    EXPECT_EQ(topBar->LayoutRect(), (Rect{10, 1234, 730, 100}));
+    auto* icon = topBar->AddChild("Icon");
+    icon->SetAnchors({0, 0.5f}, {0, 0.5f});
+    icon->SetPivot({0, 0.5f});
+    icon->SetAnchoredPosition({5, 0});
+    icon->SetSizeDelta({40, 40});
+    EXPECT_EQ(icon->LayoutRect(), (Rect{15, 1264, 40, 40}));
+    topBar->SetLocalScale({0.5f, 0.5f});  // about the pivot, children too
+    EXPECT_EQ(icon->LayoutRect(), (Rect{195, 1299, 20, 20}));
+
+    // A wide window: the reference height fits, the canvas grows sideways.
+    engine.SetScreenSize(1334, 1334);
+    EXPECT_FLOAT_EQ(engine.CanvasScale(), 1);
+    EXPECT_FLOAT_EQ(engine.CanvasSize().x, 1334);
+}
+
+TEST(Layout, CameraMapsWorldAndScreenBothWays) {
+    Camera cam;
+    cam.SetScreenSize(750, 1334);
+    cam.SetOrthographicSize(6.67f);
+    cam.SetPosition({1, 2});
+    EXPECT_EQ(cam.WorldToScreen({1, 2}), (Vec2{375, 667}));
+    const Vec2 s = cam.WorldToScreen({2, 3});
+    EXPECT_NEAR(s.x, 475, 1e-3);
+    EXPECT_NEAR(s.y, 767, 1e-3);
+    const Vec2 back = cam.ScreenToWorld(s);
+    EXPECT_NEAR(back.x, 2, 1e-5);
+    EXPECT_NEAR(back.y, 3, 1e-5);
+
+    Engine engine;
+    auto* board = engine.World()->AddChild("Board");
+    board->SetLocalPosition({1, 1});
+    board->SetLocalScale({2, 2});
+    board->SetLocalRotation(90);
+    auto* piece = board->AddChild("Piece");
+    piece->SetLocalPosition({1, 0});
+    EXPECT_NEAR(piece->WorldPosition().x, 1, 1e-5);
+    EXPECT_NEAR(piece->WorldPosition().y, 3, 1e-5);
+    piece->SetWorldPosition({-1, 1});
+    EXPECT_NEAR(piece->LocalPosition().x, 0, 1e-5);
+    EXPECT_NEAR(piece->LocalPosition().y, 1, 1e-5);
+}
+
+struct RichCase {
+    const char* text;
+    std::string plain;
+    size_t runs;
+};
+
+class RichText : public ::testing::TestWithParam<RichCase> {};
+
+TEST_P(RichText, TagsAreReadAndOthersKept) {
+    auto runs = ParseRichText(GetParam().text);
+    EXPECT_EQ(runs.size(), GetParam().runs) << GetParam().text;
+    EXPECT_EQ(PlainText(GetParam().text), GetParam().plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RichText, ::testing::Values(
+    RichCase{"plain 象棋", "plain 象棋", 1},
+    RichCase{"a<b>b</b>c", "abc", 3},
+    RichCase{"<color=red>r</color><color=#00FF00>g</color>", "rg", 2},
+    RichCase{"hi <sprite=\"EmojiOne\" index=12> there", "hi  there", 3},
+    RichCase{"1 < 2 and <i>x</i> <color=nope>y", "1 < 2 and <i>x</i> <color=nope>y", 1},
+    RichCase{"unclosed <b", "unclosed <b", 1}));
+
+TEST(RichText, RunsCarryStyle) {
+    auto runs = ParseRichText("<b>A<color=#FF000080>B</color></b><sprite=\"EmojiOne\" index=3>");
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_TRUE(runs[0].bold);
+    EXPECT_FALSE(runs[0].color.has_value());
+    ASSERT_TRUE(runs[1].color.has_value());
+    EXPECT_FLOAT_EQ(runs[1].color->r, 1);
+    EXPECT_NEAR(runs[1].color->a, 128 / 255.0, 1e-6);
+    EXPECT_TRUE(runs[2].IsSprite());
+    EXPECT_EQ(runs[2].spriteSheet, "EmojiOne");
+    EXPECT_EQ(runs[2].spriteIndex, 3);
+}
+
+}  // namespace
