@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <ctime>
 #include <regex>
+#include <unordered_map>
 
+#include "api/api.h"
 #include "core/setting_data.h"
+#include "platform/engine/widgets.h"
 #include "platform/services.h"
 
 namespace {
@@ -295,3 +298,46 @@ std::string CommonUtils::GetFriendlyShortDatetime(std::string_view text) {
 std::string CommonUtils::GetDeviceId() { return Platform::DeviceId().Get(); }
 
 std::string CommonUtils::ToNativeCurrency(int32_t num) { return ToNativeCurrency(num, SettingData::LangString()); }
+
+namespace {
+
+// The latest avatar request of each image, so that a slow download never overwrites what a
+// reused row was given after it.
+std::unordered_map<const RawImage*, uint64_t>& AvatarRequests() {
+    static std::unordered_map<const RawImage*, uint64_t> requests;
+    return requests;
+}
+
+void ShowTemplate(RawImage* image, uint64_t index) {
+    const auto& avatars = CommonUtils::Avatars;
+    // An unknown template number shows the first one rather than nothing.
+    if (index >= avatars.size()) index = 0;
+    image->SetPicture(nullptr);
+    image->SetSprite(avatars.empty() ? std::string() : avatars[index]);
+}
+
+}  // namespace
+
+void CommonUtils::LoadAvatar(RawImage* image, int64_t avatar) {
+    if (!image) return;
+    if (avatar < 1) {
+        AvatarRequests().erase(image);
+        // -avatar without overflow for the most negative value.
+        ShowTemplate(image, static_cast<uint64_t>(0) - static_cast<uint64_t>(avatar));
+        return;
+    }
+    static uint64_t nextRequest = 0;
+    const uint64_t request = ++nextRequest;
+    AvatarRequests()[image] = request;
+    API::LoadAvatarFB(avatar, [image, request](Kesto::PictureRef picture) {
+        auto it = AvatarRequests().find(image);
+        if (it == AvatarRequests().end() || it->second != request) return;
+        AvatarRequests().erase(it);
+        if (picture) {
+            image->SetSprite("");
+            image->SetPicture(std::move(picture));
+        } else {
+            ShowTemplate(image, 0);
+        }
+    });
+}

@@ -3,8 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-class Image;
+class RawImage;
 
 // Small helpers shared by the screens: display formatting, form checks, tolerant parsing.
 class CommonUtils {
@@ -52,6 +53,12 @@ public:
 
     static std::string GetDeviceId();
 
-    // Puts the avatar's picture into `image`: a template (values below 1) at once, a provider picture when fetched.
-    static void LoadAvatar(Image* image, int64_t avatar);
+    // The template avatar sprites of the controller, set when the scene is built.
+    static inline std::vector<std::string> Avatars;
+
+    // Puts the avatar's picture into `image`: the template numbered -avatar (values below 1) at
+    // once, the identity provider's picture of user `avatar` when it has been fetched. Until then
+    // the image keeps what it showed; only the latest request for an image is shown, and a
+    // failed fetch shows the first template. The image must outlive the request (scene widgets do).
+    static void LoadAvatar(RawImage* image, int64_t avatar);
 };

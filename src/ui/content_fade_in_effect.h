@@ -1,0 +1,18 @@
+#pragma once
+#include "platform/engine/node.h"
+#include "ui/canvas_group.h"
+
+// Fades its node's content in each time it becomes active.
+class ContentFadeInEffect : public Component {
+public:
+    // The node's own group when unset.
+    CanvasGroup* FadeGroup = nullptr;
+
+protected:
+    void OnBecameActive() override;
+    void OnFrame(float dt) override;
+    void OnInstantiated(const NodeMap&) override { FadeGroup = nullptr; }
+
+private:
+    CanvasGroup* Group();
+};

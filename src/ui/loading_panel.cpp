@@ -1,0 +1,36 @@
+#include "ui/loading_panel.h"
+
+#include "platform/engine/widgets.h"
+#include "ui/circle_loading.h"
+
+Node* LoadingPanel::Create(Node* parent) {
+    auto* overlay = parent->AddChild<Image>("LoadingPanel");
+    overlay->SetActive(false);
+    overlay->StretchToParent();
+    // Transparent, but it still takes the touches meant for what lies under it.
+    overlay->SetColor(Color::Black().WithAlpha(0.001f));
+    auto* panel = overlay->AddChild<Image>("Panel");
+    panel->StretchToParent();
+    panel->SetColor(Color::Black().WithAlpha(0));
+    auto* spinner = overlay->AddChild<Image>("Spinner");
+    spinner->SetSprite("shape/ring");
+    spinner->SetSizeDelta({96, 96});
+    spinner->SetColor(Color::White());
+    spinner->SetFillAmount(0.875f);
+    auto* circle = spinner->AddComponent<CircleLoading>();
+    circle->Panel = panel;
+    Panel = overlay;
+    return overlay;
+}
+
+void LoadingPanel::Show() {
+    if (!Panel) return;
+    Panel->SetActive(true);
+    Panel->SetAsLastSibling();
+}
+
+void LoadingPanel::Hide() {
+    if (Panel) Panel->SetActive(false);
+}
+
+bool LoadingPanel::IsShowing() { return Panel && Panel->ActiveInHierarchy(); }
