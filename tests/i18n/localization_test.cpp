@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "i18n/language_manager.h"
+#include "i18n/localization.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/widgets.h"
+#include "platform/fakes.h"
+#include "platform/services.h"
+
+namespace {
+
+class LocalizationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::ResetToFakes();
+        Platform::Install(&prefs);
+        Platform::Install(&assets);
+        assets.files["lang/vi"] =
+            "Message,Thông báo\n"
+            "Close,Đóng\n"
+            "Match history of <color=yellow>{0}</color>,Lịch sử đấu của <color=yellow>{0}</color>\n"
+            "Line one\\nLine two,Dòng một\\nDòng hai\n";
+        assets.files["lang/ja"] = "Message,メッセージ\nClose,閉じる\n";
+    }
+    void TearDown() override { Platform::ResetToFakes(); }
+
+    Label* AddLabel(Node* parent, const std::string& name, const std::string& text, const std::string& key = "",
+                    bool replaceBreakLine = false) {
+        Label* label = parent->AddChild<Label>(name);
+        label->SetText(text);
+        label->AddComponent<Localization>(key, replaceBreakLine);
+        return label;
+    }
+
+    FakePreferences prefs;
+    FakeAssets assets;
+};
+
+}  // namespace
+
+TEST_F(LocalizationTest, LabelsFollowEveryLanguageSwitch) {
+    Engine engine;
+    LanguageManager manager;
+    Node* screen = engine.Canvas()->AddChild("Screen");
+
+    Label* title = AddLabel(screen, "Title", "  Message\n");
+    Label* history = AddLabel(screen, "History", "design text", "Match history of <color=yellow>{0}</color>|Mai");
+    Label* twoLines = AddLabel(screen, "TwoLines", "", "Line one\nLine two", true);
+    Label* escaped = AddLabel(screen, "Escaped", "", "Line one\nLine two", false);
+    Label* close = AddLabel(screen, "Close", "Close");
+    engine.Frame(0.016);
+
+    // English: the keys themselves, the label's own text trimmed when it had no key.
+    EXPECT_EQ(title->Text(), "Message");
+    EXPECT_EQ(title->GetComponent<Localization>()->Key, "Message");
+    EXPECT_EQ(history->Text(), "Match history of <color=yellow>Mai</color>");
+    EXPECT_EQ(twoLines->Text(), "Line one\nLine two");
+    EXPECT_EQ(escaped->Text(), "Line one\\nLine two");
+    ASSERT_EQ(manager.LocalList().size(), 5u);
+    EXPECT_EQ(manager.LocalList()[0], title->GetComponent<Localization>());
+    EXPECT_EQ(manager.LocalList()[4], close->GetComponent<Localization>());
+
+    // A hidden label stays registered and is refreshed too.
+    close->SetActive(false);
+    manager.OnLanguageChanged("vi");
+    EXPECT_EQ(title->Text(), "Thông báo");
+    EXPECT_EQ(history->Text(), "Lịch sử đấu của <color=yellow>Mai</color>");
+    EXPECT_EQ(twoLines->Text(), "Dòng một\nDòng hai");
+    EXPECT_EQ(escaped->Text(), "Dòng một\\nDòng hai");
+    EXPECT_EQ(close->Text(), "Đóng");
+
+    manager.OnLanguageChanged("ja");
+    EXPECT_EQ(title->Text(), "メッセージ");
+    EXPECT_EQ(history->Text(), "Match history of <color=yellow>Mai</color>");  // no entry in this table
+    EXPECT_EQ(close->Text(), "閉じる");
+
+    // Showing it again does not re-register it or take its translated text as a key.
+    close->SetActive(true);
+    engine.Frame(0.016);
+    EXPECT_EQ(manager.LocalList().size(), 5u);
+    manager.OnLanguageChanged("en");
+    EXPECT_EQ(close->Text(), "Close");
+    EXPECT_EQ(title->Text(), "Message");
+}
+
+TEST_F(LocalizationTest, LaterLabelsUseTheCurrentTableAndDestroyedOnesLeave) {
+    Engine engine;
+    prefs.SetString("lang", "vi");
+    LanguageManager manager;
+    Node* screen = engine.Canvas()->AddChild("Screen");
+    Label* first = AddLabel(screen, "First", "Message");
+    engine.Frame(0.016);
+    EXPECT_EQ(first->Text(), "Thông báo");
+
+    Label* later = AddLabel(screen, "Later", "Close");
+    engine.Frame(0.016);
+    EXPECT_EQ(later->Text(), "Đóng");
+    ASSERT_EQ(manager.LocalList().size(), 2u);
+
+    first->Destroy();
+    engine.Frame(0.016);
+    ASSERT_EQ(manager.LocalList().size(), 1u);
+    EXPECT_EQ(manager.LocalList()[0], later->GetComponent<Localization>());
+    manager.OnLanguageChanged("ja");
+    EXPECT_EQ(later->Text(), "閉じる");
+
+    // A node that is not a label is registered but left alone.
+    Node* plain = screen->AddChild("Plain");
+    auto* onPlain = plain->AddComponent<Localization>("Message");
+    engine.Frame(0.016);
+    EXPECT_EQ(onPlain->Text(), nullptr);
+    manager.OnLanguageChanged("vi");
+    EXPECT_EQ(manager.LocalList().size(), 2u);
+
+    // Registration has no duplicates.
+    manager.AddLocalization(onPlain);
+    EXPECT_EQ(manager.LocalList().size(), 2u);
+}
+
+TEST_F(LocalizationTest, InstantiatedScreensGetLabelsOfTheirOwn) {
+    Engine engine;
+    prefs.SetString("lang", "vi");
+    LanguageManager manager;
+    Node* prototype = engine.Canvas()->AddChild("Row");
+    AddLabel(prototype, "Name", "Message");
+    engine.Frame(0.016);
+
+    Node* copy = prototype->Instantiate(engine.Canvas());
+    ASSERT_NE(copy, nullptr);
+    engine.Frame(0.016);
+    auto* copied = copy->Find<Label>("Name");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(manager.LocalList().size(), 2u);
+    manager.OnLanguageChanged("ja");
+    EXPECT_EQ(copied->Text(), "メッセージ");
+    EXPECT_EQ(prototype->Find<Label>("Name")->Text(), "メッセージ");
+}
