@@ -115,8 +115,8 @@ TEST_F(ReviewTest, ToleratesLooseFieldsAndCutsUnplayableMoves) {
     EXPECT_EQ(record->Seat2.Id, 0);
     EXPECT_EQ(record->Seat2.Color, PieceColor::None);
     EXPECT_TRUE(record->Seat2.Name.empty());
-    // 65543 = (7,0)->(1,0)? No: bytes 07 00 01 00, the Red horse from (7, 0) to (1, 0), which applies;
-    // non-numbers are dropped; (4,4) is empty, so the list ends there.
+    // "65543" is bytes 07 00 01 00: from (7, 0) to (1, 0), which applies (records are not judged);
+    // non-numbers are dropped; (4, 4) is empty, so the list ends there.
     EXPECT_EQ(record->Moves, (std::vector<int32_t>{MakeMove(1, 2, 4, 2), 65543}));
 
     // Not a record at all: the table stays as it was.
