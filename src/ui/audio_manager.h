@@ -16,6 +16,8 @@ public:
     std::vector<std::unique_ptr<IAudioSource>> _au;
 
     AudioManager() = default;
+    // Owns its sources: never copied.
+    AudioManager(const AudioManager&) = delete;
 
     // Plays one effect from its beginning, when an AudioManager exists and Sound is on.
     static void Play(AudioListing audio);

@@ -12,6 +12,7 @@ public:
     std::unique_ptr<IAudioSource> bgMusic;
 
     MusicManager() = default;
+    MusicManager(const MusicManager&) = delete;
 
     // Full volume when `on` (starting the track if it is not playing), muted otherwise.
     // Muting keeps the track running, so switching on again continues where it is.

@@ -1,0 +1,140 @@
+#include "ui/audio_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "core/setting_data.h"
+#include "platform/audio/fake_audio.h"
+#include "platform/engine/engine.h"
+#include "ui/music_manager.h"
+
+namespace {
+
+class AudioManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SettingData::ResetToDefaults();
+        audio = engine.World()->AddChild<AudioManager>("AudioManager");
+        audio->LoadSources(device, "/assets/sounds");
+    }
+    void TearDown() override { SettingData::ResetToDefaults(); }
+    FakeAudioSource* Effect(AudioListing a) { return device.effects.at(static_cast<size_t>(a)); }
+
+    Engine engine;
+    FakeAudioDevice device;
+    AudioManager* audio = nullptr;
+};
+
+TEST_F(AudioManagerTest, LoadsTheElevenEffectsInListingOrder) {
+    ASSERT_EQ(AudioManager::instance, audio);
+    ASSERT_EQ(device.effects.size(), 11u);
+    EXPECT_EQ(Effect(AudioListing::Click)->path, "/assets/sounds/click.wav");
+    EXPECT_EQ(Effect(AudioListing::BattleStart)->path, "/assets/sounds/battle_start.wav");
+    EXPECT_EQ(Effect(AudioListing::SomethingNew)->path, "/assets/sounds/something_new.wav");
+    EXPECT_EQ(AudioManager::FileName(static_cast<AudioListing>(11)), "");
+}
+
+TEST_F(AudioManagerTest, PlayStartsTheSourceAndASecondPlayRestartsIt) {
+    AudioManager::Play(AudioListing::Move);
+    FakeAudioSource* move = Effect(AudioListing::Move);
+    EXPECT_EQ(move->playCount, 1);
+    move->Advance(0.05);
+    AudioManager::Play(AudioListing::Move);
+    EXPECT_EQ(move->playCount, 2);
+    EXPECT_EQ(move->position, 0);  // from its beginning
+    for (FakeAudioSource* other : device.effects) {
+        if (other != move) {
+            EXPECT_EQ(other->playCount, 0) << other->path;
+        }
+    }
+    // Out-of-range values and missing sources are ignored.
+    AudioManager::Play(static_cast<AudioListing>(42));
+    AudioManager::Play(static_cast<AudioListing>(-1));
+    audio->_au[static_cast<size_t>(AudioListing::Hit)].reset();
+    AudioManager::Play(AudioListing::Hit);
+}
+
+TEST_F(AudioManagerTest, SoundOffSilencesWithoutReplayingLater) {
+    SettingData::Sound = false;
+    audio->OnTurnAudio(SettingData::Sound);
+    AudioManager::Play(AudioListing::Check);
+    for (FakeAudioSource* s : device.effects) {
+        EXPECT_EQ(s->playCount, 0);
+        EXPECT_EQ(s->Volume(), 0.0f);
+    }
+    SettingData::Sound = true;
+    audio->OnTurnAudio(SettingData::Sound);
+    for (FakeAudioSource* s : device.effects) {
+        EXPECT_EQ(s->playCount, 0);
+        EXPECT_EQ(s->Volume(), 1.0f);
+    }
+    AudioManager::Play(AudioListing::Check);
+    EXPECT_EQ(Effect(AudioListing::Check)->playCount, 1);
+}
+
+TEST_F(AudioManagerTest, SceneLoadsReapplyTheSwitchOnlyWhileActive) {
+    SettingData::Sound = false;
+    AudioManager::SceneLoaded();
+    EXPECT_EQ(Effect(AudioListing::Win)->Volume(), 0.0f);
+    SettingData::Sound = true;
+    audio->SetActive(false);
+    AudioManager::SceneLoaded();
+    EXPECT_EQ(Effect(AudioListing::Win)->Volume(), 0.0f);
+    audio->SetActive(true);
+    AudioManager::SceneLoaded();
+    EXPECT_EQ(Effect(AudioListing::Win)->Volume(), 1.0f);
+}
+
+TEST_F(AudioManagerTest, NoManagerNoSound) {
+    audio->Destroy();
+    EXPECT_EQ(AudioManager::instance, nullptr);
+    AudioManager::Play(AudioListing::Click);  // must not reach the destroyed manager
+    AudioManager::SceneLoaded();
+}
+
+TEST(MusicManager, FollowsTheMusicSwitchAndMutesWithoutStopping) {
+    struct Case {
+        bool musicAtStart;
+    } cases[] = {{true}, {false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.musicAtStart);
+        SettingData::ResetToDefaults();
+        SettingData::Music = c.musicAtStart;
+        Engine engine;
+        auto* music = engine.World()->AddChild<MusicManager>("Music");
+        ASSERT_EQ(MusicManager::instance, music);
+        auto track = std::make_unique<FakeAudioSource>("music.wav");
+        FakeAudioSource* t = track.get();
+        music->bgMusic = std::move(track);
+        engine.Frame(0.02);  // it starts
+        EXPECT_TRUE(t->loop);
+        EXPECT_EQ(t->IsPlaying(), c.musicAtStart);
+        EXPECT_EQ(t->Volume(), c.musicAtStart ? 1.0f : 0.0f);
+        EXPECT_EQ(t->playCount, c.musicAtStart ? 1 : 0);
+
+        music->Turn(true);
+        EXPECT_TRUE(t->IsPlaying());
+        EXPECT_EQ(t->playCount, 1);
+        t->Advance(4.0);
+        music->Turn(false);
+        EXPECT_TRUE(t->IsPlaying());  // muted, still running
+        EXPECT_EQ(t->Volume(), 0.0f);
+        t->Advance(1.0);
+        music->Turn(true);
+        EXPECT_EQ(t->playCount, 1);  // continues where it is
+        EXPECT_DOUBLE_EQ(t->position, 5.0);
+        EXPECT_EQ(t->Volume(), 1.0f);
+    }
+    EXPECT_EQ(MusicManager::instance, nullptr);
+    SettingData::ResetToDefaults();
+}
+
+TEST(MusicManager, WithoutATrackTurningDoesNothing) {
+    Engine engine;
+    auto* music = engine.World()->AddChild<MusicManager>("Music");
+    engine.Frame(0.02);
+    music->Turn(true);
+    music->Turn(false);
+    SUCCEED();
+}
+
+}  // namespace
