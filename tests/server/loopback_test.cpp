@@ -1,0 +1,625 @@
+// Whole conversations with a running server over loopback, one client per player.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "rules/move_gen.h"
+#include "server/core/game_server.h"
+#include "server/core/storage.h"
+#include "server/ws/ws_server.h"
+#include "tests/server/proto.h"
+#include "tests/server/test_client.h"
+
+using namespace proto;
+
+namespace {
+
+// A helpmate found with the rules engine: Red's cannon takes a soldier and then the elephant
+// behind Blue's advisor, which has just blocked its own general.
+const std::vector<int32_t> kMateLine = {0x02020201, 0x07020701, 0x06020202, 0x08040905, 0x09020602};
+
+ServerSettings TestSettings() {
+    ServerSettings s;
+    s.PwHashOpsLimit = 1;
+    s.PwHashMemLimit = 8192;
+    s.BotWaitSeconds = 0;
+    s.BotMinDelaySeconds = 0;
+    s.BotThinkSeconds = 0.05;
+    s.MaxAccountsPerDevice = 2;
+    s.StartHearts = 3;
+    s.DefaultLocale = "us";
+    return s;
+}
+
+class Loopback : public ::testing::Test {
+protected:
+    void Start(ServerSettings settings = TestSettings()) {
+        ASSERT_TRUE(storage.Open(":memory:")) << storage.LastError();
+        server = std::make_unique<WsServer>(settings, storage);
+        std::string error;
+        port = server->Listen(0, &error);
+        ASSERT_NE(port, 0) << error;
+        thread = std::thread([this] { server->Run(); });
+    }
+    void SetUp() override { Start(); }
+    void TearDown() override {
+        clients.clear();
+        if (server) server->Stop();
+        if (thread.joinable()) thread.join();
+        server.reset();
+    }
+
+    TestClient& Connect() {
+        clients.push_back(std::make_unique<TestClient>(port));
+        EXPECT_TRUE(clients.back()->Connected());
+        return *clients.back();
+    }
+    SignInReply Guest(TestClient& c, const std::string& device, const std::string& name = "Player12345",
+                      int32_t resume = 0) {
+        c.Send(SignInGuest(device, name, resume));
+        auto f = c.Expect(C::CategoryAuth, C::FlagAuthSignIn);
+        EXPECT_TRUE(f.has_value());
+        return f ? ReadSignIn(*f) : SignInReply{};
+    }
+    MatchStart NextMatch(TestClient& c) {
+        auto f = c.Expect(C::CategoryGame, C::FlagGameMatch);
+        EXPECT_TRUE(f.has_value());
+        return f ? ReadMatchStart(*f) : MatchStart{};
+    }
+
+    // Two guests at one table with the game running; returns the match-start of the game.
+    struct Pair {
+        TestClient* Red = nullptr;
+        TestClient* Blue = nullptr;
+        int32_t RedId = 0, BlueId = 0;
+        SignInReply RedSignIn;
+        std::string RedDevice;
+        int64_t TableId = 0;
+        MatchStart Start;
+    };
+    Pair PlayingPair(uint8_t variant = 0) {
+        TestClient& a = Connect();
+        TestClient& b = Connect();
+        auto ra = Guest(a, "dev-a", "Alice");
+        auto rb = Guest(b, "dev-b", "Bobby");
+        a.Send(Match(variant));
+        MatchStart alone = NextMatch(a);
+        EXPECT_TRUE(alone.Seats[0].has_value());
+        EXPECT_FALSE(alone.Seats[1].has_value());  // "Finding Opponent"
+        b.Send(Match(variant));
+        MatchStart both = NextMatch(a);
+        EXPECT_TRUE(both.Seats[0] && both.Seats[1]);
+        NextMatch(b);
+        a.Send(Ready());
+        b.Send(Ready());
+        MatchStart game = NextMatch(a);
+        NextMatch(b);
+        Pair p;
+        p.Start = game;
+        EXPECT_TRUE(game.Seats[0] && game.Seats[1] && game.Seats[0]->Ready && game.Seats[1]->Ready);
+        const bool aRed = game.Seats[0]->Id == ra.Id ? game.Seats[0]->Color == 1 : game.Seats[1]->Color == 1;
+        p.Red = aRed ? &a : &b;
+        p.Blue = aRed ? &b : &a;
+        p.RedId = aRed ? ra.Id : rb.Id;
+        p.RedSignIn = aRed ? ra : rb;
+        p.RedDevice = aRed ? "dev-a" : "dev-b";
+        p.BlueId = aRed ? rb.Id : ra.Id;
+        // The table id (for spectators): asked of the live-match list.
+        auto live = nlohmann::json::parse(a.Query("GetOnPlayingMatch?type=-1").value_or("[]"));
+        if (!live.empty()) p.TableId = live[0]["id"].get<int64_t>();
+        a.Clear();
+        b.Clear();
+        return p;
+    }
+    // Plays one move and returns the turn message the mover got back.
+    std::optional<TurnMsg> Play(TestClient& mover, int32_t move) {
+        mover.Send(Turn(move));
+        auto f = mover.Expect(C::CategoryGame, C::FlagGameTurn);
+        if (!f) return std::nullopt;
+        return ReadTurn(*f);
+    }
+
+    Storage storage;
+    std::unique_ptr<WsServer> server;
+    std::thread thread;
+    uint16_t port = 0;
+    std::vector<std::unique_ptr<TestClient>> clients;
+};
+
+TEST_F(Loopback, RegisterSignInAndRefusals) {
+    TestClient& c = Connect();
+    c.Send(CreateAccount("dev-1", "alice", "secret1"));
+    auto created = c.Expect(C::CategoryAuth, C::FlagAuthCreateAccount);
+    ASSERT_TRUE(created);
+    In reg(*created);
+    EXPECT_EQ(reg.R.GetByte(), 0);
+    int32_t id = reg.R.GetInt();
+    EXPECT_GT(id, 0);
+    EXPECT_NE(reg.R.GetInt(), 0);  // resume code
+    EXPECT_EQ(reg.R.GetString(), "alice");
+    EXPECT_EQ(reg.R.GetInt(), 3);     // hearts
+    EXPECT_EQ(reg.R.GetInt(), 1200);  // rating
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> frame;
+        uint8_t flag;
+        uint8_t code;
+    } cases[] = {
+        {"name taken (any case)", CreateAccount("dev-1", "ALICE", "other1"), C::FlagAuthCreateAccount, 1},
+        {"too short", CreateAccount("dev-1", "abc", "secret1"), C::FlagAuthCreateAccount, 2},
+        {"second account of the device", CreateAccount("dev-1", "alice2", "secret1"), C::FlagAuthCreateAccount, 0},
+        {"device limit", CreateAccount("dev-1", "alice3", "secret1"), C::FlagAuthCreateAccount, 5},
+        {"wrong password", SignInAccount("alice", "wrong1"), C::FlagAuthSignIn, 2},
+        {"no such account", SignInAccount("nobody", "secret1"), C::FlagAuthSignIn, 2},
+    };
+    TestClient& d = Connect();
+    for (const Case& k : cases) {
+        d.Send(k.frame);
+        auto f = d.Expect(C::CategoryAuth, k.flag);
+        ASSERT_TRUE(f) << k.what;
+        EXPECT_EQ(In(*f).R.GetByte(), k.code) << k.what;
+    }
+    // The right password on a fresh connection, while the account is live on `d` (alice2 was
+    // created there) and not on this one.
+    TestClient& e = Connect();
+    e.Send(SignInAccount("alice", "secret1"));
+    auto ok = ReadSignIn(*e.Expect(C::CategoryAuth, C::FlagAuthSignIn));
+    // `c` still holds alice: without its resume code the sign-in is refused.
+    EXPECT_EQ(ok.Result, 3);
+    c.Send(Plain(C::CategoryAuth, C::FlagAuthSignOut));
+    ASSERT_TRUE(c.Expect(C::CategoryAuth, C::FlagAuthSignOut));
+    e.Send(SignInAccount("alice", "secret1"));
+    auto ok2 = ReadSignIn(*e.Expect(C::CategoryAuth, C::FlagAuthSignIn));
+    EXPECT_EQ(ok2.Result, 0);
+    EXPECT_EQ(ok2.LoginType, 1);
+    EXPECT_EQ(ok2.Id, id);
+    EXPECT_EQ(ok2.Name, "alice");
+    EXPECT_EQ(ok2.Gift, 1);
+}
+
+TEST_F(Loopback, OldClientGetsVersionVerdictNotSignIn) {
+    TearDown();
+    ServerSettings s = TestSettings();
+    s.MinClientVersion = 3;
+    Start(s);
+    TestClient& c = Connect();
+    c.Send(SignInGuest("dev-v", "Player1", 0, 2));
+    auto verdict = c.Expect(C::CategoryCheckVersion, C::FlagAuthCheckVersion);
+    ASSERT_TRUE(verdict);
+    EXPECT_EQ(In(*verdict).R.GetByte(), 1);
+    ASSERT_TRUE(c.Sync());
+    EXPECT_EQ(c.Count(C::CategoryAuth, C::FlagAuthSignIn), 0u);
+    c.Send(SignInGuest("dev-v", "Player1", 0, 3));
+    EXPECT_EQ(ReadSignIn(*c.Expect(C::CategoryAuth, C::FlagAuthSignIn)).Result, 0);
+    EXPECT_EQ(c.Count(C::CategoryCheckVersion, C::FlagAuthCheckVersion), 0u);
+}
+
+TEST_F(Loopback, GuestAndProviderSignInsKeepTheirPlayer) {
+    TestClient& a = Connect();
+    auto first = Guest(a, "dev-g", "Guesty");
+    EXPECT_EQ(first.Result, 0);
+    EXPECT_EQ(first.LoginType, 0);
+    TestClient& b = Connect();
+    b.Send(SignInFacebook("dev-f", "fb-123", "Face Book"));
+    auto fb = ReadSignIn(*b.Expect(C::CategoryAuth, C::FlagAuthSignIn));
+    EXPECT_EQ(fb.Result, 0);
+    EXPECT_EQ(fb.LoginType, 2);
+    EXPECT_EQ(fb.Name, "Face Book");
+    TestClient& c = Connect();
+    c.Send(SignInApple("dev-p", "apple-9", "Appleseed"));
+    auto ap = ReadSignIn(*c.Expect(C::CategoryAuth, C::FlagAuthSignIn));
+    EXPECT_EQ(ap.LoginType, 3);
+    EXPECT_NE(ap.Id, fb.Id);
+    // The same device signs in as the same guest once the first connection is gone.
+    a.Drop();
+    TestClient& a2 = Connect();
+    auto again = Guest(a2, "dev-g", "Renamed");
+    EXPECT_EQ(again.Result, 0);
+    EXPECT_EQ(again.Id, first.Id);
+    EXPECT_EQ(again.Name, "Guesty");
+}
+
+TEST_F(Loopback, ResumeCodeTakesOverAndReturnsToTheGame) {
+    Pair p = PlayingPair();
+    ASSERT_TRUE(Play(*p.Red, 0x02040207));  // a cannon to the centre file
+    // Red's connection drops; Red signs in again on a new one with the code of the first.
+    p.Red->Drop();
+    TestClient& back = Connect();
+    // The client sends the code of its last sign-in, so this works whether or not the server
+    // has noticed the drop yet.
+    auto reply = Guest(back, p.RedDevice, "x", p.RedSignIn.Resume);
+    EXPECT_EQ(reply.Result, 0);
+    EXPECT_EQ(reply.Id, p.RedId);
+    MatchStart m = NextMatch(back);
+    ASSERT_EQ(m.Moves.size(), 1u);
+    EXPECT_EQ(m.Moves[0], 0x02040207);
+    EXPECT_EQ(m.ToMove, 2);
+    EXPECT_TRUE(m.Complete);
+
+    // Now live on `back`: a third connection without the code is refused, with it takes over.
+    TestClient& intruder = Connect();
+    auto refused = Guest(intruder, p.RedDevice);
+    EXPECT_EQ(refused.Result, 3);
+    auto stale = Guest(intruder, p.RedDevice, "x", p.RedSignIn.Resume);  // the old code is spent
+    EXPECT_EQ(stale.Result, 3);
+    auto taken = Guest(intruder, p.RedDevice, "x", reply.Resume);
+    EXPECT_EQ(taken.Result, 0);
+    EXPECT_NE(taken.Resume, reply.Resume);
+    EXPECT_TRUE(back.WaitClosed());
+    EXPECT_TRUE(NextMatch(intruder).Seats[0].has_value());
+}
+
+TEST_F(Loopback, MovesIllegalOutOfTurnAndMate) {
+    Pair p = PlayingPair();
+    EXPECT_EQ(p.Start.ToMove, 1);
+    EXPECT_TRUE(p.Start.Moves.empty());
+    EXPECT_EQ(p.Start.Seats[0]->Seconds, 900);
+
+    // Out of turn, illegal (a chariot through its own horse), off the board, from an empty
+    // square: all ignored, for both players.
+    p.Blue->Send(Turn(0x05000600));
+    p.Red->Send(Turn(0x00010000));
+    p.Red->Send(Turn(0x0A0A0A0A));
+    p.Red->Send(Turn(0x05040504));
+    ASSERT_TRUE(p.Red->Sync());
+    ASSERT_TRUE(p.Blue->Sync());
+    EXPECT_EQ(p.Red->Count(C::CategoryGame, C::FlagGameTurn), 0u);
+    EXPECT_EQ(p.Blue->Count(C::CategoryGame, C::FlagGameTurn), 0u);
+
+    auto redHeart = [&](TestClient& c, int32_t id) {
+        auto j = nlohmann::json::parse(c.Query("PlayerInfo?id=" + std::to_string(id)).value_or("{}"));
+        return j.value("heart", -1);
+    };
+    EXPECT_EQ(redHeart(*p.Red, p.RedId), 2);  // staked one of three
+
+    TurnMsg last;
+    for (size_t i = 0; i < kMateLine.size(); ++i) {
+        TestClient& mover = i % 2 == 0 ? *p.Red : *p.Blue;
+        TestClient& other = i % 2 == 0 ? *p.Blue : *p.Red;
+        auto t = Play(mover, kMateLine[i]);
+        ASSERT_TRUE(t) << i;
+        auto seen = other.Expect(C::CategoryGame, C::FlagGameTurn);
+        ASSERT_TRUE(seen) << i;
+        EXPECT_EQ(ReadTurn(*seen).Move, kMateLine[i]);
+        EXPECT_EQ(t->Move, kMateLine[i]);
+        EXPECT_EQ(t->Mover, i % 2 == 0 ? p.RedId : p.BlueId);
+        EXPECT_EQ(t->Mate, i + 1 == kMateLine.size() ? 1 : 0) << i;
+        last = *t;
+    }
+    // Elo with K = 32 between equals: +16 and -16, by seat.
+    const bool redFirst = p.Start.Seats[0]->Id == p.RedId;
+    EXPECT_EQ(redFirst ? last.Rating1 : last.Rating2, 1216);
+    EXPECT_EQ(redFirst ? last.Rating2 : last.Rating1, 1184);
+    EXPECT_EQ(redHeart(*p.Red, p.RedId), 3);   // the stake came back
+    EXPECT_EQ(redHeart(*p.Blue, p.BlueId), 2);  // lost
+    // The game is over: no more moves.
+    p.Blue->Send(Turn(0x05000600));
+    ASSERT_TRUE(p.Blue->Sync());
+    EXPECT_EQ(p.Blue->Count(C::CategoryGame, C::FlagGameTurn), 0u);
+
+    // The record and its keys.
+    auto history = nlohmann::json::parse(*p.Red->Query("GetMatchHistory?userId=" + std::to_string(p.RedId)));
+    ASSERT_EQ(history.size(), 1u);
+    for (const char* key : {"id", "gameType", "oppId", "oppUsername", "oppLocale", "userWinId", "createdDate", "view"})
+        EXPECT_TRUE(history[0].contains(key)) << key;
+    EXPECT_EQ(history[0]["userWinId"], p.RedId);
+    EXPECT_EQ(history[0]["oppId"], p.BlueId);
+    auto record = nlohmann::json::parse(
+        *p.Red->Query("GetMatchData?matchId=" + std::to_string(history[0]["id"].get<int>())));
+    for (const char* key : {"type", "userId1", "userId2", "user1Name", "user2Name", "locale1", "locale2", "avatar1",
+                            "avatar2", "userWinId", "data"})
+        EXPECT_TRUE(record.contains(key)) << key;
+    ASSERT_TRUE(record["data"].is_string());
+    auto data = nlohmann::json::parse(record["data"].get<std::string>());
+    EXPECT_EQ(data["moveStates"].get<std::vector<int32_t>>(), kMateLine);
+    EXPECT_TRUE(data.contains("user1Color") && data.contains("user2Color") && data.contains("startBoardPos"));
+    EXPECT_TRUE(record["avatar1"].is_string());
+}
+
+TEST_F(Loopback, UndoOfOneAndTwoMovesAndRefusal) {
+    Pair p = PlayingPair();
+    ASSERT_TRUE(Play(*p.Red, 0x02040207));
+    p.Blue->Expect(C::CategoryGame, C::FlagGameTurn);
+    // Red asks right after its own move: one move back, Red to move again.
+    p.Red->Send(Plain(C::CategoryGame, C::FlagGameUndo));
+    auto ask = p.Blue->Expect(C::CategoryGame, C::FlagGameUndo);
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(In(*ask).R.GetInt(), p.RedId);
+    p.Blue->Send(Answer(C::FlagGameUndoResponse, true));
+    for (TestClient* c : {p.Red, p.Blue}) {
+        auto ans = c->Expect(C::CategoryGame, C::FlagGameUndoResponse);
+        ASSERT_TRUE(ans);
+        In in(*ans);
+        EXPECT_EQ(in.R.GetByte(), 1);
+        EXPECT_EQ(in.R.GetInt(), p.RedId);
+        EXPECT_EQ(in.R.GetInt(), 1);
+    }
+    // Red moves, Blue answers, Red asks: two moves back.
+    ASSERT_TRUE(Play(*p.Red, 0x02040207));
+    ASSERT_TRUE(Play(*p.Blue, 0x07040707));
+    p.Red->Send(Plain(C::CategoryGame, C::FlagGameUndo));
+    ASSERT_TRUE(p.Blue->Expect(C::CategoryGame, C::FlagGameUndo));
+    p.Blue->Send(Answer(C::FlagGameUndoResponse, true));
+    auto two = p.Red->Expect(C::CategoryGame, C::FlagGameUndoResponse);
+    ASSERT_TRUE(two);
+    In in2(*two);
+    in2.R.GetByte();
+    in2.R.GetInt();
+    EXPECT_EQ(in2.R.GetInt(), 2);
+    // The position is back at the start: Blue's answer is out of turn, Red's first move is legal.
+    p.Blue->Clear();
+    p.Blue->Send(Turn(0x07040707));
+    ASSERT_TRUE(p.Blue->Sync());
+    EXPECT_EQ(p.Blue->Count(C::CategoryGame, C::FlagGameTurn), 0u);
+    ASSERT_TRUE(Play(*p.Red, 0x02040207));
+    // A refused undo changes nothing and says so.
+    p.Red->Send(Plain(C::CategoryGame, C::FlagGameUndo));
+    ASSERT_TRUE(p.Blue->Expect(C::CategoryGame, C::FlagGameUndo));
+    p.Blue->Send(Answer(C::FlagGameUndoResponse, false));
+    auto no = p.Red->Expect(C::CategoryGame, C::FlagGameUndoResponse);
+    ASSERT_TRUE(no);
+    EXPECT_EQ(In(*no).R.GetByte(), 0);
+    ASSERT_TRUE(Play(*p.Blue, 0x07040707));
+}
+
+TEST_F(Loopback, DrawAndResign) {
+    Pair p = PlayingPair();
+    p.Red->Send(Plain(C::CategoryGame, C::FlagGameDraw));
+    auto offer = p.Blue->Expect(C::CategoryGame, C::FlagGameDraw);
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(In(*offer).R.GetInt(), p.RedId);
+    p.Blue->Send(Answer(C::FlagGameDrawResponse, true));
+    auto ans = p.Red->Expect(C::CategoryGame, C::FlagGameDrawResponse);
+    ASSERT_TRUE(ans);
+    In in(*ans);
+    EXPECT_EQ(in.R.GetByte(), 1);
+    EXPECT_EQ(in.R.GetInt(), p.RedId);
+    auto info = nlohmann::json::parse(*p.Red->Query("PlayerInfo?id=" + std::to_string(p.RedId)));
+    EXPECT_EQ(info["draw"], 1);
+    EXPECT_EQ(info["elo"], 1200);
+
+    // Next game at the same table: ready again, then a resignation.
+    p.Red->Send(Ready());
+    p.Blue->Send(Ready());
+    MatchStart game = NextMatch(*p.Red);
+    ASSERT_TRUE(game.Seats[0] && game.Seats[1]);
+    EXPECT_TRUE(game.Moves.empty());
+    p.Red->Send(Plain(C::CategoryGame, C::FlagGameLose));
+    for (TestClient* c : {p.Red, p.Blue}) {
+        auto lose = c->Expect(C::CategoryGame, C::FlagGameLose);
+        ASSERT_TRUE(lose);
+        EXPECT_EQ(In(*lose).R.GetInt(), p.RedId);
+    }
+    info = nlohmann::json::parse(*p.Red->Query("PlayerInfo?id=" + std::to_string(p.RedId)));
+    EXPECT_EQ(info["lose"], 1);
+    EXPECT_LT(info["elo"].get<int>(), 1200);
+}
+
+TEST_F(Loopback, ChatGoesToOthersCutTo100Characters) {
+    Pair p = PlayingPair();
+    TestClient& viewer = Connect();
+    Guest(viewer, "dev-v", "Viewer1");
+    viewer.Send(JoinRoom(p.TableId));
+    NextMatch(viewer);
+    std::string longText;
+    for (int i = 0; i < 120; ++i) longText += "\xE6\xA3\x8B";  // 120 CJK characters
+    p.Red->Send(Chat(1, 0, longText));
+    for (TestClient* c : {p.Blue, &viewer}) {
+        auto m = c->Expect(C::CategoryGame, C::FlagGameChat);
+        ASSERT_TRUE(m);
+        In in(*m);
+        EXPECT_EQ(in.R.GetInt(), p.RedId);
+        EXPECT_EQ(in.R.GetByte(), 1);
+        EXPECT_EQ(in.R.GetInt(), 0);
+        EXPECT_EQ(in.R.GetString(), longText.substr(0, 300));
+    }
+    viewer.Send(Chat(0, 7, ""));
+    auto emoji = p.Red->Expect(C::CategoryGame, C::FlagGameChat);
+    ASSERT_TRUE(emoji);
+    In e(*emoji);
+    e.R.GetInt();
+    EXPECT_EQ(e.R.GetByte(), 0);
+    EXPECT_EQ(e.R.GetInt(), 7);
+    ASSERT_TRUE(p.Red->Sync());
+    EXPECT_EQ(p.Red->Count(C::CategoryGame, C::FlagGameChat), 0u);  // not its own text back
+    // Invalid UTF-8 is dropped.
+    p.Blue->Clear();
+    p.Red->Send(Chat(1, 0, "\xFF\xFE"));
+    ASSERT_TRUE(p.Red->Sync());
+    ASSERT_TRUE(p.Blue->Sync());
+    EXPECT_EQ(p.Blue->Count(C::CategoryGame, C::FlagGameChat), 0u);
+}
+
+TEST_F(Loopback, LeavingARunningGameLosesIt) {
+    Pair p = PlayingPair();
+    p.Red->Send(Plain(C::CategoryLobby, C::FlagLobbyLeaveRoom));
+    auto lose = p.Blue->Expect(C::CategoryGame, C::FlagGameLose);
+    ASSERT_TRUE(lose);
+    EXPECT_EQ(In(*lose).R.GetInt(), p.RedId);
+    auto left = p.Blue->Expect(C::CategoryLobby, C::FlagLobbyLeaveRoom);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(In(*left).R.GetInt(), p.RedId);
+    auto own = p.Red->Expect(C::CategoryLobby, C::FlagLobbyLeaveRoom);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(In(*own).R.GetInt(), p.RedId);
+    // Blue is alone again, told so by a full description of the table.
+    MatchStart alone = NextMatch(*p.Blue);
+    EXPECT_EQ(alone.Seats[0].has_value() + alone.Seats[1].has_value(), 1);
+    auto info = nlohmann::json::parse(*p.Blue->Query("PlayerInfo?id=" + std::to_string(p.BlueId)));
+    EXPECT_EQ(info["heart"], 3);
+    EXPECT_EQ(info["win"], 1);
+}
+
+TEST_F(Loopback, SpectatorJoinsByRoomId) {
+    TestClient& viewer = Connect();
+    Guest(viewer, "dev-s", "Watcher");
+    viewer.Send(JoinRoom(424242));
+    auto missing = viewer.Expect(C::CategoryLobby, C::FlagLobbyJoinRoom);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(In(*missing).R.GetByte(), 3);
+
+    Pair p = PlayingPair(1);
+    ASSERT_NE(p.TableId, 0);
+    EXPECT_EQ(p.Start.Variant, 1);
+    EXPECT_EQ(p.Start.StartPos.size(), 32u);
+    ASSERT_TRUE(Play(*p.Red, LegalMoves([&] {
+                    Position pos;
+                    pos.IsTovik = true;
+                    for (int32_t w : p.Start.StartPos) pos.Place(w);
+                    return pos;
+                }(), PieceColor::Red)[0]));
+    viewer.Send(JoinRoom(p.TableId));
+    MatchStart m = NextMatch(viewer);
+    EXPECT_EQ(m.Moves.size(), 1u);
+    EXPECT_EQ(m.StartPos, p.Start.StartPos);
+    EXPECT_EQ(m.Viewers, 1);
+    EXPECT_TRUE(m.Complete);
+    auto count = p.Red->Expect(C::CategoryLobby, C::FlagLobbyViewerUpdate);
+    ASSERT_TRUE(count);
+    EXPECT_EQ(In(*count).R.GetByte(), 1);
+    // A spectator cannot move for a seat, nor sit while the game runs.
+    viewer.Send(Plain(C::CategoryGame, C::FlagGameSitDown));
+    auto refused = viewer.Expect(C::CategoryGame, C::FlagGameSitDown);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(In(*refused).R.GetByte(), 1);
+    auto live = nlohmann::json::parse(*viewer.Query("GetOnPlayingMatch?type=1"));
+    ASSERT_EQ(live.size(), 1u);
+    for (const char* key :
+         {"id", "gameType", "viewCount", "username1", "username2", "locale1", "locale2", "avatar1", "avatar2"})
+        EXPECT_TRUE(live[0].contains(key)) << key;
+    EXPECT_EQ(live[0]["viewCount"], 1);
+}
+
+TEST_F(Loopback, BotTakesTheEmptySeatAndPlays) {
+    TearDown();
+    ServerSettings s = TestSettings();
+    s.BotWaitSeconds = 0.2;
+    Start(s);
+    TestClient& c = Connect();
+    auto me = Guest(c, "dev-bot", "Human1");
+    c.Send(Match(0));
+    NextMatch(c);
+    MatchStart withBot = NextMatch(c);
+    ASSERT_TRUE(withBot.Seats[0] && withBot.Seats[1]);
+    const auto& bot = withBot.Seats[0]->Id == me.Id ? withBot.Seats[1] : withBot.Seats[0];
+    EXPECT_TRUE(bot->Ready);
+    c.Send(Ready());
+    MatchStart game = NextMatch(c);
+    const auto& mine = game.Seats[0]->Id == me.Id ? game.Seats[0] : game.Seats[1];
+    // Any legal move of ours is answered by the bot.
+    Position pos = StartPosition(false, false);
+    if (mine->Color == 2) {
+        auto botMove = c.Expect(C::CategoryGame, C::FlagGameTurn);  // Red moves first
+        ASSERT_TRUE(botMove);
+        EXPECT_EQ(ReadTurn(*botMove).Mover, bot->Id);
+        ApplyMove(pos, ReadTurn(*botMove).Move);
+    }
+    const PieceColor myColor = static_cast<PieceColor>(mine->Color);
+    auto mine1 = Play(c, LegalMoves(pos, myColor)[0]);
+    ASSERT_TRUE(mine1);
+    auto answer = c.Expect(C::CategoryGame, C::FlagGameTurn);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(ReadTurn(*answer).Mover, bot->Id);
+    ApplyMove(pos, mine1->Move);
+    auto reply = ReadTurn(*answer);
+    EXPECT_TRUE(IsLegalMove(pos, MoveFromX(reply.Move), MoveFromY(reply.Move), MoveToX(reply.Move), MoveToY(reply.Move)));
+}
+
+TEST_F(Loopback, QueriesAnswerWithTheirKeys) {
+    TestClient& a = Connect();
+    TestClient& b = Connect();
+    auto ra = Guest(a, "dev-q1", "Quentin");
+    auto rb = Guest(b, "dev-q2", "Rachel");
+    EXPECT_EQ(*a.Query("getLocationCode"), "us");
+    auto info = nlohmann::json::parse(*a.Query("PlayerInfo?id=" + std::to_string(ra.Id)));
+    for (const char* key : {"id", "userName", "avatar", "locale", "heart", "elo", "eloDark", "win", "lose", "draw",
+                            "follower", "following", "email", "birthday", "gender"})
+        EXPECT_TRUE(info.contains(key)) << key;
+    auto other = nlohmann::json::parse(*a.Query("PlayerInfo?id=" + std::to_string(rb.Id)));
+    EXPECT_FALSE(other.contains("email"));
+    EXPECT_EQ(*a.Query("PlayerInfo?id=999999"), "");
+
+    // Follows: the followed player hears of it (2/7), the follower's list has the change.
+    EXPECT_EQ(*a.Query("AddFriend?userId=" + std::to_string(rb.Id)), "0");
+    auto bump = b.Expect(C::CategoryLobby, C::FlagLobbyFriendVersionUpdate);
+    ASSERT_TRUE(bump);
+    In in(*bump);
+    in.R.GetInt();
+    EXPECT_EQ(in.R.GetInt(), 1);
+    EXPECT_EQ(*a.Query("AddFriend?userId=" + std::to_string(rb.Id)), "1");
+    EXPECT_EQ(*a.Query("AddFriend?userId=" + std::to_string(ra.Id)), "2");
+    auto friends = nlohmann::json::parse(*a.Query("GetFriends?currentVersion=0"));
+    ASSERT_EQ(friends.size(), 1u);
+    for (const char* key : {"isConfirm", "userId", "userName", "locale", "avatar"})
+        EXPECT_TRUE(friends[0].contains(key)) << key;
+    EXPECT_EQ(friends[0]["isConfirm"], 1);
+    EXPECT_EQ(*a.Query("RemoveFriend?userId=" + std::to_string(rb.Id)), "0");
+    auto down = b.Expect(C::CategoryLobby, C::FlagLobbyFriendVersionUpdate);
+    ASSERT_TRUE(down);
+    In in2(*down);
+    in2.R.GetInt();
+    EXPECT_EQ(in2.R.GetInt(), -1);
+    friends = nlohmann::json::parse(*a.Query("GetFriends?currentVersion=1"));
+    ASSERT_EQ(friends.size(), 1u);
+    EXPECT_EQ(friends[0]["isConfirm"], 0);
+    EXPECT_EQ(*a.Query("RemoveFriend?userId=" + std::to_string(rb.Id)), "1");
+
+    auto found = nlohmann::json::parse(*a.Query("FindFriend?username=Rach"));
+    ASSERT_EQ(found.size(), 1u);
+    for (const char* key : {"id", "userName", "locale", "avatar", "isOnline"}) EXPECT_TRUE(found[0].contains(key));
+    EXPECT_EQ(found[0]["isOnline"], 1);
+    EXPECT_EQ(nlohmann::json::parse(*a.Query("FindFriend?username=%")).size(), 0u);  // a literal, not a wildcard
+
+    for (const char* board : {"trending", "pro", "master"}) {
+        auto rows = nlohmann::json::parse(*a.Query(std::string("Ranking?board=") + board + "&type=1"));
+        ASSERT_EQ(rows.size(), 2u) << board;
+        for (const char* key : {"id", "userName", "avatar", "locale", "elo", "eloDark", "win"})
+            EXPECT_TRUE(rows[0].contains(key)) << key;
+    }
+    EXPECT_EQ(*a.Query("Ranking?board=nonsense&type=0"), "[]");
+    EXPECT_TRUE(nlohmann::json::parse(*a.Query("GetRecentMatch")).is_array());
+    EXPECT_TRUE(nlohmann::json::parse(*a.Query("GetBestMatch?type=0")).is_array());
+    EXPECT_EQ(*a.Query("GetMatchData?matchId=77"), "");
+
+    EXPECT_EQ(*a.Query("SelectAvatar?avatar=-3"), "0");
+    EXPECT_EQ(nlohmann::json::parse(*a.Query("PlayerInfo?id=" + std::to_string(ra.Id)))["avatar"], "-3");
+
+    // The daily gift once; rewarded ads up to the cap.
+    EXPECT_EQ(*a.Query("RequestGift"), "5");
+    EXPECT_EQ(*a.Query("RequestGift"), "0");
+    int hearts = 3 + 5;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(*a.Query("RewardedAd"), std::to_string(++hearts));
+    EXPECT_EQ(*a.Query("RewardedAd"), std::to_string(hearts));
+
+    EXPECT_EQ(*a.Query("NoSuchQuery?x=1"), "");
+
+    // Online status over the binary message.
+    a.Send(Out(C::CategoryLobby, C::FlagLobbyCheckOnline).Byte(2).Int(rb.Id).Int(4711).Bytes());
+    auto online = a.Expect(C::CategoryLobby, C::FlagLobbyCheckOnline);
+    ASSERT_TRUE(online);
+    In on(*online);
+    EXPECT_EQ(on.R.GetByte(), 2);
+    EXPECT_EQ(on.R.GetInt(), rb.Id);
+    EXPECT_EQ(on.R.GetByte(), 1);
+    EXPECT_EQ(on.R.GetInt(), 4711);
+    EXPECT_EQ(on.R.GetByte(), 0);
+}
+
+TEST_F(Loopback, NothingBeforeSignInAndGarbageIsHarmless) {
+    TestClient& c = Connect();
+    c.Send(Match(0));
+    c.Send({1, 2, 1});                       // a short auth frame
+    c.Send({1, 2, 0, 0, 1, 2, 3});           // plain where encryption is required
+    c.Send({1, 2, 1, 0, 1, 2, 3, 4, 5, 6});  // not whole cipher blocks
+    c.Send({3, 9, 0, 0, 1, 0, 0, 0, 0, 0x50, 0x00, 'x'});  // a string longer than its frame
+    c.Send(std::vector<uint8_t>(5000, 3));                  // over the size limit
+    EXPECT_EQ(*c.Query("PlayerInfo?id=1"), "");
+    ASSERT_TRUE(c.Sync());
+    EXPECT_EQ(c.Count(C::CategoryGame, C::FlagGameMatch), 0u);
+    // Still a working connection.
+    EXPECT_EQ(Guest(c, "dev-z", "Zed").Result, 0);
+}
+
+}  // namespace

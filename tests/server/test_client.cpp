@@ -1,0 +1,164 @@
+#include "tests/server/test_client.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+struct TestClient::Impl {
+    asio::io_context io;
+    websocket::stream<beast::tcp_stream> ws{io};
+    beast::flat_buffer buffer;
+    std::deque<std::pair<bool, std::string>> writes;  // (text, payload)
+    bool writing = false;
+    std::thread thread;
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<ReceivedMessage> inbox;
+    bool closed = false;
+    bool connected = false;
+
+    void Read() {
+        ws.async_read(buffer, [this](beast::error_code ec, size_t) {
+            if (ec) {
+                std::lock_guard lock(mutex);
+                closed = true;
+                cv.notify_all();
+                return;
+            }
+            ReceivedMessage m;
+            m.Text = ws.got_text();
+            auto d = buffer.cdata();
+            const auto* p = static_cast<const uint8_t*>(d.data());
+            m.Bytes.assign(p, p + d.size());
+            buffer.consume(buffer.size());
+            {
+                std::lock_guard lock(mutex);
+                inbox.push_back(std::move(m));
+            }
+            cv.notify_all();
+            Read();
+        });
+    }
+
+    void Write() {
+        if (writing || writes.empty()) return;
+        writing = true;
+        ws.text(writes.front().first);
+        ws.async_write(asio::buffer(writes.front().second), [this](beast::error_code ec, size_t) {
+            writing = false;
+            writes.pop_front();
+            if (!ec) Write();
+        });
+    }
+
+    void Queue(bool text, std::string payload) {
+        asio::post(io, [this, text, payload = std::move(payload)]() mutable {
+            writes.emplace_back(text, std::move(payload));
+            Write();
+        });
+    }
+};
+
+TestClient::TestClient(uint16_t port) : mImpl(std::make_unique<Impl>()) {
+    beast::error_code ec;
+    tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
+    beast::get_lowest_layer(mImpl->ws).expires_after(std::chrono::seconds(5));
+    beast::get_lowest_layer(mImpl->ws).connect(ep, ec);
+    if (!ec) mImpl->ws.handshake("127.0.0.1:" + std::to_string(port), "/", ec);
+    if (ec) return;
+    beast::get_lowest_layer(mImpl->ws).expires_never();
+    mImpl->ws.binary(true);
+    mImpl->connected = true;
+    mImpl->Read();
+    mImpl->thread = std::thread([this] { mImpl->io.run(); });
+}
+
+TestClient::~TestClient() {
+    if (mImpl->thread.joinable()) {
+        asio::post(mImpl->io, [this] {
+            beast::error_code ec;
+            beast::get_lowest_layer(mImpl->ws).socket().close(ec);
+        });
+        mImpl->thread.join();
+    }
+}
+
+bool TestClient::Connected() const { return mImpl->connected; }
+
+void TestClient::Send(std::vector<uint8_t> frame) { mImpl->Queue(false, std::string(frame.begin(), frame.end())); }
+void TestClient::SendText(std::string text) { mImpl->Queue(true, std::move(text)); }
+
+std::optional<std::vector<uint8_t>> TestClient::Expect(uint8_t cat, uint8_t flag, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mImpl->mutex);
+    std::optional<std::vector<uint8_t>> found;
+    mImpl->cv.wait_for(lock, wait, [&] {
+        for (auto it = mImpl->inbox.begin(); it != mImpl->inbox.end(); ++it) {
+            if (!it->Text && it->Cat() == cat && it->Flag() == flag) {
+                found = std::move(it->Bytes);
+                mImpl->inbox.erase(it);
+                return true;
+            }
+        }
+        return mImpl->closed;
+    });
+    return found;
+}
+
+std::optional<std::string> TestClient::Query(const std::string& q, std::chrono::milliseconds wait) {
+    SendText(q);
+    std::unique_lock lock(mImpl->mutex);
+    std::optional<std::string> found;
+    mImpl->cv.wait_for(lock, wait, [&] {
+        for (auto it = mImpl->inbox.begin(); it != mImpl->inbox.end(); ++it) {
+            if (it->Text) {
+                found = it->Str();
+                mImpl->inbox.erase(it);
+                return true;
+            }
+        }
+        return mImpl->closed;
+    });
+    return found;
+}
+
+bool TestClient::Sync() { return Query("getLocationCode").has_value(); }
+
+size_t TestClient::Count(uint8_t cat, uint8_t flag) {
+    std::lock_guard lock(mImpl->mutex);
+    size_t n = 0;
+    for (const auto& m : mImpl->inbox)
+        if (!m.Text && m.Cat() == cat && m.Flag() == flag) ++n;
+    return n;
+}
+
+void TestClient::Clear() {
+    std::lock_guard lock(mImpl->mutex);
+    mImpl->inbox.clear();
+}
+
+bool TestClient::WaitClosed(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mImpl->mutex);
+    return mImpl->cv.wait_for(lock, wait, [&] { return mImpl->closed; });
+}
+
+void TestClient::Drop() {
+    asio::post(mImpl->io, [this] {
+        beast::error_code ec;
+        beast::get_lowest_layer(mImpl->ws).socket().shutdown(tcp::socket::shutdown_both, ec);
+        beast::get_lowest_layer(mImpl->ws).socket().close(ec);
+    });
+    WaitClosed();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// A WebSocket client for the server's loopback tests: reads on its own io thread into a queue,
+// so a test can wait for a given message with a deadline.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ReceivedMessage {
+    bool Text = false;
+    std::vector<uint8_t> Bytes;
+    uint8_t Cat() const { return Bytes.size() > 0 ? Bytes[0] : 0; }
+    uint8_t Flag() const { return Bytes.size() > 1 ? Bytes[1] : 0; }
+    std::string Str() const { return std::string(Bytes.begin(), Bytes.end()); }
+};
+
+class TestClient {
+public:
+    explicit TestClient(uint16_t port);
+    ~TestClient();
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    bool Connected() const;
+    void Send(std::vector<uint8_t> frame);
+    void SendText(std::string text);
+    // The first queued binary message with this header (others stay queued), waiting up to `wait`.
+    std::optional<std::vector<uint8_t>> Expect(uint8_t cat, uint8_t flag,
+                                               std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // Sends a query and returns the next text message.
+    std::optional<std::string> Query(const std::string& q, std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // A round trip: everything the server sent this client before answering is queued afterwards.
+    bool Sync();
+    // Queued binary messages with this header, not removed.
+    size_t Count(uint8_t cat, uint8_t flag);
+    void Clear();
+    // True once the server has closed the connection (waits up to `wait`).
+    bool WaitClosed(std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // Drops the TCP connection without a close handshake.
+    void Drop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+};
