@@ -252,3 +252,34 @@ TEST(MoveGen, LegalMovesAndMate) {
     EXPECT_FALSE(IsDanger(stalemate->Pos, PieceColor::Red));
     EXPECT_FALSE(HasLegalMove(stalemate->Pos, PieceColor::Red));
 }
+
+TEST(MoveGen, LegalMoveQueriesForTheServer) {
+    const auto fp = ParseFen("3k5/9/9/9/4r4/9/9/4R4/9/4KN2r w");  // Red chariot and horse both pinned
+    ASSERT_TRUE(fp);
+    const Position& p = fp->Pos;
+    struct Case { int fx, fy, tx, ty; bool legal; };
+    const Case cases[] = {
+        {4, 2, 4, 5, true},    // the chariot takes along its file
+        {4, 2, 3, 2, false},   // leaving the file uncovers the general
+        {5, 0, 6, 2, false},   // the horse shields the general from the chariot on the rank
+        {4, 0, 4, 1, true},    // the general steps up behind its chariot
+        {4, 0, 3, 0, false},   // would face the Blue general on the open d-file
+        {4, 0, 5, 1, false},   // generals step orthogonally only
+        {4, 0, 2, 0, false},   // outside the palace
+        {4, 4, 4, 5, false},   // empty origin
+        {9, 0, 8, 0, false},   // off the board
+        {4, 2, 4, 10, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsLegalMove(p, c.fx, c.fy, c.tx, c.ty), c.legal) << c.fx << c.fy << c.tx << c.ty;
+    // LegalMoves lists exactly the unflagged targets, squares in board order.
+    std::vector<int32_t> fromTargets;
+    for (int sq = 0; sq < 90; ++sq) {
+        const int32_t w = p.Cells[sq];
+        if (w == 0 || GetPieceColor(w) != PieceColor::Red) continue;
+        for (int32_t t : GetMovablePoints(p, w)) {
+            if (!IsTargetUnsafe(t)) fromTargets.push_back(MakeMove(sq % 9, sq / 9, TargetX(t), TargetY(t)));
+        }
+    }
+    EXPECT_EQ(LegalMoves(p, PieceColor::Red), fromTargets);
+    EXPECT_EQ(fromTargets.size(), 5u);  // four along the file, one general step
+}
