@@ -26,6 +26,7 @@ public:
     // callback replaces the earlier one, which is then never called.
     static void ShowMessage(const std::string& msg, const std::string& title, bool isConfirm,
                             std::function<void(bool)> callback = nullptr);
+    using BaseEffectDialog::Show;
     void Show(const std::string& msg, const std::string& titleText, bool isConfirm, std::function<void(bool)> callback);
 
     void OnYes();

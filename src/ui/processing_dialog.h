@@ -18,6 +18,8 @@ public:
     // `text` is already translated.
     void Show(const std::string& text);
     void Hide();
+    // Whether the busy panel is up (the back key waits while it is).
+    static bool IsShowing() { return instance && instance->ActiveInHierarchy(); }
 
 protected:
     void OnCreated() override { instance = this; }
