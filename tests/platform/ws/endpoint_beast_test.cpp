@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/websocket.h"
+#include "platform/fakes.h"
+#include "platform/ws/beast_web_socket.h"
+#include "test_ws_server.h"
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ProbeHandler : public Kesto::BaseHandler {
+public:
+    ProbeHandler(uint8_t category, uint8_t flag, std::vector<std::string>& events)
+        : mAttr{category, flag}, mEvents(events) {}
+    Kesto::HeaderAttr Header() const override { return mAttr; }
+    void OnMessage(Kesto::RawBytes& b) override {
+        int32_t v = b.GetInt();
+        mEvents.push_back("frame " + std::to_string(mAttr.Flag) + ":" + std::to_string(v));
+    }
+
+private:
+    Kesto::HeaderAttr mAttr;
+    std::vector<std::string>& mEvents;
+};
+
+// The endpoint with its events recorded and its shared slots visible to the test.
+class ProbeEndpoint : public Kesto::Websocket {
+public:
+    void OnOpen() override {
+        Events.push_back("open");
+        Websocket::OnOpen();
+    }
+    void OnError(const std::string& msg) override {
+        Events.push_back("error");
+        LastError = msg;
+        Websocket::OnError(msg);
+    }
+    void OnClose(const std::string& msg) override {
+        Events.push_back("close " + msg);
+        Websocket::OnClose(msg);
+    }
+    // Waits, without delivering anything, until the client's thread has recorded what `pred` asks.
+    bool WaitSlots(const std::function<bool(Kesto::SharedSlots&)>& pred, std::chrono::milliseconds timeout = 5s) {
+        auto until = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < until) {
+            {
+                auto slots = Slots();
+                std::lock_guard<std::mutex> lock(slots->Mutex);
+                if (pred(*slots)) return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+    // Runs frames until `pred` holds.
+    bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 5s) {
+        auto until = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < until) {
+            Update();
+            if (pred()) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+    bool Has(const std::string& e) const { return std::find(Events.begin(), Events.end(), e) != Events.end(); }
+
+    std::vector<std::string> Events;
+    std::string LastError;
+};
+
+class BeastEndpointTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::ResetToFakes();
+        Platform::Install(&clock);
+        Kesto::EndPoint::SetLogSink([](const std::string&) {});
+    }
+    void TearDown() override {
+        endpoint.reset();
+        Kesto::EndPoint::SetLogSink(nullptr);
+        Platform::ResetToFakes();
+    }
+
+    void StartAt(const std::string& url, BeastWebSocketOptions options = {}) {
+        auto info = Kesto::ServerInfo::Parse(url);
+        ASSERT_TRUE(info) << url;
+        endpoint = std::make_unique<ProbeEndpoint>();
+        endpoint->SetClientFactory(BeastWebSocketFactory(options));
+        endpoint->IsDebug = true;
+        endpoint->DevServer = *info;
+        endpoint->EncriptKey = "Tk8$vQ3pWn+5rJ?x";
+        endpoint->SetHandlerSource([this] {
+            std::vector<std::unique_ptr<Kesto::BaseHandler>> all;
+            all.push_back(std::make_unique<ProbeHandler>(3, 3, frames));
+            all.push_back(std::make_unique<ProbeHandler>(3, 4, frames));
+            return all;
+        });
+        endpoint->ConnectionCallback = [this](bool up) { callbacks.push_back(up); };
+        endpoint->Start();
+    }
+    void StartAndOpen(TestWsServer& server) {
+        StartAt(server.Url());
+        ASSERT_TRUE(endpoint->PumpUntil([&] { return endpoint->IsConnected; }));
+        ASSERT_TRUE(server.WaitSessions(1));
+    }
+
+    FakeClock clock;
+    std::vector<std::string> frames;
+    std::vector<bool> callbacks;
+    std::unique_ptr<ProbeEndpoint> endpoint;
+};
+
+Bytes Turn(uint8_t v) { return {3, 3, 0, 0, v, 0, 0, 0}; }
+
+}  // namespace
+
+TEST_F(BeastEndpointTest, OpenComesBeforeFramesThatArriveWithIt) {
+    TestWsServer::Options o;
+    o.Greeting = {Turn(1), Turn(2)};
+    TestWsServer server(o);
+    StartAt(server.Url());
+    ASSERT_TRUE(endpoint->WaitSlots([](Kesto::SharedSlots& s) { return s.Open && s.Messages.size() == 2; }));
+    endpoint->Update();
+    EXPECT_EQ(endpoint->Events, (std::vector<std::string>{"open"}));
+    EXPECT_TRUE(frames.empty());
+    endpoint->Update();
+    endpoint->Update();
+    EXPECT_EQ(frames, (std::vector<std::string>{"frame 3:1", "frame 3:2"}));
+    EXPECT_EQ(callbacks, (std::vector<bool>{true}));
+}
+
+TEST_F(BeastEndpointTest, TenFramesAndACloseTakeElevenFramesCloseLast) {
+    TestWsServer server;
+    StartAndOpen(server);
+    for (uint8_t i = 0; i < 10; ++i) server.SendBinary(Turn(i));
+    server.CloseSession("done");
+    ASSERT_TRUE(server.WaitIdle());
+    ASSERT_TRUE(endpoint->WaitSlots([](Kesto::SharedSlots& s) { return s.Messages.size() == 10 && s.Close; }));
+    for (int i = 0; i < 10; ++i) {
+        endpoint->Update();
+        ASSERT_EQ(frames.size(), static_cast<size_t>(i + 1));
+        EXPECT_FALSE(endpoint->Has("close done"));
+    }
+    EXPECT_EQ(frames.back(), "frame 3:9");
+    endpoint->Update();
+    EXPECT_EQ(endpoint->Events.back(), "close done");
+    EXPECT_EQ(callbacks, (std::vector<bool>{true, false}));
+}
+
+TEST_F(BeastEndpointTest, UnregisteredAndShortFramesAreDroppedAHeaderOnlyFrameIsNot) {
+    TestWsServer server;
+    StartAndOpen(server);
+    for (const Bytes& f : std::vector<Bytes>{{}, {3}, {9, 9, 0, 0, 1, 0, 0, 0}, {3, 4, 0, 0}, {3, 3, 0, 0, 42, 0, 0, 0}})
+        server.SendBinary(f);
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return frames.size() == 2; }));
+    EXPECT_EQ(frames, (std::vector<std::string>{"frame 4:0", "frame 3:42"}));
+}
+
+TEST_F(BeastEndpointTest, TextRequestsOneAtATimeAndAStrayReplyIsDropped) {
+    TestWsServer::Options o;
+    o.AnswerText = [](const std::string& q) { return "re:" + q; };
+    TestWsServer server(o);
+    StartAndOpen(server);
+    server.SendText("stray");
+    ASSERT_TRUE(endpoint->WaitSlots([](Kesto::SharedSlots& s) { return s.RestMessages.size() == 1; }));
+    endpoint->Update();  // nobody asked: dropped
+
+    std::vector<std::string> replies;
+    endpoint->Send("GetRecentMatch", [&](const std::string& r) { replies.push_back(r); });
+    endpoint->Send("Ranking?board=elo&type=0", [&](const std::string& r) { replies.push_back(r); });
+    ASSERT_TRUE(server.WaitReceived(1));
+    ASSERT_TRUE(endpoint->WaitSlots([](Kesto::SharedSlots& s) { return s.RestMessages.size() == 1; }));
+    EXPECT_EQ(server.Received().size(), 1u);  // the second waits for the first reply
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return replies.size() == 2; }));
+    EXPECT_EQ(replies, (std::vector<std::string>{"re:GetRecentMatch", "re:Ranking?board=elo&type=0"}));
+    auto got = server.Received();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_FALSE(got[0].Binary);
+    EXPECT_EQ(got[1].Bytes, "Ranking?board=elo&type=0");
+}
+
+TEST_F(BeastEndpointTest, RequestsWaitingAtACloseAreAnsweredEmptyOnce) {
+    TestWsServer server;  // never answers texts
+    StartAndOpen(server);
+    std::vector<std::string> replies;
+    for (const char* q : {"a", "b", "c"}) {
+        endpoint->Send(q, [&replies, q](const std::string& r) { replies.push_back(std::string(q) + "=" + r); });
+    }
+    ASSERT_TRUE(server.WaitReceived(1));
+    server.CloseSession("");
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return !endpoint->IsConnected; }));
+    EXPECT_EQ(replies, (std::vector<std::string>{"a=", "b=", "c="}));
+    for (int i = 0; i < 20; ++i) endpoint->Update();
+    EXPECT_EQ(replies.size(), 3u);
+}
+
+TEST_F(BeastEndpointTest, PingsAfter150QuietSecondsOnTheFakeClock) {
+    TestWsServer server;
+    StartAndOpen(server);
+    clock.AdvanceSeconds(149.0);
+    endpoint->Update();
+    clock.AdvanceSeconds(1.0);
+    endpoint->Update();
+    ASSERT_TRUE(server.WaitPings(1));
+
+    Kesto::RawBytes b = Kesto::RawBytes::Create(16);
+    for (uint8_t v : {3, 2, 0, 0}) b.PutByte(v);
+    clock.AdvanceSeconds(100.0);
+    endpoint->Update();
+    endpoint->Send(b);  // restarts the timer
+    clock.AdvanceSeconds(149.0);
+    endpoint->Update();
+    endpoint->Send(b);
+    ASSERT_TRUE(server.WaitReceived(2));
+    EXPECT_EQ(server.Pings(), 1);
+    clock.AdvanceSeconds(150.0);
+    endpoint->Update();
+    ASSERT_TRUE(server.WaitPings(2));
+    EXPECT_EQ(server.Received()[0].Bytes, std::string("\x03\x02\x00\x00", 4));
+}
+
+TEST_F(BeastEndpointTest, ReconnectsAfterTheServerWentAwayAndCameBack) {
+    auto server = std::make_unique<TestWsServer>();
+    uint16_t port = server->Port();
+    StartAndOpen(*server);
+    server.reset();
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return !endpoint->IsConnected; }));
+    EXPECT_EQ(callbacks, (std::vector<bool>{true, false}));
+
+    // Nobody listening: the attempt ends in an error, then a close.
+    endpoint->Events.clear();
+    endpoint->ReConnect();
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return callbacks.size() == 3; }));
+    ASSERT_GE(endpoint->Events.size(), 2u);
+    EXPECT_EQ(endpoint->Events[0], "error");
+    EXPECT_EQ(endpoint->Events[1], "close OnClose");
+
+    TestWsServer back(TestWsServer::Options(), port);
+    endpoint->ReConnect();
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return endpoint->IsConnected; }));
+    EXPECT_EQ(callbacks, (std::vector<bool>{true, false, false, true}));
+    back.SendBinary(Turn(5));
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return !frames.empty(); }));
+    EXPECT_EQ(frames.back(), "frame 3:5");
+}
+
+TEST_F(BeastEndpointTest, ASilentServerTimesOutWithoutHoldingUpTheFrame) {
+    TestWsServer::Options o;
+    o.Mute = true;
+    TestWsServer server(o);
+    BeastWebSocketOptions options;
+    options.ConnectTimeoutSeconds = 0.3;
+    auto before = std::chrono::steady_clock::now();
+    StartAt(server.Url(), options);
+    endpoint->Update();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);  // Start and a frame never wait for the network
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return endpoint->Has("close OnClose"); }));
+    EXPECT_EQ(endpoint->Events[0], "error");
+    EXPECT_NE(endpoint->LastError.find("timed out"), std::string::npos) << endpoint->LastError;
+    EXPECT_EQ(callbacks, (std::vector<bool>{false}));
+}
+
+TEST_F(BeastEndpointTest, TlsToAServerWithoutTlsFailsAsErrorThenClose) {
+    TestWsServer server;
+    StartAt(server.Url("wss"));
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return endpoint->Has("close OnClose"); }));
+    EXPECT_EQ(endpoint->Events[0], "error");
+    EXPECT_NE(endpoint->LastError.find("tls"), std::string::npos) << endpoint->LastError;
+    EXPECT_FALSE(endpoint->IsConnected);
+}
