@@ -9,6 +9,11 @@ void MusicManager::Turn(bool on) {
     if (on && !bgMusic->IsPlaying()) bgMusic->Play();
 }
 
+void MusicManager::LoadSource(IAudioDevice& device, const std::string& folder) {
+    bgMusic = device.LoadMusic(folder + "/" + FileName);
+    if (bgMusic) bgMusic->SetLoop(true);
+}
+
 void MusicManager::OnCreated() { instance = this; }
 void MusicManager::OnStart() { Turn(SettingData::Music); }
 

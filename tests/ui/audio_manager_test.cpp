@@ -128,6 +128,19 @@ TEST(MusicManager, FollowsTheMusicSwitchAndMutesWithoutStopping) {
     SettingData::ResetToDefaults();
 }
 
+TEST(MusicManager, LoadsTheShippedTrackAsALoop) {
+    Engine engine;
+    FakeAudioDevice device;
+    auto* music = engine.World()->AddChild<MusicManager>("Music");
+    music->LoadSource(device, "/assets/sounds");
+    ASSERT_EQ(device.music.size(), 1u);
+    EXPECT_EQ(device.music[0]->path, "/assets/sounds/music.wav");
+    EXPECT_TRUE(device.music[0]->loop);
+    device.available = false;
+    music->LoadSource(device, "/assets/sounds");
+    EXPECT_EQ(music->bgMusic, nullptr);
+}
+
 TEST(MusicManager, WithoutATrackTurningDoesNothing) {
     Engine engine;
     auto* music = engine.World()->AddChild<MusicManager>("Music");
