@@ -9,6 +9,8 @@ public:
     CanvasGroup* FadeGroup = nullptr;
 
 protected:
+    // The group is found or made up front, not while the node is being activated.
+    void OnCreated() override { Group(); }
     void OnBecameActive() override;
     void OnFrame(float dt) override;
     void OnInstantiated(const NodeMap&) override { FadeGroup = nullptr; }

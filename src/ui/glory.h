@@ -17,6 +17,8 @@ public:
     int r = 1;
 
 protected:
+    // The group is found or made up front, not while the node is being activated.
+    void OnCreated() override { Group(); }
     void OnBecameActive() override;
     void OnFrame(float dt) override;
     void OnInstantiated(const NodeMap&) override { FadeGroup = nullptr; }
