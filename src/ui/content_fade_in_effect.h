@@ -8,6 +8,9 @@ public:
     // The node's own group when unset.
     CanvasGroup* FadeGroup = nullptr;
 
+    // Starts the fade again from transparent (a list that redraws its rows).
+    void Restart() { OnBecameActive(); }
+
 protected:
     // The group is found or made up front, not while the node is being activated.
     void OnCreated() override { Group(); }

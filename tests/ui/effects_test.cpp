@@ -140,6 +140,12 @@ TEST_F(EffectTest, ContentFadesInAndThenLeavesColoursAlone) {
     name->SetColor(Color::White().WithAlpha(0.25f));
     Frames(3, 0.05);
     EXPECT_FLOAT_EQ(name->GetColor().a, 0.25f);
+    // A redraw restarts the fade; each widget comes back to its own alpha.
+    fade->Restart();
+    EXPECT_FLOAT_EQ(row->GetColor().a, 0);
+    Frames(40, 0.05);
+    EXPECT_FLOAT_EQ(row->GetColor().a, 0.5f);
+    EXPECT_FLOAT_EQ(name->GetColor().a, 0.25f);
 }
 
 TEST_F(EffectTest, GroupOpacityKeepsEachWidgetsOwnAlpha) {
