@@ -1,0 +1,263 @@
+// The game logic driven directly, with a hand-moved clock: clocks, throttling, seats, the bot.
+#include <gtest/gtest.h>
+
+#include "rules/move_gen.h"
+#include "server/core/game_server.h"
+#include "server/core/storage.h"
+#include "tests/server/fakes.h"
+#include "tests/server/proto.h"
+
+using namespace proto;
+
+namespace {
+
+class Direct : public ::testing::Test {
+protected:
+    void Make(ServerSettings s = {}) {
+        s.PwHashOpsLimit = 1;
+        s.PwHashMemLimit = 8192;
+        s.BotMinDelaySeconds = 0;
+        s.BotThinkSeconds = 0.01;
+        if (s.BotWaitSeconds == ServerSettings{}.BotWaitSeconds) s.BotWaitSeconds = 0;
+        server.reset();
+        storage = std::make_unique<Storage>();
+        ASSERT_TRUE(storage->Open(":memory:"));
+        server = std::make_unique<GameServer>(s, *storage, host, bots);
+    }
+    void SetUp() override { Make(); }
+
+    struct Player {
+        std::shared_ptr<FakeConnection> Conn = std::make_shared<FakeConnection>();
+        uint64_t ConnId = 0;
+        int32_t Id = 0;
+    };
+    Player Join(const std::string& device) {
+        Player p;
+        p.ConnId = server->OnOpen(p.Conn);
+        Send(p, SignInGuest(device, "Name" + device));
+        p.Id = server->PlayerOf(p.ConnId);
+        EXPECT_NE(p.Id, 0);
+        return p;
+    }
+    void Send(const Player& p, const std::vector<uint8_t>& f) { server->OnBinary(p.ConnId, f.data(), f.size()); }
+    // Two players at one running table; `red` gets the player to move.
+    std::pair<Player, Player> Game(uint8_t variant = 0) {
+        Player a = Join("a"), b = Join("b");
+        Send(a, Match(variant));
+        Send(b, Match(variant));
+        Send(a, Ready());
+        Send(b, Ready());
+        const GameTable* t = server->TableOfPlayer(a.Id);
+        EXPECT_TRUE(t && t->Playing);
+        if (t && t->Seats[t->SeatOfColor(PieceColor::Red)].PlayerId == b.Id) std::swap(a, b);
+        return {a, b};
+    }
+
+    std::unique_ptr<Storage> storage;
+    FakeHost host;
+    InlineBotRunner bots;
+    std::unique_ptr<GameServer> server;
+};
+
+TEST_F(Direct, TurnClockAndGameClockLose) {
+    for (bool gameClock : {false, true}) {
+        ServerSettings s;
+        if (gameClock) s.GameSeconds = 30;
+        Make(s);
+        auto [red, blue] = Game();
+        host.Time += gameClock ? 29 : 119;
+        server->Tick();
+        EXPECT_EQ(blue.Conn->Count(C::CategoryGame, C::FlagGameLose), 0u);
+        host.Time += 1.5;
+        server->Tick();
+        auto lose = blue.Conn->Last(C::CategoryGame, C::FlagGameLose);
+        ASSERT_FALSE(lose.empty()) << gameClock;
+        EXPECT_EQ(In(lose).R.GetInt(), red.Id);
+        EXPECT_FALSE(server->TableOfPlayer(red.Id)->Playing);
+    }
+}
+
+TEST_F(Direct, FloodIsThrottledThenClosed) {
+    ServerSettings s;
+    s.FloodBurst = 5;
+    s.FloodRatePerSecond = 1;
+    s.FloodDropsBeforeClose = 20;
+    Make(s);
+    Player p = Join("f");  // one token
+    auto ask = Out(C::CategoryLobby, C::FlagLobbyCheckOnline).Byte(0).Bytes();
+    for (int i = 0; i < 10; ++i) Send(p, ask);
+    EXPECT_EQ(p.Conn->Count(C::CategoryLobby, C::FlagLobbyCheckOnline), 4u);
+    host.Time += 2;  // two more tokens
+    for (int i = 0; i < 3; ++i) Send(p, ask);
+    EXPECT_EQ(p.Conn->Count(C::CategoryLobby, C::FlagLobbyCheckOnline), 6u);
+    EXPECT_FALSE(p.Conn->Closed);
+    // Queries are answered even when refused, so the client's queue moves on.
+    server->OnText(p.ConnId, "getLocationCode");
+    EXPECT_EQ(p.Conn->Texts.back(), "");
+    for (int i = 0; i < 20; ++i) Send(p, ask);
+    EXPECT_TRUE(p.Conn->Closed);
+}
+
+TEST_F(Direct, DroppedPlayerKeepsTheSeatUntilTheClockDecides) {
+    auto [red, blue] = Game();
+    server->OnClose(red.ConnId);
+    ASSERT_NE(server->TableOfPlayer(blue.Id), nullptr);
+    EXPECT_EQ(server->TableOfPlayer(blue.Id)->SeatOf(red.Id) >= 0, true);
+    host.Time += 121;
+    server->Tick();
+    EXPECT_EQ(In(blue.Conn->Last(C::CategoryGame, C::FlagGameLose)).R.GetInt(), red.Id);
+    // The game is over: the absent player leaves and the other sits alone.
+    const GameTable* t = server->TableOfPlayer(blue.Id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->SeatOf(red.Id), -1);
+    EXPECT_EQ(t->TakenSeats(), 1);
+    // A lone waiting player who drops simply leaves; the table closes.
+    server->OnClose(blue.ConnId);
+    EXPECT_EQ(server->TableCount(), 0u);
+}
+
+TEST_F(Direct, ReadyNeedsAHeart) {
+    Player a = Join("a"), b = Join("b");
+    storage->AddHearts(a.Id, -100);
+    Send(a, Match(0));
+    Send(b, Match(0));
+    Send(a, Ready());
+    auto r = a.Conn->Last(C::CategoryGame, C::FlagGameReady);
+    ASSERT_FALSE(r.empty());
+    In in(r);
+    EXPECT_EQ(in.R.GetByte(), 1);
+    EXPECT_EQ(in.R.GetInt(), a.Id);
+    EXPECT_EQ(b.Conn->Count(C::CategoryGame, C::FlagGameReady), 0u);
+    Send(b, Ready());
+    EXPECT_FALSE(server->TableOfPlayer(a.Id)->Playing);
+}
+
+TEST_F(Direct, InvitationsGoToIdlePlayersAtAPace) {
+    Player host1 = Join("h"), idle = Join("i"), busy1 = Join("b1"), busy2 = Join("b2");
+    Send(busy1, Match(0));
+    Send(busy2, Match(0));  // seated together
+    Send(host1, Match(1));  // alone at a covered-variant table
+    Send(host1, Plain(C::CategoryLobby, C::FlagLobbyInviteJoinRoom));
+    auto inv = idle.Conn->Last(C::CategoryLobby, C::FlagLobbyInviteJoinRoom);
+    ASSERT_FALSE(inv.empty());
+    In in(inv);
+    EXPECT_EQ(in.R.GetLong(), server->TableOfPlayer(host1.Id)->Id);
+    EXPECT_EQ(in.R.GetString(), "Nameh");
+    EXPECT_EQ(in.R.GetInt(), 1200);
+    EXPECT_EQ(in.R.GetByte(), 1);
+    EXPECT_EQ(busy1.Conn->Count(C::CategoryLobby, C::FlagLobbyInviteJoinRoom), 0u);
+    EXPECT_EQ(host1.Conn->Count(C::CategoryLobby, C::FlagLobbyInviteJoinRoom), 0u);
+    Send(host1, Plain(C::CategoryLobby, C::FlagLobbyInviteJoinRoom));
+    EXPECT_EQ(idle.Conn->Count(C::CategoryLobby, C::FlagLobbyInviteJoinRoom), 1u);
+    // Accepting: join the room, then sit down in the empty seat.
+    Send(idle, JoinRoom(server->TableOfPlayer(host1.Id)->Id));
+    Send(idle, Plain(C::CategoryGame, C::FlagGameSitDown));
+    EXPECT_EQ(server->TableOfPlayer(host1.Id)->SeatOf(idle.Id) >= 0, true);
+    EXPECT_EQ(idle.Conn->Count(C::CategoryGame, C::FlagGameSitDown), 0u);
+    MatchStart m = ReadMatchStart(host1.Conn->Last(C::CategoryGame, C::FlagGameMatch));
+    EXPECT_TRUE(m.Seats[0] && m.Seats[1]);
+    EXPECT_EQ(m.Viewers, 0);
+}
+
+TEST_F(Direct, SwitchRoomSeatsThePlayerElsewhere) {
+    Player a = Join("a"), b = Join("b"), c = Join("c");
+    Send(a, Match(0));
+    Send(b, Match(0));
+    Send(c, Match(0));  // alone at a second table
+    const int64_t first = server->TableOfPlayer(a.Id)->Id;
+    const int64_t second = server->TableOfPlayer(c.Id)->Id;
+    ASSERT_NE(first, second);
+    Send(a, Plain(C::CategoryLobby, C::FlagLobbySwitchRoom));
+    EXPECT_EQ(server->TableOfPlayer(a.Id)->Id, second);
+    EXPECT_EQ(server->TableOfPlayer(b.Id)->TakenSeats(), 1);
+    MatchStart alone = ReadMatchStart(b.Conn->Last(C::CategoryGame, C::FlagGameMatch));
+    EXPECT_EQ(alone.Seats[0].has_value() + alone.Seats[1].has_value(), 1);
+}
+
+TEST_F(Direct, OnlyTheSeatedPlayerActsForItsSeat) {
+    auto [red, blue] = Game();
+    Player viewer = Join("v");
+    Send(viewer, JoinRoom(server->TableOfPlayer(red.Id)->Id));
+    const auto before = server->TableOfPlayer(red.Id)->Moves.size();
+    Send(viewer, Turn(0x02040207));
+    Send(viewer, Plain(C::CategoryGame, C::FlagGameLose));
+    Send(viewer, Answer(C::FlagGameDrawResponse, true));
+    Send(red, Plain(C::CategoryGame, C::FlagGameUndo));  // nothing to take back yet
+    Send(blue, Answer(C::FlagGameUndoResponse, true));
+    const GameTable* t = server->TableOfPlayer(red.Id);
+    EXPECT_TRUE(t->Playing);
+    EXPECT_EQ(t->Moves.size(), before);
+    EXPECT_EQ(blue.Conn->Count(C::CategoryGame, C::FlagGameUndo), 0u);
+    // A draw offer answered by the one who offered it is no answer.
+    Send(red, Plain(C::CategoryGame, C::FlagGameDraw));
+    Send(red, Answer(C::FlagGameDrawResponse, true));
+    EXPECT_TRUE(server->TableOfPlayer(red.Id)->Playing);
+}
+
+TEST_F(Direct, LongGameIsDrawnByForce) {
+    ServerSettings s;
+    s.MaxMoves = 4;
+    Make(s);
+    auto [red, blue] = Game();
+    const int32_t line[] = {0x02040207, 0x07040707, 0x02020001, 0x07020901};  // cannons, horses
+    for (int i = 0; i < 4; ++i) Send(i % 2 == 0 ? red : blue, Turn(line[i]));
+    EXPECT_EQ(red.Conn->Count(C::CategoryGame, C::FlagGameTurn), 4u);
+    EXPECT_EQ(red.Conn->Count(C::CategoryGame, C::FlagGameForceDraw), 1u);
+    EXPECT_EQ(storage->GetPlayer(red.Id)->Draw, 1);
+}
+
+TEST_F(Direct, BotSitsAfterTheWaitAndMovesOnItsTurn) {
+    ServerSettings s;
+    s.BotWaitSeconds = 5;
+    Make(s);
+    Player p = Join("solo");
+    Send(p, Match(1));
+    host.Time += 4;
+    server->Tick();
+    EXPECT_EQ(server->TableOfPlayer(p.Id)->TakenSeats(), 1);
+    host.Time += 1;
+    server->Tick();
+    const GameTable* t = server->TableOfPlayer(p.Id);
+    ASSERT_EQ(t->TakenSeats(), 2);
+    Send(p, Ready());
+    ASSERT_TRUE(t->Playing);
+    // Play until the bot has answered twice (it may be Red and move first).
+    int botTurns = 0;
+    for (int guard = 0; guard < 10 && botTurns < 2 && t->Playing; ++guard) {
+        const int mySeat = t->SeatOf(p.Id);
+        if (t->Seats[mySeat].Color == t->ToMove) {
+            auto moves = LegalMoves(t->Pos, t->ToMove);
+            ASSERT_FALSE(moves.empty());
+            Send(p, Turn(moves.front()));
+        } else {
+            const size_t before = t->Moves.size();
+            server->Tick();
+            host.RunPosted();
+            if (t->Moves.size() > before) ++botTurns;
+        }
+    }
+    EXPECT_EQ(botTurns, 2);
+    // The bot accepts undo and declines draws.
+    Send(p, Plain(C::CategoryGame, C::FlagGameDraw));
+    EXPECT_EQ(In(p.Conn->Last(C::CategoryGame, C::FlagGameDrawResponse)).R.GetByte(), 0);
+    Send(p, Plain(C::CategoryGame, C::FlagGameUndo));
+    EXPECT_EQ(In(p.Conn->Last(C::CategoryGame, C::FlagGameUndoResponse)).R.GetByte(), 1);
+    EXPECT_EQ(t->Seats[t->SeatOf(p.Id)].Color, t->ToMove);
+}
+
+TEST_F(Direct, CoveredDealIsSentAsStartWords) {
+    auto [red, blue] = Game(1);
+    MatchStart m = ReadMatchStart(red.Conn->Last(C::CategoryGame, C::FlagGameMatch));
+    ASSERT_EQ(m.Variant, 1);
+    ASSERT_EQ(m.StartPos.size(), 32u);
+    int covered = 0;
+    for (int32_t w : m.StartPos) covered += GetPieceHidden(w);
+    EXPECT_EQ(covered, 30);
+    EXPECT_TRUE(m.Complete);
+    Position pos;
+    pos.IsTovik = true;
+    for (int32_t w : m.StartPos) pos.Place(w);
+    EXPECT_EQ(pos, server->TableOfPlayer(red.Id)->Start);
+}
+
+}  // namespace
