@@ -16,8 +16,8 @@ struct BotOptions {
     double TimeLimitSeconds = 0.5;
     // Deepest full-width iteration (plies).
     int MaxDepth = 6;
-    // Stop after about this many searched positions; 0 means no limit. The first iteration
-    // always completes, so a legal move comes back even with a tiny budget.
+    // Stop after about this many searched positions; 0 means no limit. A legal move comes back
+    // even when a budget runs out before the first iteration is done.
     uint64_t MaxNodes = 0;
     // Picks among near-equal moves; the same seed on the same position gives the same move.
     uint64_t Seed = 0;

@@ -80,7 +80,7 @@ uint64_t BotSearch::HashOf(const Node& node) const {
 
 void BotSearch::CountNode() {
     ++mNodes;
-    if (!mMayStop || mStopped || (mNodes & 255) != 0) return;
+    if (mStopped || (mNodes & 255) != 0) return;
     if (mOptions.MaxNodes != 0 && mNodes >= mOptions.MaxNodes) mStopped = true;
     if (mHasDeadline && std::chrono::steady_clock::now() >= mDeadline) mStopped = true;
     if (mOptions.Cancel != nullptr && mOptions.Cancel->load(std::memory_order_relaxed)) mStopped = true;
@@ -98,13 +98,15 @@ void BotSearch::Store(uint64_t key, int depth, int score, int ply, uint8_t bound
     e.Bound = bound;
 }
 
-void BotSearch::Generate(const Node& node, bool capturesOnly, uint32_t ttMove, int ply, MoveList& list) const {
+void BotSearch::Generate(const Node& node, bool capturesOnly, bool coveredMovers, uint32_t ttMove, int ply,
+                         MoveList& list) const {
     list.Size = 0;
     const int side = node.Side;
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 9; ++x) {
             int32_t w = BotRules::At(node.Pos, x, y);
             if (w == 0 || BotRules::Color(w) != side) continue;
+            if (!coveredMovers && BotRules::Covered(w)) continue;
             const int attacker = BotEval::CaptureValue(w, node.Pool);
             BotRules::ForEachTarget(node.Pos, w, [&](int tx, int ty) {
                 if (tx < 0 || tx > 8 || ty < 0 || ty > 9 || list.Size >= MaxMoves) return;
@@ -161,8 +163,37 @@ int BotSearch::SearchMove(const Node& node, uint32_t move, int depth, int alpha,
         return SearchChild(child, depth, alpha, beta, ply, qply, quiescence);
     }
 
-    // The piece shows its face as it moves: average over everything it may be.
     const int32_t moved = BotRules::At(child.Pos, tx, ty);
+    if (quiescence || (ply > 0 && depth < ChanceFullDepth)) {
+        // Near the leaves a reveal is not worth a search per identity: search the likeliest one
+        // and add what the others would have been worth on average in material.
+        int likely = KindNone;
+        for (int k = KindAdvisor; k < KindCount; ++k)
+            if (node.Pool.Count[node.Side][k] > (likely == KindNone ? 0 : node.Pool.Count[node.Side][likely]))
+                likely = k;
+        int coveredCount = 0;
+        for (int32_t w : node.Pos.Cells)
+            if (w != 0 && BotRules::Color(w) == node.Side && BotRules::Covered(w)) ++coveredCount;
+        // Material of the mover's colour after the reveal, for each identity the piece may show.
+        auto after = [&](int k) {
+            HiddenPool rest = node.Pool;
+            rest.Take(node.Side, static_cast<BotKind>(k));
+            return BotEval::PieceValue(static_cast<BotKind>(k), node.Side, tx, ty) +
+                   (coveredCount - 1) * BotEval::CoveredValue(rest, node.Side);
+        };
+        int64_t expected = 0;
+        for (int k = KindAdvisor; k < KindCount; ++k)
+            expected += static_cast<int64_t>(node.Pool.Count[node.Side][k]) * after(k);
+        const int correction = static_cast<int>(expected / node.Pool.Total[node.Side]) - after(likely);
+        Node outcome = child;
+        BotRules::Set(outcome.Pos, tx, ty, BotRules::WithType(moved, RepresentativeType(static_cast<BotKind>(likely))));
+        outcome.Pool.Take(node.Side, static_cast<BotKind>(likely));
+        outcome.Hash = HashOf(outcome);
+        const int v = SearchChild(outcome, depth, alpha - correction, beta - correction, ply, qply, quiescence);
+        return std::abs(v) >= MateBound ? v : v + correction;
+    }
+
+    // The piece shows its face as it moves: average over everything it may be.
     int64_t sum = 0;
     int weight = 0;
     int lowest = Infinity;
@@ -219,7 +250,7 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply)
     }
 
     MoveList list;
-    Generate(node, false, ttMove, ply, list);
+    Generate(node, false, true, ttMove, ply, list);
     int best = -Infinity;
     uint32_t bestMove = 0;
     int legalCount = 0;
@@ -267,8 +298,10 @@ int BotSearch::Quiesce(const Node& node, int alpha, int beta, int ply, int qply)
     if (mStopped) return 0;
     if (qply >= MaxQuiescencePly || ply >= MaxPly - 1) return BotEval::Evaluate(node.Pos, node.Pool, node.Side);
 
-    // In check every reply is searched (there is no standing still); otherwise only captures.
-    const bool inCheck = BotRules::InDanger(node.Pos, node.Side);
+    // Near the horizon a side in check gets every reply searched (there is no standing still);
+    // otherwise, and deeper down, only captures by face-up pieces count.
+    const bool full = qply < QuiescenceFullPly;
+    const bool inCheck = full && BotRules::InDanger(node.Pos, node.Side);
     int best = -Infinity;
     if (!inCheck) {
         best = BotEval::Evaluate(node.Pos, node.Pool, node.Side);
@@ -277,7 +310,7 @@ int BotSearch::Quiesce(const Node& node, int alpha, int beta, int ply, int qply)
     }
 
     MoveList list;
-    Generate(node, !inCheck, 0, MaxPly + 1, list);
+    Generate(node, !inCheck, true, 0, MaxPly + 1, list);
     int legalCount = 0;
     for (int i = 0; i < list.Size; ++i) {
         const uint32_t m = PickNext(list, i);
@@ -308,7 +341,6 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
 
     mNodes = 0;
     mStopped = false;
-    mMayStop = false;
     mHasDeadline = mOptions.TimeLimitSeconds > 0;
     if (mHasDeadline) {
         mDeadline = std::chrono::steady_clock::now() +
@@ -320,7 +352,7 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
     std::vector<RootMove> moves;
     {
         MoveList list;
-        Generate(root, false, 0, 0, list);
+        Generate(root, false, true, 0, 0, list);
         for (int i = 0; i < list.Size; ++i) {
             const uint32_t m = PickNext(list, i);
             Position after = root.Pos;
@@ -334,8 +366,6 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
     int completedDepth = 0;
     const int maxDepth = std::clamp(mOptions.MaxDepth, 1, MaxPly / 2);
     for (int depth = 1; depth <= maxDepth; ++depth) {
-        // Only the first iteration is sure to finish: it guarantees an answer.
-        mMayStop = depth > 1;
         int best = -Infinity;
         bool aborted = false;
         for (size_t i = 0; i < moves.size(); ++i) {
@@ -362,7 +392,17 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
             rm.Exact = exact;
             best = std::max(best, score);
         }
-        if (aborted) break;
+        if (aborted) {
+            // Even a cut-short first iteration has an answer: the best of the moves it finished,
+            // else the first in capture order.
+            if (completedDepth == 0) {
+                std::stable_sort(moves.begin(), moves.end(),
+                                 [](const RootMove& a, const RootMove& b) { return a.Score > b.Score; });
+                completed = moves;
+                for (RootMove& rm : completed) rm.Exact = false;
+            }
+            break;
+        }
         std::stable_sort(moves.begin(), moves.end(), [](const RootMove& a, const RootMove& b) {
             if (a.Exact != b.Exact) return a.Exact;
             return a.Score > b.Score;

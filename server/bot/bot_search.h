@@ -24,7 +24,13 @@ public:
 
 private:
     static constexpr int MaxPly = 64;
-    static constexpr int MaxQuiescencePly = 8;
+    static constexpr int MaxQuiescencePly = 6;
+    // Check evasions and reveals are searched only this close to the horizon: deeper in a capture
+    // sequence they would multiply the tree for little gain.
+    static constexpr int QuiescenceFullPly = 1;
+    // A reveal is averaged over every identity at the root and where this much depth remains
+    // below it; nearer the leaves the likeliest identity stands for all.
+    static constexpr int ChanceFullDepth = 4;
     static constexpr int MaxMoves = 192;
     // In an average over identities a mate counts as a large win rather than a mate: it is
     // only a chance of one.
@@ -66,7 +72,8 @@ private:
                    bool quiescence, bool& legal, bool& exact);
     int SearchChild(const Node& child, int depth, int alpha, int beta, int ply, int qply, bool quiescence);
 
-    void Generate(const Node& node, bool capturesOnly, uint32_t ttMove, int ply, MoveList& list) const;
+    void Generate(const Node& node, bool capturesOnly, bool coveredMovers, uint32_t ttMove, int ply,
+                  MoveList& list) const;
     static uint32_t PickNext(MoveList& list, int from);
     uint64_t HashOf(const Node& node) const;
     void CountNode();
@@ -75,7 +82,6 @@ private:
     BotOptions mOptions;
     std::chrono::steady_clock::time_point mDeadline;
     bool mHasDeadline = false;
-    bool mMayStop = false;
     bool mStopped = false;
     uint64_t mNodes = 0;
     std::vector<TtEntry> mTable;

@@ -1,0 +1,377 @@
+#include "server/bot/bot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "bot_fixtures.h"
+
+using namespace botfix;
+
+namespace {
+
+// Deterministic budget: no clock, a depth and a node bound.
+BotOptions Fixed(int depth, uint64_t nodes = 300000, int margin = 0) {
+    BotOptions o;
+    o.TimeLimitSeconds = 0;
+    o.MaxDepth = depth;
+    o.MaxNodes = nodes;
+    o.VarietyMargin = margin;
+    return o;
+}
+
+bool IsLegal(const Position& pos, const BotMove& m) { return IsLegalMove(pos, m.FromX, m.FromY, m.ToX, m.ToY); }
+
+Position After(const Position& pos, const BotMove& m) {
+    Position next = pos;
+    ApplyMove(next, m.FromX, m.FromY, m.ToX, m.ToY);
+    return next;
+}
+
+std::string Describe(const BotMove& m) {
+    char text[48];
+    std::snprintf(text, sizeof text, "(%d,%d)->(%d,%d)", m.FromX, m.FromY, m.ToX, m.ToY);
+    return text;
+}
+
+}  // namespace
+
+TEST(Bot, NoAnswerWithoutLegalMoveOrSeat) {
+    // Blue is mated: two chariots hold rows 8 and 9.
+    const Position mated = Build({{R, PieceType::General, 3, 0},
+                                  {R, PieceType::Chariot1, 0, 8},
+                                  {R, PieceType::Chariot2, 8, 9},
+                                  {B, PieceType::General, 4, 9}});
+    ASSERT_FALSE(HasLegalMove(mated, B));
+    EXPECT_FALSE(ChooseMove(mated, B, Fixed(3)).has_value());
+    EXPECT_FALSE(ChooseMove(StartPosition(false, false), PieceColor::None, Fixed(3)).has_value());
+}
+
+// Bot against bot for a stretch of each variant: every answer is legal on the true position
+// (covered identities included), and no answer comes exactly when the side has lost.
+TEST(Bot, SelfPlayStaysLegalInBothVariants) {
+    for (bool tovik : {false, true}) {
+        SCOPED_TRACE(tovik ? "covered" : "standard");
+        Position pos = tovik ? Deal(7) : StartPosition(false, false);
+        std::vector<int32_t> captured;
+        PieceColor side = R;
+        for (int ply = 0; ply < 40; ++ply) {
+            BotOptions o = Fixed(3, 4000, 20);
+            o.Seed = static_cast<uint64_t>(ply);
+            o.Captured = captured;
+            const auto m = ChooseMove(pos, side, o);
+            if (!m) {
+                EXPECT_FALSE(HasLegalMove(pos, side)) << "ply " << ply;
+                break;
+            }
+            ASSERT_TRUE(IsLegal(pos, *m)) << "ply " << ply << " " << Describe(*m);
+            const auto applied = ApplyMove(pos, m->FromX, m->FromY, m->ToX, m->ToY);
+            ASSERT_TRUE(applied.has_value());
+            if (applied->Captured != 0) captured.push_back(applied->Captured & ~kCoveredBit);
+            EXPECT_FALSE(IsDanger(pos, side));
+            side = Opposite(side);
+        }
+    }
+}
+
+// In check, or with a piece pinned to its general, only a move that keeps the general safe comes back.
+TEST(Bot, NeverLeavesItsGeneralAttacked) {
+    struct Case {
+        const char* Name;
+        Position Pos;
+        PieceColor Side;
+    };
+    const Case cases[] = {
+        // The Red chariot on (4, 3) stands between its general and a Blue chariot; the free Blue
+        // cannon on (0, 3) is bait it may not take.
+        {"pinned chariot",
+         Build({{R, PieceType::General, 4, 0},
+                {R, PieceType::Chariot1, 4, 3},
+                {B, PieceType::Chariot1, 4, 7},
+                {B, PieceType::Cannon1, 0, 3},
+                {B, PieceType::General, 3, 9}}),
+         R},
+        // Red is in check from a chariot on its file and has a capture of a free chariot elsewhere.
+        {"in check",
+         Build({{R, PieceType::General, 4, 0},
+                {R, PieceType::Horse1, 1, 5},
+                {B, PieceType::Chariot1, 4, 6},
+                {B, PieceType::Chariot2, 2, 6},
+                {B, PieceType::General, 3, 9}}),
+         R},
+        // The face-down Blue piece on (3, 9) shields its general from the chariot on row 9; taking
+        // the horse on (4, 8) with it would expose the general, taking it with the general is fine.
+        {"covered piece pinned on its row",
+         Build({{R, PieceType::General, 4, 0},
+                {R, PieceType::Soldier3, 4, 3, true},
+                {R, PieceType::Chariot1, 0, 9},
+                {R, PieceType::Horse1, 4, 8},
+                {B, PieceType::Chariot2, 3, 9, true},
+                {B, PieceType::General, 4, 9}},
+               true),
+         B},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(HasLegalMove(c.Pos, c.Side));
+        for (uint64_t seed = 0; seed < 4; ++seed) {
+            BotOptions o = Fixed(3, 50000, 30);
+            o.Seed = seed;
+            const auto m = ChooseMove(c.Pos, c.Side, o);
+            ASSERT_TRUE(m.has_value());
+            EXPECT_TRUE(IsLegal(c.Pos, *m)) << Describe(*m);
+            EXPECT_FALSE(IsDanger(After(c.Pos, *m), c.Side)) << Describe(*m);
+        }
+    }
+}
+
+TEST(Bot, TakesAHangingPieceAndLeavesAPoisonedOne) {
+    struct Case {
+        const char* Name;
+        Position Pos;
+        PieceColor Side;
+        BotMove Expected;
+        bool Take;  // false: the listed capture must not be played
+    };
+    const Case cases[] = {
+        {"chariot takes a loose cannon",
+         Build({{R, PieceType::General, 3, 0},
+                {R, PieceType::Chariot1, 0, 4},
+                {B, PieceType::Cannon1, 0, 7},
+                {B, PieceType::Soldier1, 8, 6},
+                {B, PieceType::General, 4, 9}}),
+         R, BotMove{0, 4, 0, 7}, true},
+        {"horse takes a loose chariot (Blue)",
+         Build({{R, PieceType::General, 4, 0},
+                {R, PieceType::Chariot1, 5, 5},
+                {R, PieceType::Soldier1, 0, 3},
+                {B, PieceType::Horse1, 4, 7},
+                {B, PieceType::General, 3, 9}}),
+         B, BotMove{4, 7, 5, 5}, true},
+        {"revealed chariot takes a revealed horse in the covered variant",
+         Build({{R, PieceType::General, 3, 0},
+                {R, PieceType::Chariot2, 2, 5},
+                {R, PieceType::Soldier1, 0, 3, true},
+                {R, PieceType::Horse2, 7, 0, true},
+                {B, PieceType::Horse1, 6, 5},
+                {B, PieceType::Soldier5, 8, 6, true},
+                {B, PieceType::Cannon2, 7, 7, true},
+                {B, PieceType::Soldier3, 4, 6, true},
+                {B, PieceType::General, 4, 9}},
+               true),
+         R, BotMove{2, 5, 6, 5}, true},
+        // The soldier on (0, 6) is guarded by the chariot behind it: taking it loses the chariot.
+        {"guarded soldier is not taken",
+         Build({{R, PieceType::General, 3, 0},
+                {R, PieceType::Chariot1, 0, 3},
+                {B, PieceType::Soldier1, 0, 6},
+                {B, PieceType::Chariot1, 0, 9},
+                {B, PieceType::General, 4, 9}}),
+         R, BotMove{0, 3, 0, 6}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(IsLegal(c.Pos, c.Expected));
+        for (uint64_t seed = 0; seed < 3; ++seed) {
+            BotOptions o = Fixed(4, 200000, 20);
+            o.Seed = seed;
+            const auto m = ChooseMove(c.Pos, c.Side, o);
+            ASSERT_TRUE(m.has_value());
+            if (c.Take)
+                EXPECT_EQ(*m, c.Expected) << Describe(*m);
+            else
+                EXPECT_NE(*m, c.Expected);
+        }
+    }
+}
+
+TEST(Bot, FindsAMateInOne) {
+    struct Case {
+        const char* Name;
+        Position Pos;
+        PieceColor Side;
+    };
+    const Case cases[] = {
+        {"two chariots",
+         Build({{R, PieceType::General, 3, 0},
+                {R, PieceType::Chariot1, 0, 8},
+                {R, PieceType::Chariot2, 8, 5},
+                {R, PieceType::Soldier1, 0, 3},
+                {B, PieceType::Soldier1, 8, 3},
+                {B, PieceType::General, 4, 9}}),
+         R},
+        {"horse with a chariot on the escape row",
+         Build({{R, PieceType::General, 3, 0},
+                {R, PieceType::Chariot1, 0, 8},
+                {R, PieceType::Horse1, 6, 5},
+                {B, PieceType::Advisor1, 3, 9},
+                {B, PieceType::Advisor2, 5, 9},
+                {B, PieceType::Soldier1, 2, 3},
+                {B, PieceType::General, 4, 9}}),
+         R},
+        {"Blue mates with two chariots",
+         Build({{B, PieceType::General, 5, 9},
+                {B, PieceType::Chariot1, 0, 1},
+                {B, PieceType::Chariot2, 8, 4},
+                {B, PieceType::Soldier1, 8, 6},
+                {R, PieceType::Soldier1, 0, 6},
+                {R, PieceType::General, 4, 0}}),
+         B},
+        {"covered variant, face-down pieces on the board",
+         Build({{R, PieceType::General, 3, 0},
+                {R, PieceType::Chariot1, 0, 8},
+                {R, PieceType::Chariot2, 8, 5},
+                {R, PieceType::Cannon1, 0, 3, true},
+                {R, PieceType::Soldier4, 6, 3, true},
+                {B, PieceType::Horse1, 0, 6, true},
+                {B, PieceType::Chariot2, 2, 6, true},
+                {B, PieceType::General, 4, 9}},
+               true),
+         R},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool mateExists = false;
+        for (int32_t mv : LegalMoves(c.Pos, c.Side)) {
+            Position next = c.Pos;
+            ApplyMove(next, mv);
+            mateExists = mateExists || !HasLegalMove(next, Opposite(c.Side));
+        }
+        ASSERT_TRUE(mateExists);
+        for (uint64_t seed = 0; seed < 3; ++seed) {
+            BotOptions o = Fixed(3, 200000, 50);
+            o.Seed = seed;
+            BotSearchInfo info;
+            const auto m = ChooseMove(c.Pos, c.Side, o, &info);
+            ASSERT_TRUE(m.has_value());
+            EXPECT_FALSE(HasLegalMove(After(c.Pos, *m), Opposite(c.Side))) << Describe(*m);
+            EXPECT_GT(info.Score, 50000);
+        }
+    }
+}
+
+// The bot decides from what a seated player sees: dealing the covered identities differently
+// changes nothing, down to the count of searched positions and the score.
+TEST(Bot, HiddenIdentitiesDoNotChangeTheAnswer) {
+    std::vector<Position> positions = {Deal(1), Deal(2)};
+    // A middlegame: a few plies in, some pieces revealed and some captured.
+    {
+        Position pos = Deal(3);
+        PieceColor side = R;
+        for (int ply = 0; ply < 12; ++ply) {
+            BotOptions o = Fixed(2, 3000, 30);
+            o.Seed = static_cast<uint64_t>(ply) * 7;
+            const auto m = ChooseMove(pos, side, o);
+            ASSERT_TRUE(m.has_value());
+            ApplyMove(pos, m->FromX, m->FromY, m->ToX, m->ToY);
+            side = Opposite(side);
+        }
+        positions.push_back(pos);
+    }
+    for (size_t i = 0; i < positions.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "position " << i);
+        for (PieceColor side : {R, B}) {
+            BotOptions o = Fixed(3, 25000, 25);
+            o.Seed = 99;
+            BotSearchInfo first;
+            const auto expected = ChooseMove(positions[i], side, o, &first);
+            ASSERT_TRUE(expected.has_value());
+            for (uint32_t shuffle = 1; shuffle <= 3; ++shuffle) {
+                const Position other = ShuffleHidden(positions[i], shuffle);
+                BotSearchInfo info;
+                const auto m = ChooseMove(other, side, o, &info);
+                ASSERT_TRUE(m.has_value());
+                EXPECT_EQ(*m, *expected);
+                EXPECT_EQ(info.Nodes, first.Nodes);
+                EXPECT_EQ(info.Score, first.Score);
+            }
+        }
+    }
+}
+
+// A face-down piece is worth what it may still be: with only soldiers left unrevealed a known
+// cannon is the better capture, with only chariots left the covered piece is.
+TEST(Bot, WeighsACoveredPieceByWhatIsStillUnrevealed) {
+    const Position pos = Build({{R, PieceType::General, 3, 0},
+                                {R, PieceType::Chariot1, 2, 6},
+                                {B, PieceType::Cannon1, 0, 6},
+                                {B, PieceType::Horse1, 4, 6, true},
+                                {B, PieceType::General, 5, 9}},
+                               true);
+    auto blue = [](PieceType t) { return MakePieceData(B, t, 0, 0, false); };
+    BotOptions onlySoldiers = Fixed(3, 200000, 0);
+    for (PieceType t : {PieceType::Advisor1, PieceType::Advisor2, PieceType::Elephant1, PieceType::Elephant2,
+                        PieceType::Horse1, PieceType::Horse2, PieceType::Chariot1, PieceType::Chariot2,
+                        PieceType::Cannon2})
+        onlySoldiers.Captured.push_back(blue(t));
+    BotOptions onlyChariots = Fixed(3, 200000, 0);
+    for (PieceType t : {PieceType::Advisor1, PieceType::Advisor2, PieceType::Elephant1, PieceType::Elephant2,
+                        PieceType::Horse1, PieceType::Horse2, PieceType::Cannon2, PieceType::Soldier1,
+                        PieceType::Soldier2, PieceType::Soldier3, PieceType::Soldier4, PieceType::Soldier5})
+        onlyChariots.Captured.push_back(blue(t));
+
+    const auto a = ChooseMove(pos, R, onlySoldiers);
+    const auto b = ChooseMove(pos, R, onlyChariots);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, (BotMove{2, 6, 0, 6})) << Describe(*a);
+    EXPECT_EQ(*b, (BotMove{2, 6, 4, 6})) << Describe(*b);
+}
+
+TEST(Bot, VarietyAmongNearEqualMovesIsSeeded) {
+    const Position start = StartPosition(false, false);
+    std::set<int32_t> seen;
+    for (uint64_t seed = 0; seed < 12; ++seed) {
+        BotOptions o = Fixed(2, 100000, 30);
+        o.Seed = seed;
+        const auto m = ChooseMove(start, R, o);
+        ASSERT_TRUE(m.has_value());
+        seen.insert(m->Packed());
+        // The same seed gives the same move.
+        EXPECT_EQ(ChooseMove(start, R, o)->Packed(), m->Packed());
+    }
+    EXPECT_GE(seen.size(), 2u);
+
+    std::set<int32_t> strict;
+    for (uint64_t seed = 0; seed < 6; ++seed) {
+        BotOptions o = Fixed(2, 100000, 0);
+        o.Seed = seed;
+        strict.insert(ChooseMove(start, R, o)->Packed());
+    }
+    EXPECT_EQ(strict.size(), 1u);
+}
+
+// Budgets end the search, and a legal move comes back however early they do.
+TEST(Bot, AnswersWithinItsBudget) {
+    const Position positions[] = {StartPosition(false, false), Deal(11)};
+    for (const Position& pos : positions) {
+        BotOptions byNodes = Fixed(30, 20000, 20);
+        BotSearchInfo info;
+        const auto m = ChooseMove(pos, R, byNodes, &info);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_TRUE(IsLegal(pos, *m));
+        EXPECT_GE(info.Depth, 1);
+        EXPECT_LT(info.Depth, 30);
+        // Budgets are checked every 256 positions.
+        EXPECT_LE(info.Nodes, byNodes.MaxNodes + 256);
+
+        BotOptions byTime;
+        byTime.TimeLimitSeconds = 0.02;
+        byTime.MaxDepth = 30;
+        byTime.MaxNodes = 2'000'000;
+        const auto t = ChooseMove(pos, R, byTime, &info);
+        ASSERT_TRUE(t.has_value());
+        EXPECT_TRUE(IsLegal(pos, *t));
+        EXPECT_LE(info.Nodes, byTime.MaxNodes + 256);
+
+        std::atomic<bool> cancel{true};
+        BotOptions cancelled = Fixed(30, 0, 20);
+        cancelled.Cancel = &cancel;
+        const auto c = ChooseMove(pos, R, cancelled, &info);
+        ASSERT_TRUE(c.has_value());
+        EXPECT_TRUE(IsLegal(pos, *c));
+        EXPECT_LE(info.Depth, 1);
+        EXPECT_LE(info.Nodes, 256u);
+    }
+}
