@@ -189,7 +189,8 @@ CommonUtils::DateTime CommonUtils::DateTime::FromTicks(int64_t ticks) {
     constexpr int64_t ticksPerSecond = 10'000'000;
     // Ticks count from 0001-01-01, which is day -719162 of the 1970 epoch.
     constexpr int64_t epochDay = -719162;
-    const int64_t seconds = ticks / ticksPerSecond;
+    // Nothing lies before the first tick.
+    const int64_t seconds = (ticks < 0 ? 0 : ticks) / ticksPerSecond;
     const int64_t days = seconds / 86400;
     const int64_t rest = seconds % 86400;
     DateTime dt;

@@ -261,6 +261,11 @@ TEST(CommonUtils, DateTimeFromClockTicks) {
     clock.AdvanceSeconds(59 * 86400 + 9 * 3600 + 5 * 60 + 7);
     EXPECT_EQ(CommonUtils::DateTime::FromTicks(clock.NowTicks()), (CommonUtils::DateTime{2026, 3, 1, 9, 5, 7, {}}));
     EXPECT_EQ(CommonUtils::DateTime::FromTicks(0), (CommonUtils::DateTime{1, 1, 1, 0, 0, 0, {}}));
+    EXPECT_EQ(CommonUtils::DateTime::FromTicks(-5), (CommonUtils::DateTime{1, 1, 1, 0, 0, 0, {}}));
+    // The last second of 2024-02-29 and the first of the next day.
+    const int64_t leapDayEnd = 638'448'479'990'000'000;
+    EXPECT_EQ(CommonUtils::DateTime::FromTicks(leapDayEnd), (CommonUtils::DateTime{2024, 2, 29, 23, 59, 59, {}}));
+    EXPECT_EQ(CommonUtils::DateTime::FromTicks(leapDayEnd + 10'000'000), (CommonUtils::DateTime{2024, 3, 1, 0, 0, 0, {}}));
 }
 
 TEST(CommonUtils, DeviceIdComesFromThePlatform) {
