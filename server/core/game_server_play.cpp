@@ -39,7 +39,7 @@ std::vector<uint8_t> GameServer::MatchStartFrame(const GameTable& t) const {
             .Str(s.Name)
             .Byte(static_cast<uint8_t>(s.Color))
             .Byte(s.Ready ? 1 : 0)
-            .Int(static_cast<int32_t>(std::max(0.0, left)))
+            .Int(static_cast<int32_t>(std::ceil(std::max(0.0, left))))  // a clock shows what is left, rounded up
             .Int(toMove ? static_cast<int32_t>(used) : 0)
             .Str(s.Locale);
     }

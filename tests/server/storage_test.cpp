@@ -1,0 +1,210 @@
+// The server's SQLite storage, its text checks, options and rating formula.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "server/core/elo.h"
+#include "server/core/password.h"
+#include "server/core/server_options.h"
+#include "server/core/storage.h"
+#include "server/core/text_utils.h"
+
+namespace {
+
+int32_t AddPlayer(Storage& s, const std::string& name, PlayerKind kind = PlayerKind::Guest, int64_t now = 100) {
+    NewPlayer p;
+    p.Kind = kind;
+    p.ProviderId = kind == PlayerKind::Account ? "" : "dev-" + name;
+    p.Login = kind == PlayerKind::Account ? name : "";
+    p.UserName = name;
+    p.Heart = 2;
+    p.Elo = 1200;
+    p.Now = now;
+    p.CreatedByDevice = "device";
+    return s.CreatePlayer(p);
+}
+
+TEST(ServerStorage, FileKeepsDataAndSchemaVersion) {
+    auto dir = std::filesystem::temp_directory_path() / ("pavoro-storage-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "db").string();
+    int32_t id = 0;
+    {
+        Storage s;
+        ASSERT_TRUE(s.Open(path)) << s.LastError();
+        id = AddPlayer(s, "keeper", PlayerKind::Account);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(AddPlayer(s, "KEEPER", PlayerKind::Account), 0);  // names are unique regardless of case
+    }
+    {
+        Storage s;
+        ASSERT_TRUE(s.Open(path));
+        auto p = s.FindByLogin("Keeper");
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Id, id);
+        EXPECT_EQ(s.CountAccountsCreatedBy("device"), 1);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ServerStorage, HeartsGiftsAndAds) {
+    Storage s;
+    ASSERT_TRUE(s.Open(":memory:"));
+    int32_t id = AddPlayer(s, "hearty");
+    EXPECT_EQ(s.AddHearts(id, -5), 0);  // never below zero
+    EXPECT_EQ(s.AddHearts(id, 3), 3);
+    EXPECT_EQ(s.AddHearts(999, 1), -1);
+    EXPECT_TRUE(s.ClaimGift(id, 10));
+    EXPECT_FALSE(s.ClaimGift(id, 10));
+    EXPECT_TRUE(s.ClaimGift(id, 11));
+    EXPECT_TRUE(s.ClaimAd(id, 10, 2));
+    EXPECT_TRUE(s.ClaimAd(id, 10, 2));
+    EXPECT_FALSE(s.ClaimAd(id, 10, 2));
+    EXPECT_TRUE(s.ClaimAd(id, 11, 2));  // a new day
+    EXPECT_FALSE(s.ClaimAd(id, 12, 0));
+}
+
+TEST(ServerStorage, FollowsVersionsAndLimit) {
+    Storage s;
+    ASSERT_TRUE(s.Open(":memory:"));
+    int32_t a = AddPlayer(s, "a"), b = AddPlayer(s, "b"), c = AddPlayer(s, "c");
+    EXPECT_EQ(s.Follow(a, b, 2), FollowResult::Followed);
+    EXPECT_EQ(s.Follow(a, b, 2), FollowResult::Already);
+    EXPECT_EQ(s.Follow(a, a, 2), FollowResult::Failed);
+    EXPECT_EQ(s.Follow(a, 4711, 2), FollowResult::Failed);
+    EXPECT_EQ(s.Follow(a, c, 2), FollowResult::Followed);
+    int32_t d = AddPlayer(s, "d");
+    EXPECT_EQ(s.Follow(a, d, 2), FollowResult::LimitReached);
+    EXPECT_TRUE(s.Unfollow(a, b));
+    EXPECT_FALSE(s.Unfollow(a, b));
+    EXPECT_EQ(s.GetPlayer(a)->FriendVersion, 3);
+    EXPECT_EQ(s.FollowerCount(c), 1);
+    EXPECT_EQ(s.FollowingCount(a), 1);
+    // Since version 0: b's latest change (removed, v3) and c (added, v2), oldest first.
+    auto all = s.FriendChanges(a, 0);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].UserId, c);
+    EXPECT_TRUE(all[0].IsConfirm);
+    EXPECT_EQ(all[1].UserId, b);
+    EXPECT_FALSE(all[1].IsConfirm);
+    EXPECT_EQ(s.FriendChanges(a, 3).size(), 0u);
+}
+
+TEST(ServerStorage, BoardsAndSearch) {
+    Storage s;
+    ASSERT_TRUE(s.Open(":memory:"));
+    int32_t old = AddPlayer(s, "old_timer", PlayerKind::Guest, 10);
+    int32_t pro = AddPlayer(s, "pro100%", PlayerKind::Guest, 1000);
+    int32_t top = AddPlayer(s, "topdark", PlayerKind::Guest, 1000);
+    AddPlayer(s, "Robot", PlayerKind::Bot, 1000);
+    s.RecordResult(old, false, 1500, 1);
+    s.RecordResult(pro, false, 1300, 1);
+    s.RecordResult(pro, true, 1210, 1);
+    s.RecordResult(top, true, 1400, -1);
+    auto ids = [](const std::vector<PlayerRecord>& v) {
+        std::vector<int32_t> out;
+        for (const auto& p : v) out.push_back(p.Id);
+        return out;
+    };
+    EXPECT_EQ(ids(s.Ranking("master", false, 0, 100))[0], old);
+    EXPECT_EQ(ids(s.Ranking("trending", false, 500, 100)), (std::vector<int32_t>{pro, top}));
+    EXPECT_EQ(ids(s.Ranking("master", true, 0, 100))[0], top);
+    EXPECT_EQ(ids(s.Ranking("pro", false, 0, 100))[0], pro);
+    EXPECT_EQ(s.Ranking("pro", false, 0, 100).size(), 3u);  // no bots on boards
+    EXPECT_TRUE(s.Ranking("x'; DROP TABLE players; --", false, 0, 100).empty());
+    EXPECT_EQ(ids(s.FindPlayers("100%", 10)), std::vector<int32_t>{pro});
+    EXPECT_EQ(ids(s.FindPlayers("_", 10)), std::vector<int32_t>{old});
+    EXPECT_TRUE(s.FindPlayers("Robot", 10).empty());
+    EXPECT_TRUE(s.FindPlayers("' OR 1=1 --", 10).empty());
+    EXPECT_TRUE(s.GetPlayer(old));
+}
+
+TEST(ServerStorage, MatchRecordsByRecencyViewsAndPlayer) {
+    Storage s;
+    ASSERT_TRUE(s.Open(":memory:"));
+    MatchRecord m;
+    m.UserId1 = 1;
+    m.UserId2 = 2;
+    m.Data = "{}";
+    int32_t first = s.SaveMatch(m);
+    m.Type = 1;
+    m.UserId2 = 3;
+    int32_t second = s.SaveMatch(m);
+    s.AddMatchViews(first, 5);
+    EXPECT_EQ(s.RecentMatches(50)[0].Id, second);
+    EXPECT_EQ(s.BestMatches(0, 50)[0].Views, 5);
+    EXPECT_EQ(s.BestMatches(1, 50).size(), 1u);
+    EXPECT_EQ(s.MatchHistory(3, 100).size(), 1u);
+    EXPECT_EQ(s.MatchHistory(1, 100).size(), 2u);
+    EXPECT_FALSE(s.GetMatch(99));
+}
+
+TEST(ServerPassword, HashesVerifyAndAreSalted) {
+    std::string h1 = Password::Hash("secret", 1, 8192);
+    std::string h2 = Password::Hash("secret", 1, 8192);
+    ASSERT_FALSE(h1.empty());
+    EXPECT_NE(h1, h2);
+    EXPECT_EQ(h1.find("secret"), std::string::npos);
+    EXPECT_TRUE(Password::Verify(h1, "secret"));
+    EXPECT_FALSE(Password::Verify(h1, "Secret"));
+    EXPECT_FALSE(Password::Verify("", "secret"));
+}
+
+TEST(ServerText, Utf8ChecksAndCuts) {
+    struct Case {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"plain", true},       {"\xE6\xA3\x8B", true},     {"\xF0\x9F\x98\x80", true}, {"\xFF", false},
+        {"\xC0\xAF", false},   {"\xED\xA0\x80", false},    {"\xE6\xA3", false},        {"\xF4\x90\x80\x80", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ServerText::IsValidUtf8(c.text), c.valid) << c.text;
+    EXPECT_EQ(ServerText::CutUtf8("ab\xE6\xA3\x8B" "cd", 3), "ab\xE6\xA3\x8B");
+    EXPECT_EQ(ServerText::CodePoints("\xF0\x9F\x98\x80x"), 2u);
+    EXPECT_TRUE(ServerText::IsCleanName("Name", 4, 30));
+    EXPECT_FALSE(ServerText::IsCleanName("Na\tme", 4, 30));
+    EXPECT_FALSE(ServerText::IsCleanName("abc", 4, 30));
+    EXPECT_EQ(ServerText::Trim("  x y \n"), "x y");
+}
+
+TEST(ServerText, QueriesAndNumbers) {
+    auto q = ServerText::ParseQuery("Ranking?board=pro&type=1&board=x&=7&flag");
+    EXPECT_EQ(q.Name, "Ranking");
+    EXPECT_EQ(q.Params.at("board"), "pro");
+    EXPECT_EQ(q.Params.at("type"), "1");
+    EXPECT_EQ(q.Params.at("flag"), "");
+    EXPECT_EQ(q.Params.size(), 3u);
+    EXPECT_EQ(ServerText::ParseQuery("GetRecentMatch").Params.size(), 0u);
+    EXPECT_EQ(ServerText::ParseInt("-12"), -12);
+    EXPECT_FALSE(ServerText::ParseInt("12x"));
+    EXPECT_FALSE(ServerText::ParseInt(""));
+    EXPECT_FALSE(ServerText::ParseInt("99999999999999999999"));
+}
+
+TEST(ServerOptions, CommandLine) {
+    std::string error;
+    auto o = ServerOptions::Parse({"--port", "0", "--data", "/tmp/x", "--bot-wait", "2.5", "--min-version", "4"}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->Port, 0);
+    EXPECT_EQ(o->DataDir, "/tmp/x");
+    EXPECT_DOUBLE_EQ(o->Settings.BotWaitSeconds, 2.5);
+    EXPECT_EQ(o->Settings.MinClientVersion, 4);
+    EXPECT_EQ(o->Settings.EncryptKey, "Tk8$vQ3pWn+5rJ?x");
+    EXPECT_TRUE(ServerOptions::Parse({"--help"}, &error)->Help);
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--port", "70000"}, {"--port"}, {"--bot-wait", "-1"},
+                                         {"--bot-wait", "x"}, {"--what"}, {"--data", ""}}) {
+        EXPECT_FALSE(ServerOptions::Parse(bad, &error)) << bad[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(ServerElo, KIs32) {
+    EXPECT_EQ(Elo::Update(1200, 1200, 1.0), std::make_pair(1216, 1184));
+    EXPECT_EQ(Elo::Update(1200, 1200, 0.5), std::make_pair(1200, 1200));
+    // The favourite gains little for a win and loses much in a loss.
+    EXPECT_EQ(Elo::Update(1600, 1200, 1.0), std::make_pair(1603, 1197));
+    EXPECT_EQ(Elo::Update(1600, 1200, 0.0), std::make_pair(1571, 1229));
+}
+
+}  // namespace
