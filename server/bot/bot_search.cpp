@@ -342,8 +342,9 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
     mNodes = 0;
     mStopped = false;
     mHasDeadline = mOptions.TimeLimitSeconds > 0;
+    const auto start = std::chrono::steady_clock::now();
     if (mHasDeadline) {
-        mDeadline = std::chrono::steady_clock::now() +
+        mDeadline = start +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(mOptions.TimeLimitSeconds));
     }
@@ -410,6 +411,9 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
         completed = moves;
         completedDepth = depth;
         if (moves.size() == 1 || std::abs(moves[0].Score) >= MateBound) break;
+        // Each iteration costs several times the one before: with less than half the budget
+        // left the next would most likely be cut short and thrown away.
+        if (mHasDeadline && std::chrono::steady_clock::now() >= start + (mDeadline - start) / 2) break;
     }
 
     const int bestScore = completed[0].Score;
