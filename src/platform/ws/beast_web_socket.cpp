@@ -196,8 +196,10 @@ private:
         auto self = shared_from_this();
         if (auto* tls = std::get_if<TlsStream>(&mStream)) {
             auto& stream = tls->next_layer();
-            // SNI, and the certificate must name the host we asked for.
-            if (!SSL_set_tlsext_host_name(stream.native_handle(), mAddress.Host.c_str())) {
+            // SNI (never for an address literal), and the certificate must name the host we asked for.
+            beast::error_code notAnAddress;
+            asio::ip::make_address(mAddress.Host, notAnAddress);
+            if (notAnAddress && !SSL_set_tlsext_host_name(stream.native_handle(), mAddress.Host.c_str())) {
                 return Fail(beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()),
                             "tls");
             }
