@@ -1,6 +1,18 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-    std::puts("pavoro");
-    return 0;
+#include "app/app_options.h"
+#include "app/pavoro_app.h"
+
+int main(int argc, char** argv) {
+    AppOptions defaults;
+    defaults.assetRoot = PAVORO_ASSET_DIR;
+    AppOptionsResult parsed = ParseAppOptions(std::vector<std::string>(argv + 1, argv + argc), defaults);
+    if (!parsed.options) {
+        std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+        return parsed.exitCode;
+    }
+    PavoroApp app(*parsed.options);
+    return app.Run();
 }

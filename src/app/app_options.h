@@ -1,0 +1,25 @@
+#pragma once
+// Command-line options of the pavoro client.
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AppOptions {
+    bool headless = false;        // the same scene with no window
+    long frames = -1;             // stop after this many frames (exit 0); -1 runs until closed
+    std::string screenshotPath;   // PNG of the last frame drawn
+    std::string serverUrl;        // ws:// or wss:// address of the game server; empty: built-in
+    std::string assetRoot;        // read-only assets (PAVORO_ASSETS overrides it)
+    int width = 450, height = 800;
+};
+
+struct AppOptionsResult {
+    std::optional<AppOptions> options;  // absent: print `message` and exit with `exitCode`
+    std::string message;
+    int exitCode = 0;
+};
+
+// Parses argv[1..]; "--help" answers with the usage text and exit code 0, a mistake with a
+// message and exit code 2.
+AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, AppOptions defaults = {});
+std::string AppUsage();

@@ -1,0 +1,657 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "platform/engine/log.h"
+#include "platform/engine/rich_text.h"
+#include "platform/engine/widgets.h"
+
+namespace {
+
+constexpr int kTtcSimplifiedChinese = 2;  // face index of "Noto Sans CJK SC" in the collection
+constexpr uint64_t kEvictAfterFrames = 180;
+
+uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+bool IsCjk(uint32_t cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+
+// Decodes one UTF-8 sequence at s[i]; advances i. Malformed bytes count as one character.
+uint32_t NextCodepoint(const std::string& s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (i + len > s.size()) len = 1;
+    uint32_t cp = len == 1 ? c : (c & (0x7F >> len));
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += len;
+    return cp;
+}
+
+// A colour for the n-th inline emoji placeholder, spread around the hue circle.
+Color HueColor(int n) {
+    const float h = std::fmod(n * 0.618034f, 1.0f) * 6.0f;
+    const float x = 1 - std::fabs(std::fmod(h, 2.0f) - 1);
+    float r = 0, g = 0, b = 0;
+    switch (static_cast<int>(h)) {
+        case 0: r = 1; g = x; break;
+        case 1: r = x; g = 1; break;
+        case 2: g = 1; b = x; break;
+        case 3: g = x; b = 1; break;
+        case 4: r = x; b = 1; break;
+        default: r = 1; b = x; break;
+    }
+    return {0.3f + 0.7f * r, 0.3f + 0.7f * g, 0.3f + 0.7f * b, 1};
+}
+
+}  // namespace
+
+// One laid-out piece of a label: a text run of one style or an inline sprite.
+struct SdlBackend::TextPiece {
+    std::string text;
+    bool bold = false;
+    Color color;
+    int spriteIndex = -1;
+    bool space = false;     // a break opportunity that vanishes at a line's end
+    bool newline = false;
+    bool breakAfter = false;
+    int width = 0;
+};
+
+SdlBackend::SdlBackend() = default;
+
+SdlBackend::~SdlBackend() {
+    for (auto* cache : {&mTextCache, &mSpriteCache})
+        for (auto& [k, t] : *cache)
+            if (t.texture) SDL_DestroyTexture(t.texture);
+    for (auto& [k, t] : mPictureCache)
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    if (mWhite) SDL_DestroyTexture(mWhite);
+    for (auto& [k, f] : mFonts)
+        if (f) TTF_CloseFont(f);
+    if (mRenderer) SDL_DestroyRenderer(mRenderer);
+    if (mWindow) SDL_DestroyWindow(mWindow);
+    if (mTtfReady) TTF_Quit();
+    if (mSdlReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::string SdlBackend::FindFont() {
+    static const char* kPaths[] = {
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/opentype/noto/NotoSansCJKsc-Regular.otf",
+        "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
+    };
+    std::error_code ec;
+    for (const char* p : kPaths)
+        if (std::filesystem::exists(p, ec)) return p;
+    // A fixed query, no outside text in it.
+    std::string found;
+    if (FILE* f = ::popen("fc-match -f '%{file}' 'Noto Sans CJK SC' 2>/dev/null", "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, f)) found += buf;
+        ::pclose(f);
+    }
+    return std::filesystem::exists(found, ec) ? found : std::string();
+}
+
+bool SdlBackend::Open(Engine& engine, const SdlOptions& options) {
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        EngineLog::Error(std::string("SDL: ") + SDL_GetError());
+        return false;
+    }
+    mSdlReady = true;
+    if (TTF_Init() != 0) {
+        EngineLog::Error(std::string("SDL_ttf: ") + TTF_GetError());
+        return false;
+    }
+    mTtfReady = true;
+    mWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                               options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!mWindow) {
+        EngineLog::Error(std::string("SDL window: ") + SDL_GetError());
+        return false;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const bool headlessDriver = driver == "offscreen" || driver == "dummy";
+    if (!headlessDriver) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
+    if (!mRenderer) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (!mRenderer) {
+        EngineLog::Error(std::string("SDL renderer: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    Picture white;
+    white.width = white.height = 1;
+    white.rgba = {255, 255, 255, 255};
+    mWhite = Upload(white);
+    mFontPath = FindFont();
+    if (mFontPath.empty()) EngineLog::Warning("no CJK font found: labels are not drawn");
+    mCapture = options.capture;
+    SDL_GetRendererOutputSize(mRenderer, &mOutW, &mOutH);
+    engine.SetScreenSize(mOutW, mOutH);
+    engine.SetRenderer(this);
+    SDL_StopTextInput();
+    mLastTicks = SDL_GetPerformanceCounter();
+    return true;
+}
+
+// --- input --------------------------------------------------------------------------------
+
+bool SdlBackend::PumpEvents(Engine& engine) {
+    bool open = true;
+    int winW = 1, winH = 1;
+    SDL_GetWindowSize(mWindow, &winW, &winH);
+    // Window coordinates (y down) to output pixels (y up).
+    auto toScreen = [&](int x, int y) {
+        const float sx = static_cast<float>(mOutW) / std::max(winW, 1), sy = static_cast<float>(mOutH) / std::max(winH, 1);
+        return Vec2{x * sx, mOutH - y * sy};
+    };
+    auto scrollViewAt = [&](Vec2 screen) -> ScrollView* {
+        const Vec2 p = engine.ScreenToCanvas(screen);
+        const auto order = engine.InterfaceDrawOrder();
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            if (auto* sv = dynamic_cast<ScrollView*>(*it); sv && sv->LayoutRect().Contains(p)) return sv;
+        return nullptr;
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: open = false; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                    SDL_GetRendererOutputSize(mRenderer, &mOutW, &mOutH);
+                    SDL_GetWindowSize(mWindow, &winW, &winH);
+                    engine.SetScreenSize(mOutW, mOutH);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    mDownPoint = toScreen(e.button.x, e.button.y);
+                    mDragging = false;
+                    mDragPointer = 0;
+                    engine.TouchDown(0, mDownPoint);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (mDragPointer == 0) {
+                    const Vec2 p = toScreen(e.motion.x, e.motion.y);
+                    engine.TouchMove(0, p);
+                    // Dragging a list scrolls it instead of tapping.
+                    if (ScrollView* sv = scrollViewAt(mDownPoint)) {
+                        if (!mDragging && std::fabs(p.y - mDownPoint.y) > 12 * engine.CanvasScale()) mDragging = true;
+                        if (mDragging) sv->ScrollBy(-e.motion.yrel * (static_cast<float>(mOutH) / winH) / engine.CanvasScale());
+                    }
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && mDragPointer == 0) {
+                    engine.TouchMove(0, toScreen(e.button.x, e.button.y));
+                    engine.TouchUp(0, !mDragging);
+                    mDragPointer = -1;
+                }
+                break;
+            case SDL_MOUSEWHEEL: {
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                if (ScrollView* sv = scrollViewAt(toScreen(mx, my))) sv->ScrollBy(-e.wheel.y * 60.0f);
+                break;
+            }
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) engine.PressBackKey();
+                else if (InputField* f = engine.FocusedField()) {
+                    if (e.key.keysym.sym == SDLK_BACKSPACE) f->Backspace();
+                    else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) f->Submit();
+                }
+                break;
+            case SDL_KEYUP:
+                if (e.key.keysym.sym == SDLK_ESCAPE) engine.ReleaseBackKey();
+                break;
+            case SDL_TEXTINPUT:
+                if (InputField* f = engine.FocusedField()) f->TypeText(e.text.text);
+                break;
+            default: break;
+        }
+    }
+    const bool wantText = engine.FocusedField() != nullptr;
+    if (wantText != static_cast<bool>(SDL_IsTextInputActive())) {
+        if (wantText) SDL_StartTextInput(); else SDL_StopTextInput();
+    }
+    return open;
+}
+
+double SdlBackend::Pace(int framesPerSecond) {
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double target = 1.0 / std::max(framesPerSecond, 1);
+    double elapsed = (SDL_GetPerformanceCounter() - mLastTicks) / freq;
+    if (elapsed < target) SDL_Delay(static_cast<Uint32>((target - elapsed) * 1000.0));
+    const uint64_t now = SDL_GetPerformanceCounter();
+    elapsed = (now - mLastTicks) / freq;
+    mLastTicks = now;
+    return std::min(elapsed, 0.25);
+}
+
+// --- resources ----------------------------------------------------------------------------
+
+SDL_Texture* SdlBackend::Upload(const Picture& picture) {
+    if (!picture.Valid()) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.width,
+                                       picture.height);
+    if (!t) return nullptr;
+    SDL_UpdateTexture(t, nullptr, picture.rgba.data(), picture.width * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+TTF_Font* SdlBackend::Font(int pixelSize, bool bold) {
+    if (mFontPath.empty()) return nullptr;
+    pixelSize = std::clamp(pixelSize, 4, 400);
+    auto key = std::make_pair(pixelSize, bold);
+    auto it = mFonts.find(key);
+    if (it != mFonts.end()) return it->second;
+    const bool ttc = mFontPath.size() > 4 && mFontPath.compare(mFontPath.size() - 4, 4, ".ttc") == 0;
+    std::string path = mFontPath;
+    bool synthetic = bold;
+    if (bold) {
+        std::string boldPath = path;
+        if (auto p = boldPath.find("Regular"); p != std::string::npos) {
+            boldPath.replace(p, 7, "Bold");
+            std::error_code ec;
+            if (std::filesystem::exists(boldPath, ec)) { path = boldPath; synthetic = false; }
+        }
+    }
+    TTF_Font* f = TTF_OpenFontIndex(path.c_str(), pixelSize, ttc ? kTtcSimplifiedChinese : 0);
+    if (f && synthetic) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+    mFonts[key] = f;
+    return f;
+}
+
+SdlBackend::CachedTexture* SdlBackend::TextTexture(const std::string& text, int pixelSize, bool bold) {
+    const std::string key = std::to_string(pixelSize) + (bold ? "b|" : "r|") + text;
+    auto it = mTextCache.find(key);
+    if (it == mTextCache.end()) {
+        CachedTexture c;
+        if (TTF_Font* f = Font(pixelSize, bold)) {
+            if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255})) {
+                c.texture = SDL_CreateTextureFromSurface(mRenderer, s);
+                c.width = s->w;
+                c.height = s->h;
+                SDL_FreeSurface(s);
+            }
+        }
+        it = mTextCache.emplace(key, c).first;
+    }
+    it->second.lastUsed = mFrame;
+    return it->second.texture ? &it->second : nullptr;
+}
+
+SdlBackend::CachedTexture* SdlBackend::SpriteTexture(const std::string& name) {
+    if (name.empty()) return nullptr;
+    auto it = mSpriteCache.find(name);
+    if (it == mSpriteCache.end()) {
+        CachedTexture c;
+        if (auto pic = SpriteLibrary::Find(name)) {
+            c.texture = Upload(*pic);
+            c.width = pic->width;
+            c.height = pic->height;
+        }
+        it = mSpriteCache.emplace(name, c).first;
+    }
+    it->second.lastUsed = mFrame;
+    return it->second.texture ? &it->second : nullptr;
+}
+
+SdlBackend::CachedTexture* SdlBackend::PictureTexture(const RawImage* image) {
+    const auto& pic = image->GetPicture();
+    if (!pic || !pic->Valid()) return nullptr;
+    auto& c = mPictureCache[image];
+    if (!c.texture || c.version != image->PictureVersion()) {
+        if (c.texture) SDL_DestroyTexture(c.texture);
+        c.texture = Upload(*pic);
+        c.width = pic->width;
+        c.height = pic->height;
+        c.version = image->PictureVersion();
+    }
+    c.lastUsed = mFrame;
+    return c.texture ? &c : nullptr;
+}
+
+void SdlBackend::EvictUnused() {
+    auto evict = [&](auto& cache) {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (it->second.lastUsed + kEvictAfterFrames < mFrame) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    evict(mTextCache);
+    evict(mSpriteCache);
+    evict(mPictureCache);
+}
+
+// --- drawing ------------------------------------------------------------------------------
+
+Rect SdlBackend::ScreenRectOf(Engine& engine, Node* node) const {
+    const Rect r = node->LayoutRect();
+    if (node->IsInterface()) {
+        const float k = engine.CanvasScale();
+        return {r.x * k, r.y * k, r.width * k, r.height * k};
+    }
+    const Vec2 a = engine.MainCamera().WorldToScreen({r.x, r.y});
+    const Vec2 b = engine.MainCamera().WorldToScreen({r.XMax(), r.YMax()});
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+void SdlBackend::SetClipFor(Engine& engine, Node* node) {
+    bool clipped = false;
+    Rect clip;
+    for (Node* a = node->Parent(); a; a = a->Parent()) {
+        if (!dynamic_cast<ScrollView*>(a)) continue;
+        const Rect r = ScreenRectOf(engine, a);
+        if (!clipped) {
+            clip = r;
+            clipped = true;
+        } else {
+            const float x0 = std::max(clip.x, r.x), y0 = std::max(clip.y, r.y);
+            const float x1 = std::min(clip.XMax(), r.XMax()), y1 = std::min(clip.YMax(), r.YMax());
+            clip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+        }
+    }
+    if (!clipped) {
+        SDL_RenderSetClipRect(mRenderer, nullptr);
+        return;
+    }
+    SDL_Rect c{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(mOutH - clip.YMax())),
+               static_cast<int>(std::ceil(clip.width)), static_cast<int>(std::ceil(clip.height))};
+    SDL_RenderSetClipRect(mRenderer, &c);
+}
+
+void SdlBackend::DrawQuad(SDL_Texture* tex, Rect r, Color color, float rotation, const Image* fill) {
+    if (!tex || color.a <= 0 || r.width == 0 || r.height == 0) return;
+    SDL_SetTextureColorMod(tex, Byte(color.r), Byte(color.g), Byte(color.b));
+    SDL_SetTextureAlphaMod(tex, Byte(color.a));
+    int tw = 1, th = 1;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    SDL_FRect dst{r.x, mOutH - r.YMax(), r.width, r.height};
+    const float amount = fill ? fill->FillAmount() : 1.0f;
+    if (amount >= 1.0f) {
+        SDL_RenderCopyExF(mRenderer, tex, nullptr, &dst, -rotation, nullptr, SDL_FLIP_NONE);
+        return;
+    }
+    if (amount <= 0) return;
+    switch (fill->GetFillMethod()) {
+        case FillMethod::Horizontal: {
+            SDL_Rect src{0, 0, std::max(1, static_cast<int>(tw * amount)), th};
+            dst.w *= amount;
+            SDL_RenderCopyExF(mRenderer, tex, &src, &dst, -rotation, nullptr, SDL_FLIP_NONE);
+            break;
+        }
+        case FillMethod::Vertical: {
+            const int h = std::max(1, static_cast<int>(th * amount));
+            SDL_Rect src{0, th - h, tw, h};
+            dst.y += dst.h * (1 - amount);
+            dst.h *= amount;
+            SDL_RenderCopyExF(mRenderer, tex, &src, &dst, -rotation, nullptr, SDL_FLIP_NONE);
+            break;
+        }
+        case FillMethod::Radial360: {
+            // A fan clockwise from twelve o'clock, its outer points on the rectangle's edge.
+            const SDL_Color c{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+            const float cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
+            auto vertex = [&](float x, float y) {
+                SDL_Vertex v;
+                v.position = {x, y};
+                v.color = c;
+                v.tex_coord = {(x - dst.x) / dst.w, (y - dst.y) / dst.h};
+                return v;
+            };
+            const int steps = std::max(2, static_cast<int>(72 * amount));
+            std::vector<SDL_Vertex> verts;
+            verts.reserve(static_cast<size_t>(steps) * 3);
+            auto edge = [&](float t) {
+                const float a = t * 2 * 3.14159265f;
+                const float dx = std::sin(a), dy = -std::cos(a);
+                const float sx = std::fabs(dx) > 1e-6f ? (dst.w / 2) / std::fabs(dx) : 1e9f;
+                const float sy = std::fabs(dy) > 1e-6f ? (dst.h / 2) / std::fabs(dy) : 1e9f;
+                const float s = std::min(sx, sy);
+                return vertex(cx + dx * s, cy + dy * s);
+            };
+            for (int i = 0; i < steps; ++i) {
+                verts.push_back(vertex(cx, cy));
+                verts.push_back(edge(amount * i / steps));
+                verts.push_back(edge(amount * (i + 1) / steps));
+            }
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+            SDL_RenderGeometry(mRenderer, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+            break;
+        }
+    }
+}
+
+void SdlBackend::DrawLabel(Engine& engine, Node* node, const std::string& text, int fontSize, Color color, bool bold,
+                           int align, bool wrap, Rect r, float scale) {
+    (void)engine;
+    (void)node;
+    if (text.empty() || color.a <= 0) return;
+    const int px = std::clamp(static_cast<int>(std::lround(fontSize * scale)), 4, 400);
+    TTF_Font* regular = Font(px, false);
+    if (!regular) return;
+    const int lineHeight = TTF_FontLineSkip(regular);
+
+    // Split the runs into pieces that may end a line: words, spaces, CJK characters, breaks.
+    std::vector<TextPiece> pieces;
+    for (const TextRun& run : ParseRichText(text)) {
+        Color c = run.color ? run.color->WithAlpha(run.color->a * color.a) : color;
+        const bool b = bold || run.bold;
+        if (run.IsSprite()) {
+            TextPiece p;
+            p.spriteIndex = run.spriteIndex;
+            p.color = c;
+            p.width = lineHeight;
+            p.breakAfter = true;
+            pieces.push_back(p);
+            continue;
+        }
+        size_t i = 0;
+        while (i < run.text.size()) {
+            const size_t start = i;
+            const uint32_t cp = NextCodepoint(run.text, i);
+            TextPiece p;
+            p.bold = b;
+            p.color = c;
+            if (cp == '\n') {
+                p.newline = true;
+            } else if (cp == ' ' || cp == '\t') {
+                p.space = true;
+                p.breakAfter = true;
+                p.text = " ";
+            } else if (IsCjk(cp)) {
+                p.text = run.text.substr(start, i - start);
+                p.breakAfter = true;
+            } else {
+                while (i < run.text.size()) {
+                    size_t j = i;
+                    const uint32_t next = NextCodepoint(run.text, j);
+                    if (next == ' ' || next == '\t' || next == '\n' || IsCjk(next)) break;
+                    i = j;
+                }
+                p.text = run.text.substr(start, i - start);
+            }
+            if (!p.newline) {
+                int w = 0, h = 0;
+                if (TTF_Font* f = Font(px, b)) TTF_SizeUTF8(f, p.text.c_str(), &w, &h);
+                p.width = w;
+            }
+            pieces.push_back(std::move(p));
+        }
+    }
+
+    // Greedy lines.
+    std::vector<std::vector<TextPiece>> lines(1);
+    std::vector<int> widths(1, 0);
+    for (auto& p : pieces) {
+        if (p.newline) {
+            lines.emplace_back();
+            widths.push_back(0);
+            continue;
+        }
+        if (wrap && widths.back() > 0 && widths.back() + p.width > r.width && !p.space) {
+            while (!lines.back().empty() && lines.back().back().space) {
+                widths.back() -= lines.back().back().width;
+                lines.back().pop_back();
+            }
+            lines.emplace_back();
+            widths.push_back(0);
+        }
+        if (p.space && lines.back().empty() && lines.size() > 1) continue;
+        widths.back() += p.width;
+        lines.back().push_back(p);
+    }
+
+    const int column = align % 3, row = align / 3;  // TextAlign order: top row first
+    const float blockH = static_cast<float>(lineHeight * lines.size());
+    float top = row == 0 ? r.YMax() : row == 1 ? r.y + (r.height + blockH) / 2 : r.y + blockH;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        float x = column == 0 ? r.x : column == 1 ? r.x + (r.width - widths[li]) / 2 : r.XMax() - widths[li];
+        const float y = top - lineHeight * static_cast<float>(li + 1);
+        // Neighbouring pieces of one style are drawn as one texture.
+        size_t k = 0;
+        const auto& line = lines[li];
+        while (k < line.size()) {
+            if (line[k].spriteIndex >= 0) {
+                if (CachedTexture* disc = SpriteTexture("shape/circle")) {
+                    const float s = lineHeight * 0.8f;
+                    DrawQuad(disc->texture, {x + (line[k].width - s) / 2, y + (lineHeight - s) / 2, s, s},
+                             HueColor(line[k].spriteIndex).WithAlpha(line[k].color.a), 0, nullptr);
+                }
+                x += line[k].width;
+                ++k;
+                continue;
+            }
+            std::string merged;
+            int w = 0;
+            size_t m = k;
+            while (m < line.size() && line[m].spriteIndex < 0 && line[m].bold == line[k].bold &&
+                   line[m].color == line[k].color) {
+                merged += line[m].text;
+                w += line[m].width;
+                ++m;
+            }
+            if (CachedTexture* t = TextTexture(merged, px, line[k].bold))
+                DrawQuad(t->texture, {x, y + lineHeight - t->height, static_cast<float>(t->width), static_cast<float>(t->height)},
+                         line[k].color, 0, nullptr);
+            x += w;
+            k = m;
+        }
+    }
+}
+
+void SdlBackend::DrawNode(Engine& engine, Node* node) {
+    const Rect r = ScreenRectOf(engine, node);
+    const float rotation = node->IsInterface() ? node->LocalRotation() : node->WorldRotation();
+    const Vec2 scale = node->CumulativeScale();
+    const float textScale = engine.CanvasScale() * std::fabs(scale.y);
+    if (auto* label = dynamic_cast<Label*>(node)) {
+        SetClipFor(engine, node);
+        DrawLabel(engine, node, label->Text(), label->FontSize(), label->GetColor(), label->Bold(),
+                  static_cast<int>(label->Align()), label->WordWrap(), r, textScale);
+        return;
+    }
+    auto* image = dynamic_cast<Image*>(node);
+    if (!image) return;
+    SetClipFor(engine, node);
+    SDL_Texture* tex = mWhite;
+    if (auto* raw = dynamic_cast<RawImage*>(node)) {
+        if (CachedTexture* t = PictureTexture(raw)) tex = t->texture;
+    } else if (CachedTexture* t = SpriteTexture(image->Sprite())) {
+        tex = t->texture;
+    }
+    DrawQuad(tex, r, image->GetColor(), rotation, image);
+
+    if (auto* toggle = dynamic_cast<Toggle*>(node); toggle && toggle->IsOn()) {
+        const float s = std::min(r.width, r.height) * 0.5f;
+        if (CachedTexture* disc = SpriteTexture("shape/circle"))
+            DrawQuad(disc->texture, {r.x + (r.width - s) / 2, r.y + (r.height - s) / 2, s, s},
+                     Color::FromRgb(0x2E7D32), 0, nullptr);
+    }
+    if (auto* field = dynamic_cast<InputField*>(node)) {
+        const float pad = 10 * engine.CanvasScale();
+        const Rect inner{r.x + pad, r.y, std::max(0.0f, r.width - 2 * pad), r.height};
+        std::string shown = field->Text();
+        Color c = field->TextColor();
+        if (field->Password()) {
+            size_t n = 0;
+            for (size_t i = 0; i < shown.size();) { NextCodepoint(shown, i); ++n; }
+            shown.clear();
+            for (size_t i = 0; i < n; ++i) shown += "\xE2\x80\xA2";
+        }
+        if (shown.empty() && !field->IsFocused()) {
+            shown = field->Placeholder();
+            c = c.WithAlpha(c.a * 0.5f);
+        }
+        if (field->IsFocused() && (engine.FrameCount() / 30) % 2 == 0) shown += "|";
+        DrawLabel(engine, node, shown, field->FontSize(), c, false, static_cast<int>(TextAlign::Left), false, inner,
+                  textScale);
+    }
+}
+
+void SdlBackend::Render(Engine& engine) {
+    if (!mRenderer) return;
+    ++mFrame;
+    if (SpriteLibrary::Version() != mSpriteVersion) {
+        for (auto& [k, t] : mSpriteCache)
+            if (t.texture) SDL_DestroyTexture(t.texture);
+        mSpriteCache.clear();
+        mSpriteVersion = SpriteLibrary::Version();
+    }
+    SDL_RenderSetClipRect(mRenderer, nullptr);
+    SDL_SetRenderDrawColor(mRenderer, Byte(background.r), Byte(background.g), Byte(background.b), 255);
+    SDL_RenderClear(mRenderer);
+    for (Node* n : engine.WorldDrawOrder()) DrawNode(engine, n);
+    for (Node* n : engine.InterfaceDrawOrder()) DrawNode(engine, n);
+    SDL_RenderSetClipRect(mRenderer, nullptr);
+    if (mCapture) {
+        mLastFrame.assign(static_cast<size_t>(mOutW) * mOutH * 4, 0);
+        if (SDL_RenderReadPixels(mRenderer, nullptr, SDL_PIXELFORMAT_RGBA32, mLastFrame.data(), mOutW * 4) == 0) {
+            mLastFrameW = mOutW;
+            mLastFrameH = mOutH;
+        } else {
+            mLastFrameW = mLastFrameH = 0;
+        }
+    }
+    SDL_RenderPresent(mRenderer);
+    if (mFrame % 60 == 0) EvictUnused();
+}
+
+bool SdlBackend::SaveScreenshot(const std::string& path) const {
+    if (mLastFrameW <= 0 || mLastFrameH <= 0) {
+        EngineLog::Error("screenshot: no frame was captured");
+        return false;
+    }
+    // Opaque: the window has no transparency.
+    std::vector<uint8_t> pixels = mLastFrame;
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    if (!stbi_write_png(path.c_str(), mLastFrameW, mLastFrameH, 4, pixels.data(), mLastFrameW * 4)) {
+        EngineLog::Error("screenshot: could not write " + path);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The desktop window: SDL2 draws the engine's tree (world nodes through the camera, interface
+// nodes through the canvas), turns mouse and keyboard into taps, the back key and typing, and
+// paces frames. With SDL's offscreen driver it renders in software, for screenshots without a
+// display.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/picture.h"
+
+class Image;
+class RawImage;
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+struct SdlOptions {
+    int width = 450;   // portrait, the reference canvas's shape at 60 %
+    int height = 800;
+    std::string title = "Pavoro";
+    // Keep every frame's pixels so that SaveScreenshot can write the last one.
+    bool capture = false;
+};
+
+class SdlBackend : public IRenderer {
+public:
+    SdlBackend();
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    // Opens the window and installs itself as the engine's renderer. Without a display (no
+    // DISPLAY or WAYLAND_DISPLAY) the offscreen driver is chosen. False (logged) on failure.
+    bool Open(Engine& engine, const SdlOptions& options);
+    // Hands pending window events to the engine; false once the window was closed.
+    bool PumpEvents(Engine& engine);
+    void Render(Engine& engine) override;
+    // Sleeps what is left of the frame at the engine's target frame rate; returns the real
+    // seconds since the previous call (the next frame's dt).
+    double Pace(int framesPerSecond);
+    // Writes the last captured frame as a PNG.
+    bool SaveScreenshot(const std::string& path) const;
+
+    // The CJK font used for every label (Noto Sans CJK), or empty when none was found.
+    static std::string FindFont();
+    Color background = Color::FromRgb(0x2B2B2B);
+
+private:
+    struct TextPiece;
+    struct CachedTexture {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        uint64_t lastUsed = 0;
+        uint64_t version = 0;
+    };
+
+    TTF_Font* Font(int pixelSize, bool bold);
+    CachedTexture* TextTexture(const std::string& text, int pixelSize, bool bold);
+    CachedTexture* SpriteTexture(const std::string& name);
+    CachedTexture* PictureTexture(const RawImage* image);
+    SDL_Texture* Upload(const Picture& picture);
+    void DrawNode(Engine& engine, Node* node);
+    void DrawQuad(SDL_Texture* tex, Rect screenRect, Color color, float rotation, const Image* fill);
+    void DrawLabel(Engine& engine, Node* node, const std::string& text, int fontSize, Color color, bool bold,
+                   int align, bool wrap, Rect screenRect, float scale);
+    void SetClipFor(Engine& engine, Node* node);
+    void EvictUnused();
+    Rect ScreenRectOf(Engine& engine, Node* node) const;
+
+    SDL_Window* mWindow = nullptr;
+    SDL_Renderer* mRenderer = nullptr;
+    SDL_Texture* mWhite = nullptr;
+    bool mSdlReady = false, mTtfReady = false, mCapture = false;
+    int mOutW = 0, mOutH = 0;
+    std::string mFontPath;
+    std::map<std::pair<int, bool>, TTF_Font*> mFonts;
+    std::map<std::string, CachedTexture> mTextCache;
+    std::map<std::string, CachedTexture> mSpriteCache;
+    std::map<const void*, CachedTexture> mPictureCache;
+    uint64_t mSpriteVersion = 0;
+    uint64_t mFrame = 0;
+    uint64_t mLastTicks = 0;
+    std::vector<uint8_t> mLastFrame;
+    int mLastFrameW = 0, mLastFrameH = 0;
+    int mDragPointer = -1;
+    Vec2 mDownPoint{};
+    bool mDragging = false;
+};

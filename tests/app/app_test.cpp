@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "app/app_options.h"
+#include "app/pavoro_app.h"
+#include "platform/engine/widgets.h"
+
+extern char** environ;
+
+namespace {
+
+struct OptionCase {
+    std::vector<std::string> args;
+    bool ok;
+    int exitCode;
+};
+
+class Options : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, ParseOrRefuse) {
+    const auto r = ParseAppOptions(GetParam().args);
+    EXPECT_EQ(r.options.has_value(), GetParam().ok);
+    EXPECT_EQ(r.exitCode, GetParam().exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Options, ::testing::Values(
+    OptionCase{{}, true, 0},
+    OptionCase{{"--headless", "--frames", "120"}, true, 0},
+    OptionCase{{"--screenshot", "/tmp/x.png", "--frames", "30", "--server", "ws://127.0.0.1:9000/ws"}, true, 0},
+    OptionCase{{"--frames"}, false, 2},
+    OptionCase{{"--frames", "0"}, false, 2},
+    OptionCase{{"--frames", "12x"}, false, 2},
+    OptionCase{{"--server", "http://example.org"}, false, 2},
+    OptionCase{{"--headless", "--screenshot", "/tmp/x.png"}, false, 2},
+    OptionCase{{"--size", "600x900"}, true, 0},
+    OptionCase{{"--size", "600"}, false, 2},
+    OptionCase{{"--bogus"}, false, 2},
+    OptionCase{{"--help"}, false, 0}));
+
+TEST(Options, ValuesAreKept) {
+    const auto r = ParseAppOptions({"--headless", "--frames", "7", "--server", "wss://h:1/p", "--size", "300x500"});
+    ASSERT_TRUE(r.options);
+    EXPECT_TRUE(r.options->headless);
+    EXPECT_EQ(r.options->frames, 7);
+    EXPECT_EQ(r.options->serverUrl, "wss://h:1/p");
+    EXPECT_EQ(r.options->width, 300);
+    EXPECT_EQ(r.options->height, 500);
+}
+
+TEST(Scene, HasTheBoardAndTheChineseTitle) {
+    Engine engine;
+    PavoroApp::BuildScene(engine);
+    auto* board = engine.World()->Find<Image>("Board");
+    ASSERT_NE(board, nullptr);
+    EXPECT_FALSE(board->IsInterface());
+    auto* title = engine.Canvas()->Find<Label>("Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Text(), "象棋 暗棋");
+    for (int i = 0; i < 5; ++i) engine.Frame(1.0 / 60);
+    // The camera shows the whole board.
+    const Rect r = board->LayoutRect();
+    const Camera& cam = engine.MainCamera();
+    const Vec2 a = cam.WorldToScreen({r.x, r.y}), b = cam.WorldToScreen({r.XMax(), r.YMax()});
+    EXPECT_GE(a.x, 0);
+    EXPECT_GE(a.y, 0);
+    EXPECT_LE(b.x, cam.ScreenWidth());
+    EXPECT_LE(b.y, cam.ScreenHeight());
+}
+
+int RunPavoro(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> all{PAVORO_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0) env.push_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Executable, ScreenshotShowsTheTitleCharacters) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("pavoro-shot-" + std::to_string(::getpid()) + ".png")).string();
+    std::filesystem::remove(path);
+    ASSERT_EQ(RunPavoro({"--screenshot", path, "--frames", "30", "--size", "450x800"}, {"SDL_VIDEODRIVER=offscreen"}), 0);
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 450);
+    EXPECT_EQ(h, 800);
+    auto at = [&](int x, int y) { return px + (static_cast<size_t>(y) * w + x) * 4; };
+    const unsigned char* bg = at(5, h - 5);  // a corner: background
+    // The title's band (70..240 canvas units from the top, 0.6 px a unit) holds white glyphs
+    // on the background: many bright pixels, but far from all of them.
+    int bright = 0, total = 0;
+    for (int y = 45; y < 140; ++y)
+        for (int x = 40; x < w - 40; ++x, ++total)
+            if (at(x, y)[0] > 200 && at(x, y)[1] > 200 && at(x, y)[2] > 200) ++bright;
+    EXPECT_GT(bright, total / 50) << bright << " of " << total;
+    EXPECT_LT(bright, total / 2) << bright << " of " << total;
+    // Glyph strokes, not one block: several separate bright runs along the band's middle row.
+    int runs = 0;
+    bool in = false;
+    for (int x = 0; x < w; ++x) {
+        const bool b = at(x, 95)[0] > 200;
+        if (b && !in) ++runs;
+        in = b;
+    }
+    EXPECT_GE(runs, 6);
+    // The board is drawn below the title, in its own colour.
+    const unsigned char* centre = at(w / 2, h / 2 + 20);
+    EXPECT_FALSE(centre[0] == bg[0] && centre[1] == bg[1] && centre[2] == bg[2]);
+    stbi_image_free(px);
+    std::filesystem::remove(path);
+}
+
+}  // namespace
