@@ -28,14 +28,17 @@ Position MaskHidden(const Position& pos) {
     Position masked = pos;
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 9; ++x) {
-            int32_t w = BotRules::At(pos, x, y);
-            if (w == 0 || !BotRules::Covered(w)) continue;
-            // The square's own type: the rules move a covered piece by its square anyway. A
-            // covered word off the start squares (or on a general's) is malformed; a soldier's
-            // type keeps it from ever counting as a general.
-            int type = static_cast<int>(DefaultBoard[y][x]);
-            if (type == 0 || type == 1) type = 12;
-            BotRules::Set(masked, x, y, BotRules::WithType(SetPosition(w, x, y), type));
+            // Every word names its own square, as the rules expect, even if the caller's did not.
+            int32_t w = SetPosition(BotRules::At(pos, x, y), x, y);
+            if (w != 0 && BotRules::Covered(w)) {
+                // The square's own type: the rules move a covered piece by its square anyway. A
+                // covered word off the start squares (or on a general's) is malformed; a soldier's
+                // type keeps it from ever counting as a general.
+                int type = static_cast<int>(DefaultBoard[y][x]);
+                if (type == 0 || type == 1) type = 12;
+                w = BotRules::WithType(w, type);
+            }
+            BotRules::Set(masked, x, y, w);
         }
     }
     return masked;

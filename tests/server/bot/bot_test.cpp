@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <set>
 #include <string>
 
@@ -373,5 +374,27 @@ TEST(Bot, AnswersWithinItsBudget) {
         EXPECT_TRUE(IsLegal(pos, *c));
         EXPECT_LE(info.Depth, 1);
         EXPECT_LE(info.Nodes, 256u);
+    }
+}
+
+// Words the rules would never build (bad colours, types out of range, covered pieces off the
+// start squares, coordinates that name another square, missing generals): the bot answers
+// with nothing or with a move of its own piece, and stays inside the board.
+TEST(Bot, MalformedBoardsGetASaneAnswerOrNone) {
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 60; ++round) {
+        Position pos = round % 2 ? Deal(static_cast<uint32_t>(round)) : StartPosition(false, false);
+        pos.IsTovik = (round % 3) != 0;
+        for (int k = 0; k < 12; ++k) {
+            const int sq = std::uniform_int_distribution<int>(0, 89)(rng);
+            pos.Cells[sq] = static_cast<int32_t>(rng());
+        }
+        const PieceColor side = round % 4 < 2 ? R : B;
+        BotOptions o = Fixed(2, 2000, 20);
+        o.Captured = {static_cast<int32_t>(rng()), -1, 0x7FFFFFFF};
+        const auto m = ChooseMove(pos, side, o);
+        if (!m) continue;
+        EXPECT_TRUE(OnBoard(m->FromX, m->FromY) && OnBoard(m->ToX, m->ToY)) << Describe(*m);
+        EXPECT_EQ(GetPieceColor(pos.At(m->FromX, m->FromY)), side) << Describe(*m);
     }
 }
