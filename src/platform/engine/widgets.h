@@ -1,6 +1,7 @@
 #pragma once
 // Interface widgets. Each is a Node, so it has a rectangle, activity, hooks and routines; all
-// of them also work under Engine::World (then sizes are in world units).
+// of them also work under Engine::World (then rectangles are in world units, while a label's
+// font size stays in canvas units, scaled by the node's world scale).
 #include <functional>
 #include <memory>
 #include <string>

@@ -641,6 +641,13 @@ void SdlBackend::Render(Engine& engine) {
     if (mFrame % 60 == 0) EvictUnused();
 }
 
+bool SdlBackend::LastFramePixel(int x, int y, uint8_t rgba[4]) const {
+    if (x < 0 || y < 0 || x >= mLastFrameW || y >= mLastFrameH) return false;
+    const size_t at = (static_cast<size_t>(y) * mLastFrameW + x) * 4;
+    for (int i = 0; i < 4; ++i) rgba[i] = mLastFrame[at + i];
+    return true;
+}
+
 bool SdlBackend::SaveScreenshot(const std::string& path) const {
     if (mLastFrameW <= 0 || mLastFrameH <= 0) {
         EngineLog::Error("screenshot: no frame was captured");

@@ -46,6 +46,11 @@ public:
     double Pace(int framesPerSecond);
     // Writes the last captured frame as a PNG.
     bool SaveScreenshot(const std::string& path) const;
+    // A pixel of the last captured frame, (0, 0) at the top left; false outside it.
+    bool LastFramePixel(int x, int y, uint8_t rgba[4]) const;
+    int OutputWidth() const { return mOutW; }
+    SDL_Window* Window() const { return mWindow; }
+    int OutputHeight() const { return mOutH; }
 
     // The CJK font used for every label (Noto Sans CJK), or empty when none was found.
     static std::string FindFont();

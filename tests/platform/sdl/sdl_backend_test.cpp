@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/widgets.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+// Every case renders in software through SDL's offscreen driver: no display needed.
+class SdlBackendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ::setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+    void SetUp() override {
+        SdlOptions o;
+        o.width = 375;  // half the reference canvas: 0.5 px a unit
+        o.height = 667;
+        o.capture = true;
+        ASSERT_TRUE(backend.Open(engine, o));
+        backend.background = Color::Black();
+    }
+
+    struct Rgb { int r, g, b; };
+    Rgb Pixel(int x, int y) {
+        uint8_t p[4] = {0, 0, 0, 0};
+        EXPECT_TRUE(backend.LastFramePixel(x, y, p)) << x << "," << y;
+        return {p[0], p[1], p[2]};
+    }
+    // Window coordinates (y down) of a canvas point.
+    void Click(Vec2 canvas) {
+        const int x = static_cast<int>(canvas.x * engine.CanvasScale());
+        const int y = backend.OutputHeight() - static_cast<int>(canvas.y * engine.CanvasScale());
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+        e.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&e);
+        ASSERT_TRUE(backend.PumpEvents(engine));
+    }
+    void Key(SDL_Keycode key, Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+
+    Engine engine;
+    SdlBackend backend;
+};
+
+TEST_F(SdlBackendTest, DrawsWorldThroughTheCameraAndInterfaceThroughTheCanvas) {
+    engine.MainCamera().SetOrthographicSize(5);  // 667 px for 10 units
+    auto* square = engine.World()->AddChild<Image>("Square");
+    square->SetSizeDelta({2, 2});
+    square->SetColor(Color::FromRgb(0x0000FF));
+    auto* half = engine.Canvas()->AddChild<Image>("Half");
+    half->SetAnchors({0, 0}, {0, 0});
+    half->SetPivot({0, 0});
+    half->SetSizeDelta({200, 100});  // 100 x 50 px at the bottom left
+    half->SetColor(Color::FromRgb(0xFF0000));
+    half->SetFillMethod(FillMethod::Horizontal);
+    half->SetFillAmount(0.5f);
+    engine.Frame(1.0 / 60);
+
+    const Rgb centre = Pixel(375 / 2, 667 / 2);
+    EXPECT_EQ(centre.b, 255);
+    EXPECT_EQ(centre.r, 0);
+    const Rgb outside = Pixel(375 / 2 + 80, 667 / 2);  // 1.2 units to the right: off the square
+    EXPECT_EQ(outside.b, 0);
+    EXPECT_EQ(Pixel(20, 667 - 20).r, 255);   // the filled half
+    EXPECT_EQ(Pixel(80, 667 - 20).r, 0);     // the unfilled half
+}
+
+TEST_F(SdlBackendTest, LabelsDrawCjkTextInTheirColour) {
+    ASSERT_FALSE(SdlBackend::FindFont().empty());
+    auto* label = engine.Canvas()->AddChild<Label>("L");
+    label->StretchToParent();
+    label->SetFontSize(200);
+    label->SetColor(Color::FromRgb(0x00FF00));
+    label->SetText("<b>象</b>");
+    engine.Frame(1.0 / 60);
+    int green = 0;
+    for (int y = 0; y < 667; y += 2)
+        for (int x = 0; x < 375; x += 2) {
+            const Rgb p = Pixel(x, y);
+            if (p.g > 200 && p.r < 50 && p.b < 50) ++green;
+        }
+    EXPECT_GT(green, 300);
+    EXPECT_LT(green, 375 * 667 / 4 / 4);
+}
+
+TEST_F(SdlBackendTest, AClickTapsTheTopControlAndBlocksTheBoardBelow) {
+    int clicks = 0, pieceTaps = 0;
+    auto* piece = engine.World()->AddChild("Piece");
+    piece->SetSizeDelta({1, 1});
+    piece->SetTapHandler([&] { ++pieceTaps; });
+    auto* button = engine.Canvas()->AddChild<Button>("Button");
+    button->SetAnchors({0, 0}, {0, 0});
+    button->SetPivot({0, 0});
+    button->SetSizeDelta({200, 200});
+    button->SetOnClick([&] { ++clicks; });
+    engine.Frame(1.0 / 60);
+
+    Click({100, 100});
+    EXPECT_EQ(clicks, 1);
+    Click({375, 667});  // the screen's centre: the piece at world (0, 0)
+    EXPECT_EQ(pieceTaps, 1);
+    auto* panel = engine.Canvas()->AddChild<Image>("Panel");
+    panel->StretchToParent();
+    Click({375, 667});
+    EXPECT_EQ(pieceTaps, 1);
+}
+
+TEST_F(SdlBackendTest, EscapeIsTheBackKeyAndTypingReachesTheFocusedField) {
+    Key(SDLK_ESCAPE, SDL_KEYDOWN);
+    Key(SDLK_ESCAPE, SDL_KEYUP);
+    ASSERT_TRUE(backend.PumpEvents(engine));
+    engine.Frame(1.0 / 60);
+    EXPECT_TRUE(engine.BackKeyUp());
+
+    auto* field = engine.Canvas()->AddChild<InputField>("Field");
+    field->Focus();
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, "象棋", sizeof e.text.text);
+    SDL_PushEvent(&e);
+    Key(SDLK_BACKSPACE, SDL_KEYDOWN);
+    std::string submitted;
+    field->SetOnSubmit([&](const std::string& s) { submitted = s; });
+    Key(SDLK_RETURN, SDL_KEYDOWN);
+    ASSERT_TRUE(backend.PumpEvents(engine));
+    EXPECT_EQ(submitted, "象");
+    EXPECT_FALSE(field->IsFocused());
+}
+
+TEST_F(SdlBackendTest, TheCanvasFollowsAResizedWindow) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    SDL_SetWindowSize(backend.Window(), 600, 1334);  // narrower than the reference shape
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(backend.PumpEvents(engine));
+    EXPECT_EQ(backend.OutputWidth(), 600);
+    EXPECT_EQ(backend.OutputHeight(), 1334);
+    EXPECT_FLOAT_EQ(engine.CanvasScale(), 0.8f);
+    EXPECT_FLOAT_EQ(engine.CanvasSize().y, 1334 / 0.8f);  // the canvas grows in height
+    EXPECT_EQ(engine.ScreenWidth(), backend.OutputWidth());
+    EXPECT_EQ(engine.ScreenHeight(), backend.OutputHeight());
+    EXPECT_NEAR(engine.MainCamera().Aspect(), static_cast<float>(backend.OutputWidth()) / backend.OutputHeight(), 1e-4);
+    EXPECT_NEAR(engine.CanvasScale(),
+                std::min(backend.OutputWidth() / 750.0f, backend.OutputHeight() / 1334.0f), 1e-4);
+}
+
+}  // namespace
