@@ -148,6 +148,9 @@ struct WsServer::Impl {
     void Accept() {
         acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
             if (ec) return;  // closed at shutdown
+            // Moves are small frames that must leave at once.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<Session>(std::move(socket), game)->Start();
             Accept();
         });

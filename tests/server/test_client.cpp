@@ -77,6 +77,7 @@ TestClient::TestClient(uint16_t port) : mImpl(std::make_unique<Impl>()) {
     tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
     beast::get_lowest_layer(mImpl->ws).expires_after(std::chrono::seconds(5));
     beast::get_lowest_layer(mImpl->ws).connect(ep, ec);
+    if (!ec) beast::get_lowest_layer(mImpl->ws).socket().set_option(tcp::no_delay(true), ec);
     if (!ec) mImpl->ws.handshake("127.0.0.1:" + std::to_string(port), "/", ec);
     if (ec) return;
     beast::get_lowest_layer(mImpl->ws).expires_never();

@@ -1,0 +1,153 @@
+// Load on the local server: several tables, each with two loopback clients whose moves come
+// from the bot with a tiny budget, played for a fixed time. Reports moves per second over all
+// tables and the 50th and 99th percentile of the turn latency (send of a move to its echo).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "rules/move_gen.h"
+#include "server/core/bot_player.h"
+#include "server/core/storage.h"
+#include "server/ws/ws_server.h"
+#include "tests/server/proto.h"
+#include "tests/server/test_client.h"
+
+using namespace proto;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto kPlayTime = std::chrono::seconds(3);
+
+struct Table {
+    std::unique_ptr<TestClient> A, B;
+    int32_t IdA = 0, IdB = 0;
+};
+
+int32_t SignIn(TestClient& c, const std::string& device) {
+    c.Send(SignInGuest(device, "Bench" + device.substr(device.size() - 3)));
+    auto f = c.Expect(C::CategoryAuth, C::FlagAuthSignIn);
+    return f ? ReadSignIn(*f).Id : 0;
+}
+
+// One table's games until `stop`; returns the turn latencies in milliseconds.
+std::vector<double> Drive(Table& t, const std::atomic<bool>& stop, uint64_t seed, bool search) {
+    std::vector<double> latencies;
+    while (!stop) {
+        t.A->Send(Ready());
+        t.B->Send(Ready());
+        auto start = t.A->Expect(C::CategoryGame, C::FlagGameMatch);
+        if (!start || !t.B->Expect(C::CategoryGame, C::FlagGameMatch)) return latencies;
+        MatchStart m = ReadMatchStart(*start);
+        if (!m.Seats[0] || !m.Seats[1]) return latencies;
+        const bool aRed = (m.Seats[0]->Id == t.IdA) == (m.Seats[0]->Color == 1);
+        TestClient* red = aRed ? t.A.get() : t.B.get();
+        TestClient* blue = aRed ? t.B.get() : t.A.get();
+        Position pos = StartPosition(false, false);
+        PieceColor side = PieceColor::Red;
+        for (int ply = 0; !stop; ++ply) {
+            BotJob job;
+            job.Visible = pos;
+            job.Side = side;
+            job.Seconds = 0.001;
+            job.Seed = seed++;
+            std::optional<int32_t> move;
+            if (search) {
+                move = ChooseBotMove(job);
+            } else {
+                auto legal = LegalMoves(pos, side);
+                if (!legal.empty()) move = legal[seed++ % legal.size()];
+            }
+            if (!move) break;
+            TestClient* mover = side == PieceColor::Red ? red : blue;
+            TestClient* other = side == PieceColor::Red ? blue : red;
+            auto t0 = Clock::now();
+            mover->Send(Turn(*move));
+            auto echo = mover->Expect(C::CategoryGame, C::FlagGameTurn);
+            if (!echo) return latencies;
+            latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (!other->Expect(C::CategoryGame, C::FlagGameTurn)) return latencies;
+            ApplyMove(pos, *move);
+            side = Opposite(side);
+            if (ReadTurn(*echo).Mate == 1) break;
+            if (ply + 1 >= ServerSettings{}.MaxMoves) {
+                red->Expect(C::CategoryGame, C::FlagGameForceDraw);
+                blue->Expect(C::CategoryGame, C::FlagGameForceDraw);
+                break;
+            }
+        }
+        // A game still running at the end is resigned, so the next ready starts clean.
+        if (stop) red->Send(Plain(C::CategoryGame, C::FlagGameLose));
+    }
+    return latencies;
+}
+
+void BM_BotTablesOnLoopback(benchmark::State& state) {
+    const int tableCount = static_cast<int>(state.range(0));
+    const bool search = state.range(1) != 0;
+    for (auto _ : state) {
+        Storage storage;
+        if (!storage.Open(":memory:")) return state.SkipWithError("storage");
+        ServerSettings settings;
+        settings.BotWaitSeconds = 0;
+        settings.StartHearts = 1000000;
+        settings.FloodRatePerSecond = 1e6;
+        settings.FloodBurst = 1e6;
+        WsServer server(settings, storage);
+        std::string error;
+        uint16_t port = server.Listen(0, &error);
+        if (port == 0) return state.SkipWithError(error.c_str());
+        std::thread io([&] { server.Run(); });
+
+        // Seated one pair at a time, so each pair shares a table.
+        std::vector<Table> tables(static_cast<size_t>(tableCount));
+        for (int i = 0; i < tableCount; ++i) {
+            Table& t = tables[static_cast<size_t>(i)];
+            t.A = std::make_unique<TestClient>(port);
+            t.B = std::make_unique<TestClient>(port);
+            t.IdA = SignIn(*t.A, "bench-a" + std::to_string(100 + i));
+            t.IdB = SignIn(*t.B, "bench-b" + std::to_string(100 + i));
+            t.A->Send(Match(0));
+            t.A->Expect(C::CategoryGame, C::FlagGameMatch);
+            t.B->Send(Match(0));
+            t.A->Expect(C::CategoryGame, C::FlagGameMatch);
+            t.B->Expect(C::CategoryGame, C::FlagGameMatch);
+        }
+
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        std::vector<double> all;
+        std::vector<std::thread> drivers;
+        auto begin = Clock::now();
+        for (int i = 0; i < tableCount; ++i)
+            drivers.emplace_back([&, i] {
+                auto l = Drive(tables[static_cast<size_t>(i)], stop, static_cast<uint64_t>(i) * 1000003u, search);
+                std::lock_guard lock(mutex);
+                all.insert(all.end(), l.begin(), l.end());
+            });
+        std::this_thread::sleep_for(kPlayTime);
+        stop = true;
+        for (auto& d : drivers) d.join();
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        tables.clear();
+        server.Stop();
+        io.join();
+
+        std::sort(all.begin(), all.end());
+        state.counters["moves"] = static_cast<double>(all.size());
+        state.counters["moves_per_s"] = static_cast<double>(all.size()) / seconds;
+        state.counters["p50_turn_ms"] = all.empty() ? 0 : all[all.size() / 2];
+        state.counters["p99_turn_ms"] = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    }
+}
+// Second argument: 1 = moves from the bot's search (1 ms budget), 0 = random legal moves (the
+// server's own cost shows).
+BENCHMARK(BM_BotTablesOnLoopback)
+    ->ArgsProduct({{1, 8, 32}, {1, 0}})
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
