@@ -365,10 +365,12 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
 
     std::vector<RootMove> completed = moves;
     int completedDepth = 0;
+    bool promoted = false;
     const int maxDepth = std::clamp(mOptions.MaxDepth, 1, MaxPly / 2);
     for (int depth = 1; depth <= maxDepth; ++depth) {
         int best = -Infinity;
         bool aborted = false;
+        size_t finished = 0;
         for (size_t i = 0; i < moves.size(); ++i) {
             RootMove& rm = moves[i];
             bool legal = false, exact = false;
@@ -392,6 +394,7 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
             rm.Score = score;
             rm.Exact = exact;
             best = std::max(best, score);
+            finished = i + 1;
         }
         if (aborted) {
             // Even a cut-short first iteration has an answer: the best of the moves it finished,
@@ -401,6 +404,16 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
                                  [](const RootMove& a, const RootMove& b) { return a.Score > b.Score; });
                 completed = moves;
                 for (RootMove& rm : completed) rm.Exact = false;
+            } else if (finished > 1) {
+                // A move that beat the previous best at the deeper depth is worth playing even
+                // though the iteration did not finish; the older scores are not comparable to it.
+                size_t top = 0;
+                for (size_t i = 1; i < finished; ++i)
+                    if (moves[i].Exact && moves[i].Score > moves[top].Score) top = i;
+                if (top != 0) {
+                    completed.assign(1, moves[top]);
+                    promoted = true;
+                }
             }
             break;
         }
@@ -418,7 +431,7 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
 
     const int bestScore = completed[0].Score;
     std::vector<uint32_t> candidates;
-    if (std::abs(bestScore) < MateBound && mOptions.VarietyMargin > 0) {
+    if (!promoted && std::abs(bestScore) < MateBound && mOptions.VarietyMargin > 0) {
         for (const RootMove& rm : completed)
             if (rm.Exact && rm.Score >= bestScore - mOptions.VarietyMargin) candidates.push_back(rm.Move);
     }
