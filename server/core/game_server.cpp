@@ -1,7 +1,10 @@
 #include "server/core/game_server.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
+
+#include <sodium.h>
 
 #include "net/aes.h"
 #include "protocol/c.h"
@@ -30,7 +33,9 @@ GameServer::GameServer(ServerSettings settings, Storage& storage, ServerHost& ho
       mHost(host),
       mBots(bots),
       mRng(std::random_device{}()),
-      mAlive(std::make_shared<bool>(true)) {}
+      mAlive(std::make_shared<bool>(true)) {
+    if (sodium_init() < 0) std::abort();  // no secure random source: refuse to hand out resume codes
+}
 
 GameServer::~GameServer() { *mAlive = false; }
 
@@ -217,10 +222,8 @@ bool GameServer::IsOnline(int32_t playerId) const {
     return s != mSessions.end() && s->second.ConnId != 0;
 }
 
-int32_t GameServer::NewResumeCode() {
-    std::uniform_int_distribution<int32_t> d(1, 0x7FFFFFFF);
-    return d(mRng);
-}
+// Resume codes let a connection take over a live session, so they come from the OS's secure source.
+int32_t GameServer::NewResumeCode() { return static_cast<int32_t>(randombytes_uniform(0x7FFFFFFE)) + 1; }
 
 int32_t GameServer::Today() const { return static_cast<int32_t>(mHost.UnixNow() / 86400); }
 

@@ -310,6 +310,7 @@ void GameServer::FinishGame(GameTable& t, int winnerSeat, const std::array<int32
         const Seat& s = t.Seats[i];
         const int result = winnerSeat < 0 ? 0 : (winnerSeat == i ? 1 : -1);
         mStorage.RecordResult(s.PlayerId, t.IsTovik, ratings[i], result);
+        if (!s.IsBot) mStorage.TouchPlayer(s.PlayerId, "", mHost.UnixNow());
         // The winner's stake comes back; the client adds it on the mate flag or the loss message.
         if (result == 1 && !s.IsBot) mStorage.AddHearts(s.PlayerId, 1);
     }

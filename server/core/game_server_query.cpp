@@ -67,7 +67,7 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
         auto id = id32("id");
         if (!id) return "";
         auto p = mStorage.GetPlayer(*id);
-        if (!p || p->Kind == PlayerKind::Bot) return "";
+        if (!p) return "";
         Json j{{"id", p->Id},
                {"userName", p->UserName},
                {"avatar", std::to_string(p->Avatar)},
