@@ -10,9 +10,10 @@
 
 // Iterative-deepening alpha-beta (principal variation search, transposition table, killer and
 // history ordering, check extension, capture-only quiescence) over the shared rules engine.
-// The first move of a face-down piece reveals it: there the search averages over every kind
-// the piece may turn out to be, weighted by what is still unrevealed, so the result never
-// depends on its true type.
+// The first move of a face-down piece reveals it: near the root the search averages over every
+// kind the piece may turn out to be, weighted by what is still unrevealed; near the leaves it
+// searches the likeliest kind and corrects the material by the average. Either way the result
+// never depends on the piece's true type.
 class BotSearch {
 public:
     static constexpr int Infinity = 1'000'000;
@@ -25,8 +26,8 @@ public:
 private:
     static constexpr int MaxPly = 64;
     static constexpr int MaxQuiescencePly = 6;
-    // Check evasions and reveals are searched only this close to the horizon: deeper in a capture
-    // sequence they would multiply the tree for little gain.
+    // Check evasions are searched only this close to the horizon: deeper in a capture sequence
+    // they would multiply the tree for little gain.
     static constexpr int QuiescenceFullPly = 1;
     // A reveal is averaged over every identity at the root and where this much depth remains
     // below it; nearer the leaves the likeliest identity stands for all.
