@@ -86,6 +86,8 @@ bool GameServer::Admit(Client& c) {
     double now = mHost.Now();
     c.Tokens = std::min(mSettings.FloodBurst, c.Tokens + (now - c.LastRefill) * mSettings.FloodRatePerSecond);
     c.LastRefill = now;
+    // A connection that has calmed down to a full bucket starts over.
+    if (c.Tokens >= mSettings.FloodBurst) c.Drops = 0;
     if (c.Tokens >= 1.0) {
         c.Tokens -= 1.0;
         return true;

@@ -96,6 +96,15 @@ TEST_F(Direct, FloodIsThrottledThenClosed) {
     EXPECT_EQ(p.Conn->Texts.back(), "");
     for (int i = 0; i < 20; ++i) Send(p, ask);
     EXPECT_TRUE(p.Conn->Closed);
+
+    // Drops are forgiven once a connection has calmed down to a full bucket.
+    Player q = Join("g");
+    for (int i = 0; i < 4 + 15; ++i) Send(q, ask);
+    host.Time += 10;
+    for (int i = 0; i < 5 + 15; ++i) Send(q, ask);
+    EXPECT_FALSE(q.Conn->Closed);
+    for (int i = 0; i < 5; ++i) Send(q, ask);
+    EXPECT_TRUE(q.Conn->Closed);
 }
 
 TEST_F(Direct, DroppedPlayerKeepsTheSeatUntilTheClockDecides) {
