@@ -49,11 +49,11 @@ int BotEval::CoveredValue(const HiddenPool& pool, int color) {
     return sum / pool.Total[color];
 }
 
-int BotEval::CaptureValue(int32_t w, const HiddenPool& pool) {
+int BotEval::CaptureValue(int32_t w, const int coveredValue[3]) {
     if (w == 0) return 0;
     int color = BotRules::Color(w);
     if (color != 1 && color != 2) return 0;
-    if (BotRules::Covered(w)) return CoveredValue(pool, color);
+    if (BotRules::Covered(w)) return coveredValue[color];
     BotKind kind = KindOfType(BotRules::Type(w));
     if (kind == KindGeneral) return 10000;
     return BaseValue[kind];

@@ -13,8 +13,9 @@ struct BotEval {
     static int PieceValue(BotKind kind, int color, int x, int y);
     // What a covered piece of `color` is worth on average, given what is still unrevealed.
     static int CoveredValue(const HiddenPool& pool, int color);
-    // Material only: what capturing the word `w` wins, for move ordering.
-    static int CaptureValue(int32_t w, const HiddenPool& pool);
+    // Material only: what capturing the word `w` wins, for move ordering. `coveredValue` holds
+    // CoveredValue of each colour (index 1 and 2).
+    static int CaptureValue(int32_t w, const int coveredValue[3]);
 
     static int Evaluate(const Position& pos, const HiddenPool& pool, int side);
 };

@@ -1,6 +1,7 @@
 #include "server/bot/bot_search.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "server/bot/bot_eval.h"
 
@@ -36,6 +37,14 @@ const Keys& ZobristKeys() {
     return keys;
 }
 
+// The key of word `w` on square `sq`; 0 for an empty square or a word of no colour.
+uint64_t SquareKey(const Keys& keys, int sq, int32_t w) {
+    const int color = BotRules::Color(w);
+    if (w == 0 || (color != 1 && color != 2)) return 0;
+    const int kind = BotRules::Covered(w) ? 0 : KindOfType(BotRules::Type(w));
+    return keys.Piece[sq][(color - 1) * 8 + kind];
+}
+
 constexpr uint32_t PackMove(int fx, int fy, int tx, int ty) {
     return static_cast<uint32_t>(fx) | static_cast<uint32_t>(fy) << 8 | static_cast<uint32_t>(tx) << 16 |
            static_cast<uint32_t>(ty) << 24;
@@ -64,15 +73,7 @@ BotSearch::BotSearch(const BotOptions& opts) : mOptions(opts) {
 uint64_t BotSearch::HashOf(const Node& node) const {
     const Keys& keys = ZobristKeys();
     uint64_t h = node.Side == 2 ? keys.BlueToMove : 0;
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 9; ++x) {
-            int32_t w = BotRules::At(node.Pos, x, y);
-            int color = BotRules::Color(w);
-            if (w == 0 || (color != 1 && color != 2)) continue;
-            int kind = BotRules::Covered(w) ? 0 : KindOfType(BotRules::Type(w));
-            h ^= keys.Piece[y * 9 + x][(color - 1) * 8 + kind];
-        }
-    }
+    for (int sq = 0; sq < 90; ++sq) h ^= SquareKey(keys, sq, node.Pos.Cells[sq]);
     for (int color = 1; color <= 2; ++color)
         for (int k = 0; k < KindCount; ++k) h ^= keys.Pool[color][k][node.Pool.Count[color][k] & 15];
     return h;
@@ -102,12 +103,13 @@ void BotSearch::Generate(const Node& node, bool capturesOnly, bool coveredMovers
                          MoveList& list) const {
     list.Size = 0;
     const int side = node.Side;
+    const int coveredValue[3] = {0, BotEval::CoveredValue(node.Pool, 1), BotEval::CoveredValue(node.Pool, 2)};
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 9; ++x) {
             int32_t w = BotRules::At(node.Pos, x, y);
             if (w == 0 || BotRules::Color(w) != side) continue;
             if (!coveredMovers && BotRules::Covered(w)) continue;
-            const int attacker = BotEval::CaptureValue(w, node.Pool);
+            const int attacker = BotEval::CaptureValue(w, coveredValue);
             BotRules::ForEachTarget(node.Pos, w, [&](int tx, int ty) {
                 if (tx < 0 || tx > 8 || ty < 0 || ty > 9 || list.Size >= MaxMoves) return;
                 int32_t victim = BotRules::At(node.Pos, tx, ty);
@@ -117,7 +119,7 @@ void BotSearch::Generate(const Node& node, bool capturesOnly, bool coveredMovers
                 if (m == ttMove) {
                     order = OrderTt;
                 } else if (victim != 0) {
-                    order = OrderCapture + BotEval::CaptureValue(victim, node.Pool) * 16 - attacker / 16;
+                    order = OrderCapture + BotEval::CaptureValue(victim, coveredValue) * 16 - attacker / 16;
                 } else if (ply <= MaxPly && m == mKillers[ply][0]) {
                     order = OrderKiller + 1;
                 } else if (ply <= MaxPly && m == mKillers[ply][1]) {
@@ -147,6 +149,7 @@ int BotSearch::SearchMove(const Node& node, uint32_t move, int depth, int alpha,
                           bool quiescence, bool& legal, bool& exact) {
     const int fx = FromX(move), fy = FromY(move), tx = ToX(move), ty = ToY(move);
     const int32_t mover = BotRules::At(node.Pos, fx, fy);
+    const int32_t victim = BotRules::At(node.Pos, tx, ty);
     Node child;
     child.Pos = node.Pos;
     BotRules::Play(child.Pos, fx, fy, tx, ty);
@@ -157,13 +160,29 @@ int BotSearch::SearchMove(const Node& node, uint32_t move, int depth, int alpha,
     if (!legal) return 0;
     child.Pool = node.Pool;
     child.Side = BotRules::Opponent(node.Side);
-
-    if (!BotRules::Covered(mover) || node.Pool.Total[node.Side] <= 0) {
-        child.Hash = HashOf(child);
-        return SearchChild(child, depth, alpha, beta, ply, qply, quiescence);
-    }
-
+    const Keys& keys = ZobristKeys();
     const int32_t moved = BotRules::At(child.Pos, tx, ty);
+    const int from = fy * 9 + fx, to = ty * 9 + tx;
+    child.Hash = node.Hash ^ keys.BlueToMove ^ SquareKey(keys, from, mover) ^ SquareKey(keys, to, victim) ^
+                 SquareKey(keys, to, moved);
+    // The same position, its revealed piece shown as `kind`, one fewer of that kind unrevealed.
+    auto reveal = [&](int kind) {
+        Node outcome = child;
+        const int32_t shown = BotRules::WithType(moved, RepresentativeType(static_cast<BotKind>(kind)));
+        BotRules::Set(outcome.Pos, tx, ty, shown);
+        const int before = outcome.Pool.Count[node.Side][kind];
+        outcome.Pool.Take(node.Side, static_cast<BotKind>(kind));
+        outcome.Hash ^= SquareKey(keys, to, moved) ^ SquareKey(keys, to, shown) ^
+                        keys.Pool[node.Side][kind][before & 15] ^
+                        keys.Pool[node.Side][kind][outcome.Pool.Count[node.Side][kind] & 15];
+        assert(outcome.Hash == HashOf(outcome));
+        return outcome;
+    };
+    assert(child.Hash == HashOf(child));
+
+    if (!BotRules::Covered(mover) || node.Pool.Total[node.Side] <= 0)
+        return SearchChild(child, depth, alpha, beta, ply, qply, quiescence);
+
     if (quiescence || (ply > 0 && depth < ChanceFullDepth)) {
         // Near the leaves a reveal is not worth a search per identity: search the likeliest one
         // and add what the others would have been worth on average in material.
@@ -185,10 +204,7 @@ int BotSearch::SearchMove(const Node& node, uint32_t move, int depth, int alpha,
         for (int k = KindAdvisor; k < KindCount; ++k)
             expected += static_cast<int64_t>(node.Pool.Count[node.Side][k]) * after(k);
         const int correction = static_cast<int>(expected / node.Pool.Total[node.Side]) - after(likely);
-        Node outcome = child;
-        BotRules::Set(outcome.Pos, tx, ty, BotRules::WithType(moved, RepresentativeType(static_cast<BotKind>(likely))));
-        outcome.Pool.Take(node.Side, static_cast<BotKind>(likely));
-        outcome.Hash = HashOf(outcome);
+        const Node outcome = reveal(likely);
         const int v = SearchChild(outcome, depth, alpha - correction, beta - correction, ply, qply, quiescence);
         return std::abs(v) >= MateBound ? v : v + correction;
     }
@@ -201,10 +217,7 @@ int BotSearch::SearchMove(const Node& node, uint32_t move, int depth, int alpha,
     for (int k = KindAdvisor; k < KindCount; ++k) {
         const int count = node.Pool.Count[node.Side][k];
         if (count <= 0) continue;
-        Node outcome = child;
-        BotRules::Set(outcome.Pos, tx, ty, BotRules::WithType(moved, RepresentativeType(static_cast<BotKind>(k))));
-        outcome.Pool.Take(node.Side, static_cast<BotKind>(k));
-        outcome.Hash = HashOf(outcome);
+        const Node outcome = reveal(k);
         const int v = SearchChild(outcome, depth, -Infinity, Infinity, ply, qply, quiescence);
         if (mStopped) return 0;
         allWin = allWin && v >= MateBound;
