@@ -14,7 +14,7 @@ Node* LoadingPanel::Create(Node* parent) {
     panel->SetColor(Color::Black().WithAlpha(0));
     auto* spinner = overlay->AddChild<Image>("Spinner");
     spinner->SetSprite("shape/ring");
-    spinner->SetSizeDelta({96, 96});
+    spinner->SetSizeDelta({80, 80});
     spinner->SetColor(Color::White());
     spinner->SetFillAmount(0.875f);
     auto* circle = spinner->AddComponent<CircleLoading>();
