@@ -91,6 +91,15 @@ bool SuspendUntil(std::coroutine_handle<> h, std::function<bool()> condition) {
 
 }  // namespace routine_detail
 
+bool WaitSeconds::await_suspend(std::coroutine_handle<> h) { return routine_detail::SuspendSeconds(h, seconds, false); }
+bool WaitSecondsRealtime::await_suspend(std::coroutine_handle<> h) {
+    return routine_detail::SuspendSeconds(h, seconds, true);
+}
+bool NextFrame::await_suspend(std::coroutine_handle<> h) { return routine_detail::SuspendFrame(h); }
+bool WaitUntil::await_suspend(std::coroutine_handle<> h) {
+    return routine_detail::SuspendUntil(h, std::move(condition));
+}
+
 Engine::WalkGuard::~WalkGuard() {
     if (--engine.mWalkDepth == 0 && !engine.mPendingDestroys.empty()) engine.FlushDestroys();
 }

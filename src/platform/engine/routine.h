@@ -88,12 +88,15 @@ bool SuspendSeconds(std::coroutine_handle<> h, double seconds, bool realtime);
 bool SuspendUntil(std::coroutine_handle<> h, std::function<bool()> condition);
 }  // namespace routine_detail
 
+// The waits' await_suspend are defined out of line on purpose: clang 14 crashes at -O2 while
+// splitting a coroutine whose inlined await_suspend calls an opaque function.
+
 // Resumes when `seconds` of scaled game time have passed (Engine::Time), at the earliest next frame.
 struct WaitSeconds {
     explicit WaitSeconds(double s) : seconds(s) {}
     double seconds;
     bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> h) { return routine_detail::SuspendSeconds(h, seconds, false); }
+    bool await_suspend(std::coroutine_handle<> h);
     void await_resume() const noexcept {}
 };
 
@@ -102,14 +105,14 @@ struct WaitSecondsRealtime {
     explicit WaitSecondsRealtime(double s) : seconds(s) {}
     double seconds;
     bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> h) { return routine_detail::SuspendSeconds(h, seconds, true); }
+    bool await_suspend(std::coroutine_handle<> h);
     void await_resume() const noexcept {}
 };
 
 // Resumes in the next frame's routine pass.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> h) { return routine_detail::SuspendFrame(h); }
+    bool await_suspend(std::coroutine_handle<> h);
     void await_resume() const noexcept {}
 };
 
@@ -118,6 +121,6 @@ struct WaitUntil {
     explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
     std::function<bool()> condition;
     bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> h) { return routine_detail::SuspendUntil(h, std::move(condition)); }
+    bool await_suspend(std::coroutine_handle<> h);
     void await_resume() const noexcept {}
 };

@@ -51,6 +51,16 @@ Routine Realtime(Engine& e, std::vector<uint64_t>& seen) {
     seen.push_back(e.FrameCount());
 }
 
+// Different waits in the branches of a loop (the shape that once broke clang's coroutine split).
+Routine Alternate(Engine& e, std::vector<uint64_t>& seen) {
+    seen.push_back(e.FrameCount());
+    for (int i = 0; i < 4; ++i) {
+        if (i % 2 == 0) co_await WaitSeconds(0.1);
+        else co_await NextFrame();
+        seen.push_back(e.FrameCount());
+    }
+}
+
 Routine Child(Engine& e, std::vector<uint64_t>& seen) {
     co_await WaitSeconds(0.2);
     seen.push_back(e.FrameCount());
@@ -79,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoutineTiming, ::testing::Values(
         [](Engine& e, auto& s) { return Waits(e, s, {0.5}); }, {0.5, 0.5, 0.5}, 0.5, {0, 2}},
     TimingCase{"real-time waits ignore a zero time scale",
         [](Engine& e, auto& s) { return Realtime(e, s); }, {0.25, 0.25, 0.25}, 0, {0, 2}},
+    TimingCase{"alternating waits in a loop",
+        [](Engine& e, auto& s) { return Alternate(e, s); }, std::vector<double>(8, 0.05), 1, {0, 2, 3, 5, 6}},
     TimingCase{"an awaited routine runs inside its caller",
         [](Engine& e, auto& s) { return Parent(e, s); }, {0.1, 0.1, 0.1, 0.1}, 1, {0, 2, 2, 3}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
