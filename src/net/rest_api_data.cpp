@@ -2,14 +2,16 @@
 
 namespace Kesto {
 
+// The pool lives for the whole run and is never torn down, so an endpoint destroyed at exit
+// can still hand its records back.
 std::deque<std::unique_ptr<RestApiData>>& RestApiData::Storage() {
-    static std::deque<std::unique_ptr<RestApiData>> storage;
-    return storage;
+    static auto* storage = new std::deque<std::unique_ptr<RestApiData>>();
+    return *storage;
 }
 
 std::deque<RestApiData*>& RestApiData::Pool() {
-    static std::deque<RestApiData*> pool;
-    return pool;
+    static auto* pool = new std::deque<RestApiData*>();
+    return *pool;
 }
 
 RestApiData* RestApiData::Create(std::string url, std::function<void(const std::string&)> callback) {
