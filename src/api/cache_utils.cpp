@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "net/base64.h"
 #include "platform/services.h"
@@ -55,6 +56,16 @@ FileStamp StampOf(const std::string& path) {
     return s;
 }
 
+// What a text-cache record costs to write, worked out once per change of the record rather
+// than on every rewrite of the file.
+struct TextEntryInfo {
+    std::vector<uint8_t> Encoded;  // key string + record node
+    int64_t Tick = 0;
+    int32_t CacheTime = 0;
+    bool Readable = false;  // tick is a number
+    bool Fresh = false;     // the fields above describe the record as it is
+};
+
 struct Store {
     Store(const char* fileName, BinaryNode::Kind rootKind, const char* label)
         : FileName(fileName), RootKind(rootKind), Label(label) {}
@@ -68,6 +79,12 @@ struct Store {
     FileStamp Stamp;
     std::optional<BinaryNode> Root;  // nullopt: the file could not be read
     std::string LoadError;
+    uint64_t Generation = 0;  // bumped whenever Root is replaced as a whole
+
+    // Text cache only: position of each key in Root and its write info, for Generation IndexedFor.
+    std::unordered_map<std::string, size_t> Pos;
+    std::vector<TextEntryInfo> Info;
+    uint64_t IndexedFor = 0;
 };
 
 Store& TextStore() {
@@ -108,6 +125,7 @@ BinaryNode* Load(Store& store) {
         store.Path = path;
         store.Stamp = stamp;
         store.Valid = true;
+        ++store.Generation;
         store.Root.reset();
         store.LoadError.clear();
         if (!stamp.Exists) {
@@ -142,6 +160,7 @@ BinaryNode* LoadForWrite(Store& store) {
     if (BinaryNode* root = Load(store)) return root;
     if (!store.Valid) return nullptr;
     Log(std::string(store.Label) + ": rebuilt");
+    ++store.Generation;
     store.Root = EmptyRoot(store.RootKind);
     return &*store.Root;
 }
@@ -206,30 +225,61 @@ void PatchCount(std::vector<uint8_t>& out, size_t at, uint32_t count) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(count >> (8 * i));
 }
 
+void IndexText(Store& store, const BinaryNode& root) {
+    if (store.IndexedFor == store.Generation && store.Info.size() == root.Count()) return;
+    store.Pos.clear();
+    store.Pos.reserve(root.Count());
+    for (size_t i = 0; i < root.Count(); ++i) store.Pos.emplace(root.KeyAt(i), i);
+    store.Info.assign(root.Count(), TextEntryInfo{});
+    store.IndexedFor = store.Generation;
+}
+
+TextEntryInfo& InfoOf(Store& store, const BinaryNode& root, size_t i) {
+    TextEntryInfo& info = store.Info[i];
+    if (!info.Fresh) {
+        const BinaryNode& record = root.At(i);
+        info.Encoded.clear();
+        AppendKey(root.KeyAt(i), info.Encoded);
+        AppendBinaryNode(record, info.Encoded);
+        info.Readable = ParseTick(record["tick"].Text(), info.Tick);
+        info.CacheTime = record["cacheTime"].AsInt();
+        info.Fresh = true;
+    }
+    return info;
+}
+
 // The text cache without the records nobody can read any more (expired, or with a broken tick).
 // The tree in memory drops them too, so it stays what the file holds.
-std::vector<uint8_t> SerializeTextCache(BinaryNode& root) {
+std::vector<uint8_t> SerializeTextCache(Store& store, BinaryNode& root) {
+    IndexText(store, root);
     int64_t now = Platform::Clock().NowTicks();
-    std::vector<uint8_t> out;
-    out.push_back(static_cast<uint8_t>(BinaryTag::Object));
-    size_t countAt = out.size();
-    out.resize(out.size() + 4);
     std::vector<size_t> kept;
     kept.reserve(root.Count());
+    size_t total = 5;
     for (size_t i = 0; i < root.Count(); ++i) {
-        const BinaryNode& record = root.At(i);
-        int64_t tick = 0;
-        if (!ParseTick(record["tick"].Text(), tick)) continue;
-        if (CacheUtils::IsExpired(tick, record["cacheTime"].AsInt(), now)) continue;
+        TextEntryInfo& info = InfoOf(store, root, i);
+        if (!info.Readable || CacheUtils::IsExpired(info.Tick, info.CacheTime, now)) continue;
         kept.push_back(i);
-        AppendKey(root.KeyAt(i), out);
-        AppendBinaryNode(record, out);
+        total += info.Encoded.size();
     }
-    PatchCount(out, countAt, static_cast<uint32_t>(kept.size()));
+    std::vector<uint8_t> out;
+    out.reserve(total);
+    out.push_back(static_cast<uint8_t>(BinaryTag::Object));
+    out.resize(5);
+    PatchCount(out, 1, static_cast<uint32_t>(kept.size()));
+    for (size_t i : kept) out.insert(out.end(), store.Info[i].Encoded.begin(), store.Info[i].Encoded.end());
     if (kept.size() != root.Count()) {
         BinaryNode pruned = BinaryNode::MakeObject();
-        for (size_t i : kept) pruned.Set(root.KeyAt(i), std::move(root.At(i)));
+        std::vector<TextEntryInfo> info;
+        info.reserve(kept.size());
+        for (size_t i : kept) {
+            pruned.Set(root.KeyAt(i), std::move(root.At(i)));
+            info.push_back(std::move(store.Info[i]));
+        }
         root = std::move(pruned);
+        store.Info = std::move(info);
+        store.Pos.clear();
+        for (size_t i = 0; i < root.Count(); ++i) store.Pos.emplace(root.KeyAt(i), i);
     }
     return out;
 }
@@ -280,12 +330,24 @@ void CacheUtils::PutText(const std::string& key, const std::string& text, int32_
         Store& store = TextStore();
         BinaryNode* root = LoadForWrite(store);
         if (!root) return;
-        BinaryNode* record = root->Find(key);
-        if (!record || !record->IsObject()) record = &root->Set(key, BinaryNode::MakeObject());
-        record->Set("content", text);
-        record->Set("cacheTime", std::to_string(cacheTimeInMinute));
-        record->Set("tick", NowTickText());
-        WriteFile(store, SerializeTextCache(*root));
+        IndexText(store, *root);
+        size_t at;
+        auto it = store.Pos.find(key);
+        if (it == store.Pos.end()) {
+            root->Set(key, BinaryNode::MakeObject());
+            at = root->Count() - 1;
+            store.Pos.emplace(key, at);
+            store.Info.emplace_back();
+        } else {
+            at = it->second;
+        }
+        BinaryNode& record = root->At(at);
+        if (!record.IsObject()) record = BinaryNode::MakeObject();
+        record.Set("content", text);
+        record.Set("cacheTime", std::to_string(cacheTimeInMinute));
+        record.Set("tick", NowTickText());
+        store.Info[at].Fresh = false;
+        WriteFile(store, SerializeTextCache(store, *root));
     });
 }
 
