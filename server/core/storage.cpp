@@ -74,12 +74,17 @@ const std::string& Sql(const char* head, const char* tail) {
 
 }  // namespace
 
-Storage::~Storage() {
+Storage::~Storage() { Close(); }
+
+void Storage::Close() {
     for (auto& [sql, st] : mCache) sqlite3_finalize(st);
+    mCache.clear();
     if (mDb) sqlite3_close(mDb);
+    mDb = nullptr;
 }
 
 bool Storage::Open(const std::string& path) {
+    Close();  // statements belong to their connection: none may outlive it
     if (sqlite3_open_v2(path.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         mError = mDb ? sqlite3_errmsg(mDb) : "cannot open database";

@@ -84,6 +84,7 @@ public:
     // ":memory:" for tests. False (and a message in LastError) when the file cannot be used.
     bool Open(const std::string& path);
     const std::string& LastError() const { return mError; }
+    void Close();
 
     // Players.
     std::optional<PlayerRecord> GetPlayer(int32_t id);

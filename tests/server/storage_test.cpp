@@ -48,6 +48,16 @@ TEST(ServerStorage, FileKeepsDataAndSchemaVersion) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(ServerStorage, ReopenedStorageUsesTheNewDatabase) {
+    Storage s;
+    ASSERT_TRUE(s.Open(":memory:"));
+    int32_t id = AddPlayer(s, "first");
+    ASSERT_TRUE(s.GetPlayer(id));
+    ASSERT_TRUE(s.Open(":memory:"));
+    EXPECT_FALSE(s.GetPlayer(id));
+    EXPECT_EQ(AddPlayer(s, "first"), id);
+}
+
 TEST(ServerStorage, HeartsGiftsAndAds) {
     Storage s;
     ASSERT_TRUE(s.Open(":memory:"));
