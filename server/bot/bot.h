@@ -13,6 +13,7 @@
 
 struct BotOptions {
     // Wall-clock budget of one answer; <= 0 means no time limit (then MaxDepth or MaxNodes bound it).
+    // No deeper iteration starts past half of it, so answers often come sooner.
     double TimeLimitSeconds = 0.5;
     // Deepest full-width iteration (plies).
     int MaxDepth = 6;
