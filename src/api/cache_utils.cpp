@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "net/base64.h"
+#include "platform/engine/log.h"
 #include "platform/services.h"
 
 namespace Kesto {
@@ -23,7 +24,7 @@ constexpr int32_t kLocaleCacheTime = 10080;
 
 std::function<void(const std::string&)>& LogSink() {
     static std::function<void(const std::string&)> sink = [](const std::string& line) {
-        std::fprintf(stderr, "[cache] %s\n", line.c_str());
+        EngineLog::Warning("[cache] " + line);
     };
     return sink;
 }

@@ -52,7 +52,7 @@ public:
     // Whether a record stored at `tick` with `cacheTime` minutes has expired at `now`.
     static bool IsExpired(int64_t tick, int32_t cacheTime, int64_t now);
 
-    // Where caught errors go (the engine's log); stderr until set.
+    // Where caught errors go; the engine's log unless set.
     static void SetLogSink(std::function<void(const std::string&)> sink);
     // Forgets the loaded trees (tests that switch data folders or edit files by hand).
     static void DropLoadedTrees();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/cache_utils.h"
+#include "net/end_point.h"
 #include "rules/user_data.h"
 #include "tests/api/cache_fixture.h"
 
@@ -219,4 +220,21 @@ TEST_F(ApiTest, WithNoEndpointEveryQueryIsAnsweredEmptyOnce) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(hidden, 1);
+}
+
+TEST_F(ApiTest, QueriesLostByAnEndpointWithoutConnectionAreAnsweredOnceEach) {
+    Kesto::EndPoint endPoint;  // never connected: each query is answered "" in a later frame
+    API::SetQueryTransport([&](const std::string& q, API::Callback answer) { endPoint.Send(q, std::move(answer)); });
+    std::vector<std::string> got;
+    API::GetMatchHistory(1, [&](const std::string& r) { got.push_back("history:" + r); });
+    API::GetRanking("trending", false, [&](const std::string& r) { got.push_back("ranking:" + r); });
+    EXPECT_EQ(shown, 2);
+    for (int frame = 0; frame < 10 && got.size() < 2; ++frame) endPoint.Update();
+    EXPECT_EQ(got, (std::vector<std::string>{"history:", "ranking:"}));
+    EXPECT_EQ(hidden, 2);
+    // The lost replies are not served later.
+    API::GetMatchHistory(1, [&](const std::string& r) { got.push_back("again:" + r); });
+    EXPECT_EQ(got.size(), 2u);
+    endPoint.Update();
+    EXPECT_EQ(got.size(), 3u);
 }

@@ -1,9 +1,9 @@
 #include "platform/http/http.h"
 
-#include <cstdio>
 #include <exception>
 #include <vector>
 
+#include "platform/engine/log.h"
 #include "platform/http/curl_transport.h"
 
 namespace Kesto {
@@ -73,9 +73,9 @@ void Http::Update() {
             if (waiting.OnText) waiting.OnText(item.Text);
             if (waiting.OnPicture) waiting.OnPicture(std::move(item.Image));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "[http] callback failed: %s\n", e.what());
+            EngineLog::Error(std::string("[http] callback failed: ") + e.what());
         } catch (...) {
-            std::fprintf(stderr, "[http] callback failed\n");
+            EngineLog::Error("[http] callback failed");
         }
     }
 }
