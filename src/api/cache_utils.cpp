@@ -1,6 +1,7 @@
 #include "api/cache_utils.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -170,7 +171,9 @@ BinaryNode* LoadForWrite(Store& store) {
 // the old file or the new one.
 bool WriteFile(Store& store, const std::vector<uint8_t>& bytes) {
     const std::string& path = store.Path;
-    std::string temp = path + ".tmp";
+    // Named for this process: two clients sharing a folder never write into one temporary file.
+    static uint64_t serial = 0;
+    std::string temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     bool ok = false;
