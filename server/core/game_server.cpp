@@ -45,6 +45,8 @@ uint64_t GameServer::OnOpen(std::shared_ptr<Connection> conn) {
     c.Conn = std::move(conn);
     c.Tokens = mSettings.FloodBurst;
     c.LastRefill = mHost.Now();
+    c.AuthTokens = mSettings.AuthBurst;
+    c.AuthRefill = c.LastRefill;
     mClients.emplace(id, std::move(c));
     return id;
 }
@@ -96,6 +98,16 @@ bool GameServer::Admit(Client& c) {
     return false;
 }
 
+bool GameServer::AdmitAuth(Client& c) {
+    double now = mHost.Now();
+    if (mSettings.AuthSecondsPerToken > 0)
+        c.AuthTokens = std::min(mSettings.AuthBurst, c.AuthTokens + (now - c.AuthRefill) / mSettings.AuthSecondsPerToken);
+    c.AuthRefill = now;
+    if (c.AuthTokens < 1.0) return false;
+    c.AuthTokens -= 1.0;
+    return true;
+}
+
 void GameServer::OnBinary(uint64_t connId, const uint8_t* data, size_t size) {
     auto it = mClients.find(connId);
     if (it == mClients.end()) return;
@@ -133,6 +145,14 @@ void GameServer::Dispatch(uint64_t connId, Client& c, uint8_t category, uint8_t 
         // These carry names and passwords: accepted only encrypted under the shared key.
         auto plain = Decrypt(data, size);
         if (!plain) return;
+        if (!AdmitAuth(c)) {
+            // Too many tries on this connection: refused as a failure, without touching a password.
+            if (flag == C::FlagAuthSignIn) SendSignInRefusal(connId, 2, (*plain).size() > 4 ? (*plain)[4] : 0);
+            else if (flag == C::FlagAuthCreateAccount)
+                SendTo(connId, Frame(C::CategoryAuth, flag).Byte(2).Int(0).Int(0).Str("").Int(0).Int(0).Int(0).Int(0).Bytes());
+            else SendTo(connId, Frame(C::CategoryAuth, flag).Byte(1).Bytes());
+            return;
+        }
         Kesto::RawBytes p;
         p.SetData(*plain);
         p.Skip(4);

@@ -51,6 +51,9 @@ private:
         double Tokens = 0;
         double LastRefill = 0;
         int32_t Drops = 0;
+        // Password work (hashing, verifying) is costly on the game thread: a bucket of its own.
+        double AuthTokens = 0;
+        double AuthRefill = 0;
     };
     struct Session {
         uint64_t ConnId = 0;  // 0 while disconnected (kept only while seated in a running game)
@@ -61,6 +64,7 @@ private:
 
     // Dispatch.
     bool Admit(Client& c);
+    bool AdmitAuth(Client& c);
     void Dispatch(uint64_t connId, Client& c, uint8_t category, uint8_t flag, Kesto::RawBytes& in,
                   const uint8_t* data, size_t size);
     std::optional<std::vector<uint8_t>> Decrypt(const uint8_t* data, size_t size) const;

@@ -249,7 +249,8 @@ bool GameServer::PlayMove(GameTable& t, int seat, int32_t move) {
     t.Captured.push_back(applied->Captured);
     t.ToMove = Opposite(t.ToMove);
     t.TurnStartedAt = now;
-    t.PendingUndoFrom = t.PendingDrawFrom = 0;
+    // A pending undo or draw request stays open: the opponent's dialog is still up, and the
+    // answer is judged on the position it then finds.
     ++t.GameSerial;
 
     const bool mate = !HasLegalMove(t.Pos, t.ToMove);

@@ -41,6 +41,10 @@ struct ServerSettings {
     size_t MaxFrameBytes = 2048;
     double FloodRatePerSecond = 20.0;
     double FloodBurst = 40.0;
+    // Encrypted auth messages (which may hash a password) per connection: a burst, then one per
+    // this many seconds.
+    double AuthBurst = 5.0;
+    double AuthSecondsPerToken = 5.0;
     // Messages dropped by the bucket before the connection is closed.
     int32_t FloodDropsBeforeClose = 200;
 

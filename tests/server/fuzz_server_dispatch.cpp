@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.BotWaitSeconds = 1;
     settings.BotThinkSeconds = 0.001;
     settings.FloodBurst = 1e9;
+    settings.AuthBurst = 1e9;
     FakeHost host;
     InlineBotRunner bots;
     GameServer server(settings, storage, host, bots);

@@ -107,6 +107,25 @@ TEST_F(Direct, FloodIsThrottledThenClosed) {
     EXPECT_TRUE(q.Conn->Closed);
 }
 
+TEST_F(Direct, PasswordTriesAreRationedPerConnection) {
+    ServerSettings s;
+    s.AuthBurst = 3;
+    s.AuthSecondsPerToken = 5;
+    Make(s);
+    Player owner = Join("o");
+    Send(owner, CreateAccount("o", "owner1", "right1"));
+    Send(owner, Plain(C::CategoryAuth, C::FlagAuthSignOut));
+    Player guesser;
+    guesser.ConnId = server->OnOpen(guesser.Conn);
+    for (int i = 0; i < 3; ++i) Send(guesser, SignInAccount("owner1", "wrong" + std::to_string(i)));
+    // The right password, but no tries left: refused without a look at it.
+    Send(guesser, SignInAccount("owner1", "right1"));
+    EXPECT_EQ(ReadSignIn(guesser.Conn->Last(C::CategoryAuth, C::FlagAuthSignIn)).Result, 2);
+    host.Time += 5;
+    Send(guesser, SignInAccount("owner1", "right1"));
+    EXPECT_EQ(ReadSignIn(guesser.Conn->Last(C::CategoryAuth, C::FlagAuthSignIn)).Result, 0);
+}
+
 TEST_F(Direct, DroppedPlayerKeepsTheSeatUntilTheClockDecides) {
     auto [red, blue] = Game();
     server->OnClose(red.ConnId);
@@ -201,6 +220,22 @@ TEST_F(Direct, OnlyTheSeatedPlayerActsForItsSeat) {
     Send(red, Plain(C::CategoryGame, C::FlagGameDraw));
     Send(red, Answer(C::FlagGameDrawResponse, true));
     EXPECT_TRUE(server->TableOfPlayer(red.Id)->Playing);
+}
+
+TEST_F(Direct, UndoAnsweredAfterAMoveStillLeavesTheRequesterToMove) {
+    auto [red, blue] = Game();
+    Send(red, Turn(0x02040207));
+    Send(red, Plain(C::CategoryGame, C::FlagGameUndo));
+    Send(blue, Turn(0x07040707));  // moves instead of answering at once
+    Send(blue, Answer(C::FlagGameUndoResponse, true));
+    In ans(red.Conn->Last(C::CategoryGame, C::FlagGameUndoResponse));
+    EXPECT_EQ(ans.R.GetByte(), 1);
+    EXPECT_EQ(ans.R.GetInt(), red.Id);
+    EXPECT_EQ(ans.R.GetInt(), 2);
+    const GameTable* t = server->TableOfPlayer(red.Id);
+    EXPECT_TRUE(t->Moves.empty());
+    EXPECT_EQ(t->ToMove, PieceColor::Red);
+    EXPECT_EQ(t->Pos, t->Start);
 }
 
 TEST_F(Direct, LongGameIsDrawnByForce) {

@@ -29,6 +29,7 @@ ServerSettings TestSettings() {
     s.MaxAccountsPerDevice = 2;
     s.StartHearts = 3;
     s.DefaultLocale = "us";
+    s.AuthBurst = 20;
     return s;
 }
 
@@ -115,9 +116,13 @@ protected:
     // Plays one move and returns the turn message the mover got back.
     std::optional<TurnMsg> Play(TestClient& mover, int32_t move) {
         mover.Send(Turn(move));
-        auto f = mover.Expect(C::CategoryGame, C::FlagGameTurn);
-        if (!f) return std::nullopt;
-        return ReadTurn(*f);
+        // The opponent's last move may still be queued ahead of the echo of this one.
+        for (int i = 0; i < 3; ++i) {
+            auto f = mover.Expect(C::CategoryGame, C::FlagGameTurn);
+            if (!f) return std::nullopt;
+            if (ReadTurn(*f).Move == move) return ReadTurn(*f);
+        }
+        return std::nullopt;
     }
 
     Storage storage;
@@ -212,10 +217,11 @@ TEST_F(Loopback, GuestAndProviderSignInsKeepTheirPlayer) {
     auto ap = ReadSignIn(*c.Expect(C::CategoryAuth, C::FlagAuthSignIn));
     EXPECT_EQ(ap.LoginType, 3);
     EXPECT_NE(ap.Id, fb.Id);
-    // The same device signs in as the same guest once the first connection is gone.
+    // The same device signs in as the same guest on a new connection (with the last code, as
+    // the client does, so it works whether or not the drop has been noticed yet).
     a.Drop();
     TestClient& a2 = Connect();
-    auto again = Guest(a2, "dev-g", "Renamed");
+    auto again = Guest(a2, "dev-g", "Renamed", first.Resume);
     EXPECT_EQ(again.Result, 0);
     EXPECT_EQ(again.Id, first.Id);
     EXPECT_EQ(again.Name, "Guesty");
