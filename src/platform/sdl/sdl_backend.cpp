@@ -81,6 +81,7 @@ SdlBackend::~SdlBackend() {
     if (mWhite) SDL_DestroyTexture(mWhite);
     for (auto& [k, f] : mFonts)
         if (f) TTF_CloseFont(f);
+    if (mEmojiFont) TTF_CloseFont(mEmojiFont);
     if (mRenderer) SDL_DestroyRenderer(mRenderer);
     if (mWindow) SDL_DestroyWindow(mWindow);
     if (mTtfReady) TTF_Quit();
@@ -299,6 +300,35 @@ SdlBackend::CachedTexture* SdlBackend::TextTexture(const std::string& text, int 
     return it->second.texture ? &it->second : nullptr;
 }
 
+// Inline emoji of the "EmojiOne" sheet: index N shows the N-th face of Unicode's emoticons
+// block, drawn from Noto Color Emoji (a placeholder disc when that font is missing).
+SdlBackend::CachedTexture* SdlBackend::EmojiTexture(int index) {
+    if (!mEmojiTried) {
+        mEmojiTried = true;
+        for (const char* p : {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf",
+                              "/usr/share/fonts/noto/NotoColorEmoji.ttf"}) {
+            std::error_code ec;
+            if (std::filesystem::exists(p, ec) && (mEmojiFont = TTF_OpenFont(p, 109))) break;
+        }
+    }
+    if (!mEmojiFont) return nullptr;
+    const std::string key = "emoji|" + std::to_string(index);
+    auto it = mTextCache.find(key);
+    if (it == mTextCache.end()) {
+        CachedTexture c;
+        const uint32_t cp = 0x1F600 + static_cast<uint32_t>(index % 80);
+        if (SDL_Surface* s = TTF_RenderGlyph32_Blended(mEmojiFont, cp, SDL_Color{255, 255, 255, 255})) {
+            c.texture = SDL_CreateTextureFromSurface(mRenderer, s);
+            c.width = s->w;
+            c.height = s->h;
+            SDL_FreeSurface(s);
+        }
+        it = mTextCache.emplace(key, c).first;
+    }
+    it->second.lastUsed = mFrame;
+    return it->second.texture ? &it->second : nullptr;
+}
+
 SdlBackend::CachedTexture* SdlBackend::SpriteTexture(const std::string& name) {
     if (name.empty()) return nullptr;
     auto it = mSpriteCache.find(name);
@@ -419,7 +449,8 @@ void SdlBackend::DrawQuad(SDL_Texture* tex, Rect r, Color color, float rotation,
                 SDL_Vertex v;
                 v.position = {x, y};
                 v.color = c;
-                v.tex_coord = {(x - dst.x) / dst.w, (y - dst.y) / dst.h};
+                // SDL refuses the whole fan if rounding puts a coordinate just outside 0..1.
+                v.tex_coord = {std::clamp((x - dst.x) / dst.w, 0.0f, 1.0f), std::clamp((y - dst.y) / dst.h, 0.0f, 1.0f)};
                 return v;
             };
             const int steps = std::max(2, static_cast<int>(72 * amount));
@@ -537,7 +568,12 @@ void SdlBackend::DrawLabel(Engine& engine, Node* node, const std::string& text, 
         const auto& line = lines[li];
         while (k < line.size()) {
             if (line[k].spriteIndex >= 0) {
-                if (CachedTexture* disc = SpriteTexture("shape/circle")) {
+                if (CachedTexture* emoji = EmojiTexture(line[k].spriteIndex)) {
+                    const float s = static_cast<float>(lineHeight);
+                    const float w = s * emoji->width / std::max(emoji->height, 1);
+                    DrawQuad(emoji->texture, {x + (line[k].width - w) / 2, y, w, s},
+                             Color::White().WithAlpha(line[k].color.a), 0, nullptr);
+                } else if (CachedTexture* disc = SpriteTexture("shape/circle")) {
                     const float s = lineHeight * 0.8f;
                     DrawQuad(disc->texture, {x + (line[k].width - s) / 2, y + (lineHeight - s) / 2, s, s},
                              HueColor(line[k].spriteIndex).WithAlpha(line[k].color.a), 0, nullptr);

@@ -68,6 +68,7 @@ private:
     TTF_Font* Font(int pixelSize, bool bold);
     CachedTexture* TextTexture(const std::string& text, int pixelSize, bool bold);
     CachedTexture* SpriteTexture(const std::string& name);
+    CachedTexture* EmojiTexture(int index);
     CachedTexture* PictureTexture(const RawImage* image);
     SDL_Texture* Upload(const Picture& picture);
     void DrawNode(Engine& engine, Node* node);
@@ -84,6 +85,8 @@ private:
     bool mSdlReady = false, mTtfReady = false, mCapture = false;
     int mOutW = 0, mOutH = 0;
     std::string mFontPath;
+    TTF_Font* mEmojiFont = nullptr;
+    bool mEmojiTried = false;
     std::map<std::pair<int, bool>, TTF_Font*> mFonts;
     std::map<std::string, CachedTexture> mTextCache;
     std::map<std::string, CachedTexture> mSpriteCache;

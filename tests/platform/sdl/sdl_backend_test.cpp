@@ -77,6 +77,18 @@ TEST_F(SdlBackendTest, DrawsWorldThroughTheCameraAndInterfaceThroughTheCanvas) {
     EXPECT_EQ(Pixel(80, 667 - 20).r, 0);     // the unfilled half
 }
 
+TEST_F(SdlBackendTest, RadialFillShowsItsShareClockwiseFromTheTop) {
+    auto* ring = engine.Canvas()->AddChild<Image>("Ring");
+    ring->SetSizeDelta({400, 400});  // 200 x 200 px round the screen's centre
+    ring->SetColor(Color::FromRgb(0xFFFFFF));
+    ring->SetFillAmount(0.3f);
+    engine.Frame(1.0 / 60);
+    const int cx = 375 / 2, cy = 667 / 2;
+    EXPECT_EQ(Pixel(cx + 50, cy - 50).r, 255);  // top right: inside the first quarter
+    EXPECT_EQ(Pixel(cx - 50, cy + 50).r, 0);    // bottom left: not reached
+    EXPECT_EQ(Pixel(cx - 50, cy - 50).r, 0);    // top left: the last quarter
+}
+
 TEST_F(SdlBackendTest, LabelsDrawCjkTextInTheirColour) {
     ASSERT_FALSE(SdlBackend::FindFont().empty());
     auto* label = engine.Canvas()->AddChild<Label>("L");
@@ -93,6 +105,22 @@ TEST_F(SdlBackendTest, LabelsDrawCjkTextInTheirColour) {
         }
     EXPECT_GT(green, 300);
     EXPECT_LT(green, 375 * 667 / 4 / 4);
+}
+
+TEST_F(SdlBackendTest, InlineEmojiAreDrawnInColour) {
+    auto* label = engine.Canvas()->AddChild<Label>("L");
+    label->StretchToParent();
+    label->SetFontSize(160);
+    label->SetColor(Color::White());
+    label->SetText("<sprite=\"EmojiOne\" index=0>");
+    engine.Frame(1.0 / 60);
+    int coloured = 0;
+    for (int y = 0; y < 667; y += 2)
+        for (int x = 0; x < 375; x += 2) {
+            const Rgb p = Pixel(x, y);
+            if (std::abs(p.r - p.b) > 60 || std::abs(p.g - p.b) > 60) ++coloured;
+        }
+    EXPECT_GT(coloured, 100);
 }
 
 TEST_F(SdlBackendTest, AClickTapsTheTopControlAndBlocksTheBoardBelow) {
