@@ -52,10 +52,11 @@ public:
     void SetFillAmount(float f) { mFill = f < 0 ? 0 : (f > 1 ? 1 : f); }
     FillMethod GetFillMethod() const { return mFillMethod; }
     void SetFillMethod(FillMethod m) { mFillMethod = m; }
-    // An interface image blocks touches to the board under it unless this is off.
+    // An interface image blocks touches to the board under it unless this is off (a fully
+    // transparent image still blocks: dialogs use one as their modal backdrop).
     bool RaycastTarget() const { return mRaycastTarget; }
     void SetRaycastTarget(bool on) { mRaycastTarget = on; }
-    bool BlocksTouches() const override { return mRaycastTarget && IsInterface() && mColor.a > 0; }
+    bool BlocksTouches() const override { return mRaycastTarget && IsInterface(); }
 
 private:
     std::string mSprite;

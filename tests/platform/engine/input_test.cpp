@@ -74,7 +74,11 @@ TEST(Input, ClicksHitInterfaceControlsFirstThenTopWorldNode) {
     // A panel over the board blocks it; its button takes the click.
     auto* panel = s.engine.Canvas()->AddChild<Image>("Panel");
     panel->StretchToParent();
+    panel->SetColor(Color::Clear());  // invisible, still modal
     EXPECT_EQ(s.engine.HitTest(centre), nullptr);
+    panel->SetRaycastTarget(false);
+    EXPECT_EQ(s.engine.HitTest(centre), s.piece);
+    panel->SetRaycastTarget(true);
     auto* ok = panel->AddChild<Button>("Ok");
     ok->SetSizeDelta({300, 100});
     auto* icon = ok->AddChild<Image>("Icon");

@@ -2,9 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 
 namespace {
 
@@ -199,12 +202,16 @@ TEST(Routines, AThrowingRoutineEndsWithoutStoppingTheFrame) {
     auto* owner = engine.World()->AddChild("owner");
     int steps = 0, ticks = 0;
     bool unwound = false;
+    std::vector<std::string> logged;
+    EngineLog::SetSink([&](LogLevel, const std::string& line) { logged.push_back(line); });
     RoutineId bad = owner->StartRoutine(Throws(&steps));
     owner->StartRoutine(Ticker(&ticks, &unwound));
     engine.Frame(0.016);
     engine.Frame(0.016);
+    EngineLog::SetSink(nullptr);
     EXPECT_FALSE(owner->IsRoutineRunning(bad));
     EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(logged, std::vector<std::string>{"routine: boom"});
 }
 
 }  // namespace
