@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/engine/widgets.h"
 
 namespace {
@@ -169,6 +171,25 @@ TEST(Lifecycle, DestroyDuringAWalkIsDeferredToItsEnd) {
     EXPECT_TRUE(killer->destroyedSeen);
     EXPECT_EQ(engine.World()->Find("victim"), nullptr);
     EXPECT_EQ(log, (Log{"victim:created", "victim:active", "victim:start", "victim:inactive", "victim:destroyed"}));
+}
+
+TEST(Lifecycle, AThrowingHookIsLoggedAndTheFrameGoesOn) {
+    Log log;
+    Engine engine;
+    class Thrower : public Node {
+    protected:
+        void OnFrame(float) override { throw std::runtime_error("bad screen"); }
+    };
+    engine.World()->AddChild<Thrower>("thrower");
+    engine.World()->AddChild<Probe>("after", &log);
+    std::vector<std::string> logged;
+    EngineLog::SetSink([&](LogLevel level, const std::string& line) {
+        if (level == LogLevel::Error) logged.push_back(line);
+    });
+    engine.Frame(0.0);
+    EngineLog::SetSink(nullptr);
+    EXPECT_EQ(logged, std::vector<std::string>{"OnFrame: bad screen"});
+    EXPECT_EQ(log.back(), "after:frame");
 }
 
 TEST(Lifecycle, NodeAddedDuringAFrameStartsOnTheNext) {
