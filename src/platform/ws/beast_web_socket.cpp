@@ -110,21 +110,35 @@ public:
     }
 
     void Ping() {
-        if (!mOpened || mFinished || mPinging) return;
+        if (!mOpened || mFinished || mPinging || mClosing || mCloseAfterPing) return;
         mPinging = true;
         auto self = shared_from_this();
-        Visit([&](auto& ws) { ws.async_ping({}, [self](beast::error_code) { self->mPinging = false; }); });
+        Visit([&](auto& ws) {
+            ws.async_ping({}, [self](beast::error_code) {
+                self->mPinging = false;
+                if (self->mCloseAfterPing) {
+                    self->mCloseAfterPing = false;
+                    self->Close();
+                }
+            });
+        });
     }
 
     void Close() {
         if (mFinished || mClosing) return;
-        mClosing = true;
         if (!mOpened) {
             // Still connecting: abandon the attempt; its handlers report error then close.
+            mClosing = true;
             mResolver.cancel();
             Lowest().close();
             return;
         }
+        // A close may not overlap a ping: it follows when the ping is done.
+        if (mPinging) {
+            mCloseAfterPing = true;
+            return;
+        }
+        mClosing = true;
         auto self = shared_from_this();
         Lowest().expires_after(std::chrono::seconds(5));
         Visit([&](auto& ws) {
@@ -243,6 +257,7 @@ private:
         if (mClosing) {
             mOpened = true;
             mClosing = false;
+            mTimer.cancel();
             Close();
             Read();
             return;
@@ -315,6 +330,7 @@ private:
     bool mClosing = false;
     bool mTimedOut = false;
     bool mPinging = false;
+    bool mCloseAfterPing = false;
 };
 
 class BeastWebSocket : public IWebSocketClient {

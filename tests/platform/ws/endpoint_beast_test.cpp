@@ -50,14 +50,14 @@ public:
     // Waits, without delivering anything, until the client's thread has recorded what `pred` asks.
     bool WaitSlots(const std::function<bool(Kesto::SharedSlots&)>& pred, std::chrono::milliseconds timeout = 5s) {
         auto until = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < until) {
+        do {
             {
                 auto slots = Slots();
                 std::lock_guard<std::mutex> lock(slots->Mutex);
                 if (pred(*slots)) return true;
             }
             std::this_thread::sleep_for(1ms);
-        }
+        } while (std::chrono::steady_clock::now() < until);
         return false;
     }
     // Runs frames until `pred` holds.
@@ -257,11 +257,11 @@ TEST_F(BeastEndpointTest, ASilentServerTimesOutWithoutHoldingUpTheFrame) {
     o.Mute = true;
     TestWsServer server(o);
     BeastWebSocketOptions options;
-    options.ConnectTimeoutSeconds = 0.3;
-    auto before = std::chrono::steady_clock::now();
+    options.ConnectTimeoutSeconds = 0.5;
     StartAt(server.Url(), options);
-    endpoint->Update();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);  // Start and a frame never wait for the network
+    // Start came back while the attempt is still running: a connect that waited for its outcome
+    // would have left the error and the close in the slots by now.
+    EXPECT_TRUE(endpoint->WaitSlots([](Kesto::SharedSlots& s) { return !s.Error && !s.Close; }, 0ms));
     ASSERT_TRUE(endpoint->PumpUntil([&] { return endpoint->Has("close OnClose"); }));
     EXPECT_EQ(endpoint->Events[0], "error");
     EXPECT_NE(endpoint->LastError.find("timed out"), std::string::npos) << endpoint->LastError;
