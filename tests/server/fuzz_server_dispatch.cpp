@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "net/aes.h"
 #include "server/core/game_server.h"
 #include "server/core/storage.h"
 #include "tests/server/fakes.h"
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     send(0, proto::Ready());
     send(1, proto::Ready());
 
-    // Input: records of [conn byte][kind byte][length byte][bytes]; kind odd = text.
+    // Input: records of [conn byte][kind byte][length byte][bytes]; kind bit 0 = text, bit 1 = a
+    // clock tick after it, bit 2 = encrypt the payload after the header.
     size_t i = 0;
     while (i + 3 <= size) {
         int conn = data[i] % 3;
@@ -46,10 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t n = data[i + 2];
         i += 3;
         n = std::min(n, size - i);
-        if (text)
+        if (text) {
             server.OnText(ids[conn], std::string_view(reinterpret_cast<const char*>(data + i), n));
-        else
+        } else if ((data[i - 2] & 4) && n >= 4) {
+            // Encrypted as a client would, so the auth payload readers see arbitrary plain text.
+            std::vector<uint8_t> plain(data + i + 4, data + i + n);
+            std::vector<uint8_t> frame(data + i, data + i + 4);
+            frame[2] = 1;
+            auto cipher = Kesto::AES::Encrypt(plain, proto::kKey);
+            frame.insert(frame.end(), cipher.begin(), cipher.end());
+            server.OnBinary(ids[conn], frame.data(), frame.size());
+        } else {
             server.OnBinary(ids[conn], data + i, n);
+        }
         i += n;
         if (tick) {
             host.Time += 7;
