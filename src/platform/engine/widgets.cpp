@@ -35,6 +35,12 @@ std::string CutToCharacters(const std::string& s, int limit) {
 
 }  // namespace
 
+void RawImage::SetPicture(std::shared_ptr<const Picture> p) {
+    static uint64_t next = 0;
+    mPicture = std::move(p);
+    mVersion = ++next;
+}
+
 void Button::OnTap() {
     if (!Interactable()) return;
     if (mOnClick) {

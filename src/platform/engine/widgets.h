@@ -70,8 +70,9 @@ private:
 class RawImage : public Image {
 public:
     const std::shared_ptr<const Picture>& GetPicture() const { return mPicture; }
-    void SetPicture(std::shared_ptr<const Picture> p) { mPicture = std::move(p); ++mVersion; }
-    // Bumped on every SetPicture so a renderer knows to upload again.
+    void SetPicture(std::shared_ptr<const Picture> p);
+    // A number unique to each SetPicture (across all raw images), so a renderer knows when to
+    // upload again.
     uint64_t PictureVersion() const { return mVersion; }
 
 private:

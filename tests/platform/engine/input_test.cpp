@@ -88,6 +88,41 @@ TEST(Input, ClicksHitInterfaceControlsFirstThenTopWorldNode) {
     EXPECT_EQ(s.engine.HitTest({50, 50}), s.button);
 }
 
+TEST(Input, APressTapsOnlyWhenReleasedOverTheSameNodeAndEndsEditingElsewhere) {
+    Scene s;
+    auto* field = s.engine.Canvas()->AddChild<InputField>("Field");
+    field->SetAnchors({1, 1}, {1, 1});
+    field->SetPivot({1, 1});
+    field->SetSizeDelta({300, 80});
+    s.engine.Tap(field);
+    ASSERT_TRUE(field->IsFocused());
+
+    s.engine.TouchDown(1, {50, 50});  // on the button: the field loses focus
+    EXPECT_FALSE(field->IsFocused());
+    s.engine.TouchMove(1, {375, 667});  // slid off onto the board
+    s.engine.TouchUp(1);
+    EXPECT_EQ(s.clicks, 0);
+    EXPECT_EQ(s.pieceTaps, 0);
+    s.engine.TouchDown(2, {60, 40});
+    s.engine.TouchUp(2);
+    EXPECT_EQ(s.clicks, 1);
+}
+
+TEST(Input, RowsScrolledOutOfTheirListTakeNoTaps) {
+    Engine engine;
+    auto* list = engine.Canvas()->AddChild<ScrollView>("List");
+    list->SetSizeDelta({400, 200});  // centred: y 567..767
+    list->Content()->SetSizeDelta({0, 1000});
+    auto* row = list->Content()->AddChild<Button>("Row");
+    row->SetAnchors({0, 1}, {1, 1});
+    row->SetPivot({0.5f, 1});
+    row->SetSizeDelta({0, 100});
+    row->SetAnchoredPosition({0, -300});  // below the view until scrolled
+    EXPECT_EQ(engine.HitTest({375, 767 - 350}), nullptr);  // the list itself blocks, the row is hidden
+    list->ScrollBy(300);
+    EXPECT_EQ(engine.HitTest({375, 767 - 50}), row);
+}
+
 TEST(Input, BackKeyCountsOnTheFrameAfterItsRelease) {
     Engine engine;
     int calls = 0;
