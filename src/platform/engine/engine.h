@@ -60,6 +60,9 @@ public:
     // The pacing a windowed loop aims for (60 unless a screen sets it).
     int TargetFrameRate() const { return mTargetFrameRate; }
     void SetTargetFrameRate(int fps) { mTargetFrameRate = fps > 0 ? fps : 60; }
+    // Keeps the screen from blanking or sleeping while set (a windowed backend honours it).
+    bool NeverSleep() const { return mNeverSleep; }
+    void SetNeverSleep(bool on) { mNeverSleep = on; }
 
     // --- screen and canvas ---
     // The window's size in pixels; the camera and the canvas follow it.
@@ -142,6 +145,7 @@ private:
     uint64_t mFrameCount = 0;
     int mMaxFixedSteps = 50;
     int mTargetFrameRate = 60;
+    bool mNeverSleep = false;
 
     int mScreenW = 750, mScreenH = 1334;
     float mCanvasScale = 1;

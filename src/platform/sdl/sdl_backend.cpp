@@ -652,6 +652,10 @@ void SdlBackend::DrawNode(Engine& engine, Node* node) {
 void SdlBackend::Render(Engine& engine) {
     if (!mRenderer) return;
     ++mFrame;
+    if (mScreenSaverOff != static_cast<int>(engine.NeverSleep())) {
+        mScreenSaverOff = engine.NeverSleep();
+        if (engine.NeverSleep()) SDL_DisableScreenSaver(); else SDL_EnableScreenSaver();
+    }
     if (SpriteLibrary::Version() != mSpriteVersion) {
         for (auto& [k, t] : mSpriteCache)
             if (t.texture) SDL_DestroyTexture(t.texture);

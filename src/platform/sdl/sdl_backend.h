@@ -83,6 +83,7 @@ private:
     SDL_Renderer* mRenderer = nullptr;
     SDL_Texture* mWhite = nullptr;
     bool mSdlReady = false, mTtfReady = false, mCapture = false;
+    int mScreenSaverOff = -1;  // last state handed to SDL
     int mOutW = 0, mOutH = 0;
     std::string mFontPath;
     TTF_Font* mEmojiFont = nullptr;
