@@ -1,5 +1,6 @@
 #include "app/pavoro_app.h"
 
+#include <algorithm>
 #include <csignal>
 #include <chrono>
 #include <thread>
@@ -20,8 +21,10 @@ void OnStopSignal(int) { gStop = 1; }
 
 // Board geometry in world units: nine files and ten ranks, one unit apart.
 constexpr float kBoardWidth = 9.0f, kBoardHeight = 10.0f, kBoardMargin = 0.6f;
+// Canvas units at the top kept for the title and subtitle.
+constexpr float kTitleBand = 320.0f;
 
-// Keeps the whole board in view whatever the window's shape.
+// Keeps the whole board in view below the title, whatever the window's shape.
 class CameraFit : public Node {
 protected:
     void OnStart() override { Fit(); }
@@ -29,11 +32,17 @@ protected:
 
 private:
     void Fit() {
-        Camera& cam = GetEngine()->MainCamera();
-        const float halfH = (kBoardHeight + 2 * kBoardMargin) / 2, halfW = (kBoardWidth + 2 * kBoardMargin) / 2;
-        // The board sits a little below the centre, under the title.
-        cam.SetOrthographicSize(std::max(halfH, halfW / cam.Aspect()) * 1.25f);
-        cam.SetPosition({0, 0.9f});
+        Engine& engine = *GetEngine();
+        Camera& cam = engine.MainCamera();
+        const float screenW = cam.ScreenWidth(), screenH = cam.ScreenHeight();
+        const float titlePx = kTitleBand * engine.CanvasScale();
+        const float available = std::max(screenH - titlePx, screenH * 0.3f);
+        const float padded = 1.05f;
+        const float ppu = std::min(screenW / ((kBoardWidth + 2 * kBoardMargin) * padded),
+                                   available / ((kBoardHeight + 2 * kBoardMargin) * padded));
+        cam.SetOrthographicSize(screenH / (2 * ppu));
+        // The board's centre (world origin) at the middle of the space under the title.
+        cam.SetPosition({0, (screenH / 2 - available / 2) / ppu});
     }
 };
 
