@@ -61,6 +61,21 @@ bool AtomicWriteFile(const std::string& path, const std::string& content) {
     return true;
 }
 
+bool CreateFileOnce(const std::string& path, const std::string& content) {
+    const std::filesystem::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    if (!EnsureFolder(folder)) return false;
+    std::string tmp = path + ".tmp.XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    // link() fails when the target exists, unlike rename(): the first writer wins.
+    ok = ok && ::link(tmp.c_str(), path.c_str()) == 0;
+    ::unlink(tmp.c_str());
+    return ok;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "platform/desktop/atomic_file.h"
 #include "platform/engine/log.h"
@@ -51,16 +52,25 @@ int SystemRandom::Range(int minInclusive, int maxExclusive) {
     return d(mGen);
 }
 
+namespace {
+
+std::optional<std::string> ReadDeviceId(const std::string& path) {
+    auto text = desktop::ReadWholeFile(path);
+    if (!text) return std::nullopt;
+    std::string id = *text;
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+    bool ok = id.size() == 32;
+    for (char c : id) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+    if (!ok) return std::nullopt;
+    return id;
+}
+
+}  // namespace
+
 std::string DesktopDeviceId::Get() {
     if (!mCached.empty()) return mCached;
     const std::string path = mFolder + "/device_id";
-    if (auto text = desktop::ReadWholeFile(path)) {
-        std::string id = *text;
-        while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
-        bool ok = id.size() == 32;
-        for (char c : id) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
-        if (ok) return mCached = id;
-    }
+    if (auto id = ReadDeviceId(path)) return mCached = *id;
     std::random_device rd;
     static const char* kHex = "0123456789abcdef";
     std::string id;
@@ -72,8 +82,12 @@ std::string DesktopDeviceId::Get() {
             id += kHex[byte & 15];
         }
     }
-    if (!desktop::AtomicWriteFile(path, id + "\n"))
-        EngineLog::Warning("device id: could not keep it in " + path);
+    // Two processes starting at once agree on whichever id reached the disk first.
+    if (!desktop::CreateFileOnce(path, id + "\n")) {
+        if (auto theirs = ReadDeviceId(path)) return mCached = *theirs;
+        // A damaged file: replace it.
+        if (!desktop::AtomicWriteFile(path, id + "\n")) EngineLog::Warning("device id: could not keep it in " + path);
+    }
     return mCached = id;
 }
 

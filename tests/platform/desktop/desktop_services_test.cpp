@@ -184,6 +184,19 @@ TEST(DesktopDeviceId, MadeOnceAndKept) {
     EXPECT_EQ(DesktopDeviceId(a.path.string()).Get(), fresh);
 }
 
+TEST(AtomicFile, CreateOnceNeverReplaces) {
+    TempDir dir;
+    const std::string path = dir.File("once");
+    EXPECT_TRUE(desktop::CreateFileOnce(path, "first"));
+    EXPECT_FALSE(desktop::CreateFileOnce(path, "second"));
+    EXPECT_EQ(desktop::ReadWholeFile(path).value_or(""), "first");
+    EXPECT_TRUE(desktop::AtomicWriteFile(path, "third"));
+    EXPECT_EQ(desktop::ReadWholeFile(path).value_or(""), "third");
+    int files = 0;
+    for (auto& e : fs::directory_iterator(dir.path)) { (void)e; ++files; }
+    EXPECT_EQ(files, 1);  // no temporaries left behind
+}
+
 TEST(XdgUrlOpener, OnlyWebAndMailLinks) {
     struct Case { const char* url; bool ok; };
     const Case cases[] = {
