@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <chrono>
 #include <cstdlib>
@@ -240,6 +243,35 @@ TEST(SecretCredentialStore, WithoutASessionBusNothingIsKept) {
     EXPECT_FALSE(store.Store("hunter2"));
     EXPECT_FALSE(store.Load().has_value());
     EXPECT_TRUE(fs::is_empty(home.path));  // no clear-text fallback anywhere
+}
+
+// A private session bus of our own, with no Secret Service on it.
+struct PrivateBus {
+    std::string address;
+    long pid = 0;
+    PrivateBus() {
+        if (::access("/usr/bin/dbus-daemon", X_OK) != 0) return;
+        FILE* f = ::popen("/usr/bin/dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        if (!f) return;
+        char line[512];
+        if (std::fgets(line, sizeof line, f)) address = line;
+        if (std::fgets(line, sizeof line, f)) pid = std::strtol(line, nullptr, 10);
+        ::pclose(f);
+        while (!address.empty() && (address.back() == '\n' || address.back() == '\r')) address.pop_back();
+    }
+    ~PrivateBus() {
+        if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
+    }
+};
+
+TEST(SecretCredentialStore, ABusWithoutTheServiceOffersNothing) {
+    PrivateBus bus;
+    if (bus.address.empty() || bus.pid <= 0) GTEST_SKIP() << "no dbus-daemon";
+    ScopedEnv env("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str());
+    SecretCredentialStore store("test");
+    EXPECT_FALSE(store.Available());
+    EXPECT_FALSE(store.Store("hunter2"));
+    EXPECT_FALSE(store.Load().has_value());
 }
 
 TEST(DesktopPaths, DataFolderFollowsXdgAndAssetsStayInside) {
