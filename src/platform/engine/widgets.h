@@ -1,7 +1,7 @@
 #pragma once
 // Interface widgets. Each is a Node, so it has a rectangle, activity, hooks and routines; all
-// of them also work under Engine::World (then rectangles are in world units, while a label's
-// font size stays in canvas units, scaled by the node's world scale).
+// of them also work under Engine::World (then rectangles are in world units and a label's font
+// size is in hundredths of a world unit, so that text on the board zooms with the camera).
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,7 +12,8 @@
 enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
 
 // Text kept exactly as given; the renderer reads the rich-text tags <b>, <color=name|#RRGGBB>
-// and <sprite="EmojiOne" index=N> (see rich_text.h). Font size in canvas units.
+// and <sprite="EmojiOne" index=N> (see rich_text.h). Font size in canvas units (under World:
+// hundredths of a world unit).
 class Label : public Node {
 public:
     const std::string& Text() const { return mText; }

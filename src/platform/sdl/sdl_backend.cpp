@@ -604,7 +604,8 @@ void SdlBackend::DrawNode(Engine& engine, Node* node) {
     const Rect r = ScreenRectOf(engine, node);
     const float rotation = node->IsInterface() ? node->LocalRotation() : node->WorldRotation();
     const Vec2 scale = node->CumulativeScale();
-    const float textScale = engine.CanvasScale() * std::fabs(scale.y);
+    const float textScale = (node->IsInterface() ? engine.CanvasScale() : engine.MainCamera().PixelsPerUnit() / 100) *
+                            std::fabs(scale.y);
     if (auto* label = dynamic_cast<Label*>(node)) {
         SetClipFor(engine, node);
         DrawLabel(engine, node, label->Text(), label->FontSize(), label->GetColor(), label->Bold(),

@@ -107,6 +107,33 @@ TEST_F(SdlBackendTest, LabelsDrawCjkTextInTheirColour) {
     EXPECT_LT(green, 375 * 667 / 4 / 4);
 }
 
+TEST_F(SdlBackendTest, BoardTextZoomsWithTheCamera) {
+    // A world label 1 unit tall: its glyphs' height follows the camera's pixels per unit.
+    auto* label = engine.World()->AddChild<Label>("Char");
+    label->SetSizeDelta({3, 3});
+    label->SetFontSize(100);
+    label->SetColor(Color::White());
+    label->SetText("帥");
+    auto glyphHeight = [&] {
+        engine.Frame(1.0 / 60);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 667; ++y)
+            for (int x = 0; x < 375; ++x)
+                if (Pixel(x, y).r > 128) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                    break;
+                }
+        return bottom - top;
+    };
+    engine.MainCamera().SetOrthographicSize(10);  // 33.35 px a unit
+    const int small = glyphHeight();
+    engine.MainCamera().SetOrthographicSize(5);   // 66.7 px a unit
+    const int large = glyphHeight();
+    EXPECT_GT(small, 15);
+    EXPECT_NEAR(static_cast<double>(large) / small, 2.0, 0.25);
+}
+
 TEST_F(SdlBackendTest, InlineEmojiAreDrawnInColour) {
     auto* label = engine.Canvas()->AddChild<Label>("L");
     label->StretchToParent();
