@@ -27,11 +27,13 @@ std::string CleanLocale(const std::string& s) {
 }
 }  // namespace
 
-GameServer::GameServer(ServerSettings settings, Storage& storage, ServerHost& host, BotRunner& bots)
+GameServer::GameServer(ServerSettings settings, Storage& storage, ServerHost& host, BotRunner& bots,
+                       WorkQueue* slowWork)
     : mSettings(std::move(settings)),
       mStorage(storage),
       mHost(host),
       mBots(bots),
+      mSlowWork(slowWork ? *slowWork : mInlineWork),
       mRng(std::random_device{}()),
       mAlive(std::make_shared<bool>(true)) {
     if (sodium_init() < 0) std::abort();  // no secure random source: refuse to hand out resume codes
@@ -249,6 +251,18 @@ int32_t GameServer::NewResumeCode() { return static_cast<int32_t>(randombytes_un
 
 int32_t GameServer::Today() const { return static_cast<int32_t>(mHost.UnixNow() / 86400); }
 
+template <class Job, class Done>
+void GameServer::Background(Job job, Done done) {
+    std::shared_ptr<bool> alive = mAlive;
+    ServerHost* host = &mHost;
+    mSlowWork.Run([job = std::move(job), done = std::move(done), alive, host]() mutable {
+        auto result = job();
+        host->Post([done = std::move(done), result = std::move(result), alive]() mutable {
+            if (*alive) done(std::move(result));
+        });
+    });
+}
+
 // ---- auth ----
 
 bool GameServer::VersionOk(uint64_t connId, int32_t version) {
@@ -318,7 +332,16 @@ void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
         locale = CleanLocale(in.GetString());
         std::string hash;
         if (account.size() <= 4 * kMaxName) player = mStorage.FindByLogin(account, &hash);
-        if (!player || !Password::Verify(hash, password)) return SendSignInRefusal(connId, 2, method);
+        if (!player) return SendSignInRefusal(connId, 2, method);
+        const int32_t id = player->Id;
+        Background([hash, password] { return Password::Verify(hash, password); },
+                   [this, connId, id, method, resumeCode, locale](bool ok) {
+                       if (!mClients.count(connId)) return;
+                       auto p = ok ? mStorage.GetPlayer(id) : std::nullopt;
+                       if (!p) return SendSignInRefusal(connId, 2, method);
+                       FinishSignIn(connId, *p, method, resumeCode, locale);
+                   });
+        return;
     } else if (method == 2) {
         std::string device = in.GetString();
         std::string fbId = in.GetString();
@@ -336,9 +359,13 @@ void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
         player = createProvider(PlayerKind::Apple, appleId, name, email);
     }
     if (!player) return SendSignInRefusal(connId, 2, method);
+    FinishSignIn(connId, *player, method, resumeCode, locale);
+}
 
+void GameServer::FinishSignIn(uint64_t connId, const PlayerRecord& player, uint8_t method, int32_t resumeCode,
+                              const std::string& locale) {
     // The account is live on another connection: only its own resume code may take it over.
-    auto s = mSessions.find(player->Id);
+    auto s = mSessions.find(player.Id);
     if (s != mSessions.end() && s->second.ConnId != 0 && s->second.ConnId != connId) {
         if (resumeCode == 0 || resumeCode != s->second.ResumeCode) return SendSignInRefusal(connId, 3, method);
         uint64_t old = s->second.ConnId;
@@ -349,7 +376,7 @@ void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
         }
         s->second.ConnId = 0;
     }
-    CompleteSignIn(connId, *player, method, resumeCode, locale);
+    CompleteSignIn(connId, player, method, resumeCode, locale);
 }
 
 void GameServer::CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t loginType, int32_t,
@@ -391,7 +418,7 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
     std::string password = ServerText::Trim(in.GetString());
     std::string locale = CleanLocale(in.GetString());
     if (!VersionOk(connId, version)) return;
-    auto reply = [&](uint8_t code, const PlayerRecord* p, int32_t resume) {
+    auto reply = [this, connId](uint8_t code, const PlayerRecord* p, int32_t resume) {
         SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthCreateAccount)
                            .Byte(code)
                            .Int(p ? p->Id : 0)
@@ -408,31 +435,38 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
         return reply(2, nullptr, 0);
     if (mStorage.CountAccountsCreatedBy(device) >= mSettings.MaxAccountsPerDevice) return reply(5, nullptr, 0);
     if (mStorage.FindByLogin(account)) return reply(1, nullptr, 0);
-    std::string hash = Password::Hash(password, mSettings.PwHashOpsLimit, mSettings.PwHashMemLimit);
-    if (hash.empty()) return reply(2, nullptr, 0);
-    NewPlayer np;
-    np.Kind = PlayerKind::Account;
-    np.Login = account;
-    np.PasswordHash = hash;
-    np.UserName = account;
-    np.Locale = locale;
-    np.CreatedByDevice = device;
-    np.Heart = mSettings.StartHearts;
-    np.Elo = mSettings.StartElo;
-    np.Now = mHost.UnixNow();
-    int32_t id = mStorage.CreatePlayer(np);
-    if (id == 0) return reply(1, nullptr, 0);  // taken in the meantime (unique constraint)
-    auto p = mStorage.GetPlayer(id);
-    if (!p) return reply(2, nullptr, 0);
-    // The new account is signed in on this connection.
-    auto cit = mClients.find(connId);
-    if (cit == mClients.end()) return;
-    if (cit->second.PlayerId != 0) Detach(connId);
-    cit->second.PlayerId = id;
-    Session& s = mSessions[id];
-    s.ConnId = connId;
-    s.ResumeCode = NewResumeCode();
-    reply(0, &*p, s.ResumeCode);
+    const uint64_t ops = mSettings.PwHashOpsLimit;
+    const size_t mem = mSettings.PwHashMemLimit;
+    Background([password, ops, mem] { return Password::Hash(password, ops, mem); },
+               [this, connId, device, account, locale, reply](std::string hash) mutable {
+                   if (!mClients.count(connId)) return;
+                   if (hash.empty()) return reply(2, nullptr, 0);
+                   // Counted again: another creation from this device may have finished meanwhile.
+                   if (mStorage.CountAccountsCreatedBy(device) >= mSettings.MaxAccountsPerDevice)
+                       return reply(5, nullptr, 0);
+                   NewPlayer np;
+                   np.Kind = PlayerKind::Account;
+                   np.Login = account;
+                   np.PasswordHash = hash;
+                   np.UserName = account;
+                   np.Locale = locale;
+                   np.CreatedByDevice = device;
+                   np.Heart = mSettings.StartHearts;
+                   np.Elo = mSettings.StartElo;
+                   np.Now = mHost.UnixNow();
+                   int32_t id = mStorage.CreatePlayer(np);
+                   if (id == 0) return reply(1, nullptr, 0);  // taken in the meantime (unique constraint)
+                   auto p = mStorage.GetPlayer(id);
+                   if (!p) return reply(2, nullptr, 0);
+                   // The new account is signed in on this connection.
+                   auto cit = mClients.find(connId);
+                   if (cit->second.PlayerId != 0) Detach(connId);
+                   cit->second.PlayerId = id;
+                   Session& s = mSessions[id];
+                   s.ConnId = connId;
+                   s.ResumeCode = NewResumeCode();
+                   reply(0, &*p, s.ResumeCode);
+               });
 }
 
 void GameServer::HandleSignOut(uint64_t connId) {
@@ -468,12 +502,21 @@ void GameServer::HandleChangePassword(uint64_t connId, Kesto::RawBytes& in) {
     std::string oldPass = ServerText::Trim(in.GetString());
     std::string newPass = ServerText::Trim(in.GetString());
     auto hash = mStorage.PasswordHash(me);
-    bool ok = hash && Password::Verify(*hash, oldPass) && ServerText::IsCleanName(newPass, kMinName, kMaxName);
-    if (ok) {
-        std::string fresh = Password::Hash(newPass, mSettings.PwHashOpsLimit, mSettings.PwHashMemLimit);
-        ok = !fresh.empty() && mStorage.SetPasswordHash(me, fresh);
+    if (!hash || !ServerText::IsCleanName(newPass, kMinName, kMaxName)) {
+        SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthChangePass).Byte(1).Bytes());
+        return;
     }
-    SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthChangePass).Byte(ok ? 0 : 1).Bytes());
+    const uint64_t ops = mSettings.PwHashOpsLimit;
+    const size_t mem = mSettings.PwHashMemLimit;
+    Background(
+        [old = *hash, oldPass, newPass, ops, mem] {
+            return Password::Verify(old, oldPass) ? Password::Hash(newPass, ops, mem) : std::string();
+        },
+        [this, connId, me](std::string fresh) {
+            if (PlayerOf(connId) != me) return;
+            bool ok = !fresh.empty() && mStorage.SetPasswordHash(me, fresh);
+            SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthChangePass).Byte(ok ? 0 : 1).Bytes());
+        });
 }
 
 // ---- lobby ----

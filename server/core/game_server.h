@@ -15,12 +15,16 @@
 #include "server/core/game_table.h"
 #include "server/core/server_settings.h"
 #include "server/core/storage.h"
+#include "server/core/work_queue.h"
 
 // The game logic of the server: sign-in, tables, play, queries. Everything runs on one thread
 // (the io thread), so nothing here takes a lock. Connections are known by the id OnOpen gives.
 class GameServer {
 public:
-    GameServer(ServerSettings settings, Storage& storage, ServerHost& host, BotRunner& bots);
+    // Password work goes to `slowWork` and its results come back through host.Post; without one
+    // it runs inline.
+    GameServer(ServerSettings settings, Storage& storage, ServerHost& host, BotRunner& bots,
+               WorkQueue* slowWork = nullptr);
     ~GameServer();
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
@@ -76,6 +80,13 @@ private:
     void HandleUpdateInfo(uint64_t connId, Kesto::RawBytes& in);
     void HandleChangePassword(uint64_t connId, Kesto::RawBytes& in);
     bool VersionOk(uint64_t connId, int32_t version);
+    // Runs `job` on the slow-work queue and `done(result)` back on the game thread, unless the
+    // server has gone in between.
+    template <class Job, class Done>
+    void Background(Job job, Done done);
+    // The account is known and its password (if any) checked: take-over rules, then success.
+    void FinishSignIn(uint64_t connId, const PlayerRecord& p, uint8_t loginType, int32_t resumeCode,
+                      const std::string& locale);
     void CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t loginType, int32_t resumeCode,
                         const std::string& locale);
     void SendSignInRefusal(uint64_t connId, uint8_t result, uint8_t loginType);
@@ -143,6 +154,8 @@ private:
     Storage& mStorage;
     ServerHost& mHost;
     BotRunner& mBots;
+    InlineWork mInlineWork;
+    WorkQueue& mSlowWork;
     std::mt19937 mRng;
     std::map<uint64_t, Client> mClients;
     std::map<int32_t, Session> mSessions;

@@ -143,7 +143,7 @@ private:
 
 struct WsServer::Impl {
     Impl(const ServerSettings& settings, Storage& storage)
-        : host(io), game(settings, storage, host, bots), acceptor(io), tick(io), signals(io), stopTimer(io) {}
+        : host(io), game(settings, storage, host, bots, &slowWork), acceptor(io), tick(io), signals(io), stopTimer(io) {}
 
     void Accept() {
         acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
@@ -181,6 +181,7 @@ struct WsServer::Impl {
     asio::io_context io{1};
     AsioHost host;
     ThreadBotRunner bots;
+    ThreadWork slowWork;  // password hashing
     GameServer game;
     tcp::acceptor acceptor;
     asio::steady_timer tick;

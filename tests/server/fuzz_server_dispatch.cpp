@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             server.OnBinary(ids[conn], data + i, n);
         }
         i += n;
+        host.RunPosted();
         if (tick) {
             host.Time += 7;
             server.Tick();

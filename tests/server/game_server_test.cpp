@@ -39,7 +39,10 @@ protected:
         EXPECT_NE(p.Id, 0);
         return p;
     }
-    void Send(const Player& p, const std::vector<uint8_t>& f) { server->OnBinary(p.ConnId, f.data(), f.size()); }
+    void Send(const Player& p, const std::vector<uint8_t>& f) {
+        server->OnBinary(p.ConnId, f.data(), f.size());
+        host.RunPosted();  // password work comes back through the host
+    }
     // Two players at one running table; `red` gets the player to move.
     std::pair<Player, Player> Game(uint8_t variant = 0) {
         Player a = Join("a"), b = Join("b");

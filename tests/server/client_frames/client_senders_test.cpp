@@ -26,6 +26,7 @@ protected:
     void Feed(uint64_t conn, Kesto::RawBytes& data) {
         auto frame = data.GetByteArray(proto::kKey);
         server->OnBinary(conn, frame.data(), frame.size());
+        host.RunPosted();
     }
     struct P {
         std::shared_ptr<FakeConnection> Conn = std::make_shared<FakeConnection>();
