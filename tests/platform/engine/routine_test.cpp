@@ -198,10 +198,10 @@ Routine Throws(int* steps) {
 }
 
 TEST(Routines, AThrowingRoutineEndsWithoutStoppingTheFrame) {
+    int steps = 0, ticks = 0;
+    bool unwound = false;  // outlives the engine, which still unwinds the ticker
     Engine engine;
     auto* owner = engine.World()->AddChild("owner");
-    int steps = 0, ticks = 0;
-    bool unwound = false;
     std::vector<std::string> logged;
     EngineLog::SetSink([&](LogLevel, const std::string& line) { logged.push_back(line); });
     RoutineId bad = owner->StartRoutine(Throws(&steps));
