@@ -108,8 +108,10 @@ std::string SdlBackend::FindFont() {
 }
 
 bool SdlBackend::Open(Engine& engine, const SdlOptions& options) {
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        EngineLog::Info("no display: drawing offscreen");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         EngineLog::Error(std::string("SDL: ") + SDL_GetError());
         return false;
