@@ -25,7 +25,7 @@ struct ServerSettings {
     // The bot's thinking budget, and the least time it takes before answering (so a human sees
     // the move as a reply rather than an echo).
     double BotThinkSeconds = 0.5;
-    double BotMinDelaySeconds = 0.4;
+    double BotMinDelaySeconds = 0.3;
 
     // Clocks: each player's game time and the longest single turn.
     int32_t GameSeconds = 900;
