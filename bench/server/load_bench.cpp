@@ -151,3 +151,63 @@ BENCHMARK(BM_BotTablesOnLoopback)
     ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// The server's own bot against one loopback player, default budget: seconds from the player's
+// move to the bot's answer.
+void BM_BotReplyTime(benchmark::State& state) {
+    for (auto _ : state) {
+        Storage storage;
+        if (!storage.Open(":memory:")) return state.SkipWithError("storage");
+        ServerSettings settings;
+        settings.BotWaitSeconds = 0.1;
+        WsServer server(settings, storage);
+        std::string error;
+        uint16_t port = server.Listen(0, &error);
+        if (port == 0) return state.SkipWithError(error.c_str());
+        std::thread io([&] { server.Run(); });
+        std::vector<double> replies;
+        {
+            TestClient c(port);
+            const int32_t me = SignIn(c, "bench-bot-player");
+            c.Send(Match(0));
+            c.Expect(C::CategoryGame, C::FlagGameMatch);
+            c.Expect(C::CategoryGame, C::FlagGameMatch);  // the bot sits down
+            c.Send(Ready());
+            auto start = c.Expect(C::CategoryGame, C::FlagGameMatch);
+            MatchStart m = start ? ReadMatchStart(*start) : MatchStart{};
+            const auto& mine = m.Seats[0] && m.Seats[0]->Id == me ? m.Seats[0] : m.Seats[1];
+            const PieceColor myColor = mine ? static_cast<PieceColor>(mine->Color) : PieceColor::Red;
+            Position pos = StartPosition(false, false);
+            if (myColor == PieceColor::Blue) {
+                auto first = c.Expect(C::CategoryGame, C::FlagGameTurn);
+                if (first) ApplyMove(pos, ReadTurn(*first).Move);
+            }
+            for (int i = 0; i < 6; ++i) {
+                auto legal = LegalMoves(pos, myColor);
+                if (legal.empty()) break;
+                const int32_t move = legal[static_cast<size_t>(i) % legal.size()];
+                c.Send(Turn(move));
+                auto echo = c.Expect(C::CategoryGame, C::FlagGameTurn);
+                if (!echo || ReadTurn(*echo).Mate) break;
+                auto t0 = Clock::now();
+                auto answer = c.Expect(C::CategoryGame, C::FlagGameTurn);
+                if (!answer) break;
+                replies.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+                ApplyMove(pos, move);
+                ApplyMove(pos, ReadTurn(*answer).Move);
+                if (ReadTurn(*answer).Mate) break;
+            }
+        }
+        server.Stop();
+        io.join();
+        std::sort(replies.begin(), replies.end());
+        state.counters["replies"] = static_cast<double>(replies.size());
+        state.counters["median_s"] = replies.empty() ? 0 : replies[replies.size() / 2];
+        state.counters["max_s"] = replies.empty() ? 0 : replies.back();
+    }
+}
+BENCHMARK(BM_BotReplyTime)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
