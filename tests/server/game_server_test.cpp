@@ -241,6 +241,36 @@ TEST_F(Direct, UndoAnsweredAfterAMoveStillLeavesTheRequesterToMove) {
     EXPECT_EQ(t->Pos, t->Start);
 }
 
+TEST_F(Direct, MalformedFramesLeaveTheTableAlone) {
+    auto [red, blue] = Game();
+    const std::vector<std::vector<uint8_t>> garbage = {
+        {},
+        {3},
+        {3, 3, 0},                                     // a header cut short
+        {3, 3, 0, 0, 7},                               // a turn cut short: zeros for the rest
+        {3, 9, 0, 0, 1, 0, 0, 0, 0, 0xFF, 0x7F, 'x'},  // a chat string longer than its frame
+        {3, 9, 0, 0, 1, 0, 0, 0, 0, 0x00, 0x80},       // a negative string length
+        {3, 99, 0, 0, 1, 2, 3},                        // unknown flag
+        {77, 1, 0, 0},                                 // unknown category
+        {2, 6, 0, 0, 200, 1, 0, 0, 0},                 // more ids announced than sent
+        std::vector<uint8_t>(4096, 3),                 // over the size limit
+    };
+    for (const auto& g : garbage) {
+        Send(red, g);
+        Send(blue, g);
+    }
+    const GameTable* t = server->TableOfPlayer(red.Id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->Playing);
+    EXPECT_TRUE(t->Moves.empty());
+    EXPECT_EQ(blue.Conn->Count(C::CategoryGame, C::FlagGameChat), 0u);
+    // The short online-status question is answered for the ids it does carry.
+    In online(red.Conn->Last(C::CategoryLobby, C::FlagLobbyCheckOnline));
+    EXPECT_EQ(online.R.GetByte(), 1);
+    Send(red, Turn(0x02040207));
+    EXPECT_EQ(t->Moves.size(), 1u);
+}
+
 TEST_F(Direct, LongGameIsDrawnByForce) {
     ServerSettings s;
     s.MaxMoves = 4;
