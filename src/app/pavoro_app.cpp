@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/client_runtime.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/desktop/file_preferences.h"
 #include "platform/desktop/secret_credential_store.h"
@@ -129,7 +130,14 @@ int PavoroApp::Run() {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
     BuildScene(mEngine);
-    if (!mOptions.serverUrl.empty()) EngineLog::Info("game server: " + mOptions.serverUrl);
+    ClientRuntime::Options ro;
+    ro.serverUrl = mOptions.serverUrl;
+    ro.withAudio = !mOptions.headless;
+    ClientRuntime runtime(mEngine, ro);
+    if (!runtime.Ok()) {
+        EngineLog::Error(runtime.Error());
+        return 2;
+    }
 
     const double frameDt = 1.0 / mEngine.TargetFrameRate();
     long frame = 0;

@@ -1,0 +1,124 @@
+#include "app/client_runtime.h"
+
+#include "api/api.h"
+#include "core/setting_data.h"
+#include "i18n/language_manager.h"
+#include "i18n/language_utils.h"
+#include "net/client_config.h"
+#include "net/websocket.h"
+#include "platform/audio/sdl_audio_device.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/widgets.h"
+#include "platform/http/http.h"
+#include "platform/services.h"
+#include "platform/ws/beast_web_socket.h"
+#include "protocol/handlers/handler_table.h"
+#include "ui/audio_manager.h"
+#include "ui/loading_panel.h"
+#include "ui/msg_dialog.h"
+#include "ui/msg_text.h"
+#include "ui/music_manager.h"
+#include "ui/processing_dialog.h"
+
+namespace {
+
+// Drives the loaders that deliver on the main thread: one socket event and the finished
+// downloads, every frame.
+class FramePump : public Node {
+public:
+    Kesto::Websocket* socket = nullptr;
+    Kesto::Http* http = nullptr;
+
+protected:
+    void OnFrame(float) override {
+        if (socket) socket->Update();
+        if (http) http->Update();
+    }
+};
+
+Routine ReconnectAfter(Kesto::Websocket* socket, float seconds) {
+    co_await WaitSeconds(seconds);
+    socket->ReConnect();
+}
+
+}  // namespace
+
+ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(engine) {
+    SettingData::Init();
+    mLanguage = std::make_unique<LanguageManager>();
+    mHttp = std::make_unique<Kesto::Http>();
+
+    Node* canvas = engine.Canvas();
+    MsgText::Create(canvas);
+    MsgDialog::Create(canvas);
+    ProcessingDialog::Create(canvas);
+    LoadingPanel::Create(canvas);
+    API::ShowLoading = [] { LoadingPanel::Show(); };
+    API::HideLoading = [] { LoadingPanel::Hide(); };
+
+    auto* audio = canvas->AddChild<AudioManager>("AudioManager");
+    auto* music = canvas->AddChild<MusicManager>("MusicManager");
+    if (options.withAudio) {
+        mAudio = std::make_unique<SdlAudioDevice>();
+        if (mAudio->Available()) {
+            const std::string folder = Platform::Assets().Root() + "/sounds";
+            audio->LoadSources(*mAudio, folder);
+            music->LoadSource(*mAudio, folder);
+        }
+    }
+    AudioManager::SceneLoaded();
+
+    mStatus = canvas->AddChild<Label>("ConnectionStatus");
+    mStatus->SetAnchors({0, 1}, {1, 1});
+    mStatus->SetPivot({0.5f, 1});
+    mStatus->SetAnchoredPosition({0, -300});
+    mStatus->SetSizeDelta({0, 40});
+    mStatus->SetFontSize(26);
+    mStatus->SetColor(Color::FromRgb(0x9A9A9A));
+    mStatus->SetText(LanguageUtils::L("Connecting..."));
+
+    std::string error;
+    auto config = Kesto::ClientConfig::Load(Platform::Assets(), &error);
+    if (!config) {
+        mError = "client settings: " + error;
+        return;
+    }
+    if (!options.serverUrl.empty() && !config->OverrideServer(options.serverUrl)) {
+        mError = "not a ws:// or wss:// address: " + options.serverUrl;
+        return;
+    }
+
+    Kesto::EndPoint::SetLogSink([](const std::string& line) { EngineLog::Info(line); });
+    mSocket = std::make_unique<Kesto::Websocket>();
+    mSocket->Configure(*config);
+    mSocket->SetHandlerSource(CreateAllHandlers);
+    mSocket->SetClientFactory(BeastWebSocketFactory());
+    mSocket->ConnectionCallback = [this](bool connected) { OnConnection(connected); };
+
+    auto* pump = canvas->AddChild<FramePump>("FramePump");
+    pump->socket = mSocket.get();
+    pump->http = mHttp.get();
+
+    mSocket->Start();
+    mOk = true;
+}
+
+ClientRuntime::~ClientRuntime() {
+    API::ShowLoading = nullptr;
+    API::HideLoading = nullptr;
+    if (mSocket) mSocket->ConnectionCallback = nullptr;
+}
+
+void ClientRuntime::OnConnection(bool connected) {
+    if (connected) {
+        EngineLog::Info("connected to the game server");
+        mStatus->SetText(LanguageUtils::L("Connected"));
+        return;
+    }
+    EngineLog::Info("no connection to the game server; trying again in 5 s");
+    mStatus->SetText(LanguageUtils::L("Connecting..."));
+    // Retry without limit while the server stays unreachable.
+    mStatus->StartRoutine(ReconnectAfter(mSocket.get(), ReconnectSeconds));
+}
