@@ -447,9 +447,13 @@ void SdlBackend::DrawQuad(SDL_Texture* tex, Rect r, Color color, float rotation,
             // A fan clockwise from twelve o'clock, its outer points on the rectangle's edge.
             const SDL_Color c{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
             const float cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
+            // The node's turn (anticlockwise on screen, whose y grows downwards).
+            const float turn = -rotation * 3.14159265f / 180.0f;
+            const float cosT = std::cos(turn), sinT = std::sin(turn);
             auto vertex = [&](float x, float y) {
                 SDL_Vertex v;
-                v.position = {x, y};
+                const float dx = x - cx, dy = y - cy;
+                v.position = {cx + dx * cosT - dy * sinT, cy + dx * sinT + dy * cosT};
                 v.color = c;
                 // SDL refuses the whole fan if rounding puts a coordinate just outside 0..1.
                 v.tex_coord = {std::clamp((x - dst.x) / dst.w, 0.0f, 1.0f), std::clamp((y - dst.y) / dst.h, 0.0f, 1.0f)};

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/widgets.h"
@@ -210,6 +211,41 @@ TEST_F(SdlBackendTest, TheCanvasFollowsAResizedWindow) {
     EXPECT_NEAR(engine.MainCamera().Aspect(), static_cast<float>(backend.OutputWidth()) / backend.OutputHeight(), 1e-4);
     EXPECT_NEAR(engine.CanvasScale(),
                 std::min(backend.OutputWidth() / 750.0f, backend.OutputHeight() / 1334.0f), 1e-4);
+}
+
+// A spinner: a ring sprite, radial fill, of several sizes and windows, turned about its centre.
+TEST_F(SdlBackendTest, RadialRingFillsAtEverySizeAndTurnsWithTheNode) {
+    for (auto [w, h] : {std::pair{375, 667}, std::pair{450, 800}}) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        SDL_SetWindowSize(backend.Window(), w, h);
+        SDL_PushEvent(&e);
+        ASSERT_TRUE(backend.PumpEvents(engine));
+        const int cx = w / 2, cy = h / 2;
+        for (float size : {60.0f, 72.0f, 80.0f, 90.0f, 96.0f, 120.0f, 200.0f}) {
+            auto* ring = engine.Canvas()->AddChild<Image>("Ring");
+            ring->SetSprite("shape/ring");
+            ring->SetSizeDelta({size, size});
+            ring->SetColor(Color::FromRgb(0xFFFFFF));
+            ring->SetFillAmount(0.875f);
+            engine.Frame(1.0 / 60);
+            // The ring's band, 10% in from its edge.
+            const int r = static_cast<int>(size * 0.5f * engine.CanvasScale() * 0.9f);
+            EXPECT_GT(Pixel(cx + r, cy).r, 64) << w << " " << size;   // three o'clock: filled
+            EXPECT_GT(Pixel(cx, cy + r).r, 64) << w << " " << size;   // six o'clock: filled
+            EXPECT_EQ(Pixel(cx - 3, cy - r).r, 0) << w << " " << size;  // just left of twelve: the gap
+            EXPECT_EQ(Pixel(cx, cy).r, 0) << w << " " << size;         // the hole
+
+            // Turned a quarter anticlockwise, the gap stands just below nine o'clock.
+            ring->SetLocalRotation(90);
+            engine.Frame(1.0 / 60);
+            EXPECT_EQ(Pixel(cx - r, cy + 3).r, 0) << w << " " << size;
+            EXPECT_GT(Pixel(cx, cy - r).r, 64) << w << " " << size;  // twelve o'clock is now filled
+            ring->Destroy();
+            engine.Frame(1.0 / 60);
+        }
+    }
 }
 
 }  // namespace
