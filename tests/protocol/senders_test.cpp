@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@ namespace {
 const std::string Key = "Tk8$vQ3pWn+5rJ?x";
 
 Bytes Str(const std::string& s) {
-    Bytes b{static_cast<uint8_t>(s.size() & 0xFF), static_cast<uint8_t>(s.size() >> 8)};
-    b.insert(b.end(), s.begin(), s.end());
+    Bytes b(2 + s.size());
+    b[0] = static_cast<uint8_t>(s.size() & 0xFF);
+    b[1] = static_cast<uint8_t>(s.size() >> 8);
+    std::copy(s.begin(), s.end(), b.begin() + 2);
     return b;
 }
 

@@ -241,8 +241,11 @@ private:
                 req.set(beast::http::field::user_agent, "pavoro");
                 if (!sub.empty()) req.set(beast::http::field::sec_websocket_protocol, sub);
             }));
-            ws.control_callback([self](websocket::frame_type kind, beast::string_view) {
-                if (kind == websocket::frame_type::ping && self->mEvents.OnPing) self->mEvents.OnPing();
+            // The stream keeps this callback: a shared pointer here would keep the session alive forever.
+            // It runs only inside a read, which holds the session.
+            Session* raw = this;
+            ws.control_callback([raw](websocket::frame_type kind, beast::string_view) {
+                if (kind == websocket::frame_type::ping && raw->mEvents.OnPing) raw->mEvents.OnPing();
             });
             ws.read_message_max(16 * 1024 * 1024);
             std::string host = mAddress.Host + ":" + mAddress.Port;

@@ -35,8 +35,10 @@ struct TestWsServer::Impl : std::enable_shared_from_this<TestWsServer::Impl> {
 
         void Start() {
             auto self = shared_from_this();
-            ws.control_callback([self](websocket::frame_type kind, beast::string_view) {
-                if (kind == websocket::frame_type::ping) self->owner.Note([&] { ++self->owner.pings; });
+            // Held by the stream itself, so no shared pointer (that would be a cycle).
+            Impl* impl = &owner;
+            ws.control_callback([impl](websocket::frame_type kind, beast::string_view) {
+                if (kind == websocket::frame_type::ping) impl->Note([&] { ++impl->pings; });
             });
             ws.async_accept([self](beast::error_code ec) {
                 if (ec) {
@@ -159,7 +161,7 @@ struct TestWsServer::Impl : std::enable_shared_from_this<TestWsServer::Impl> {
     int sessions = 0;
     int pings = 0;
     int pending = 0;
-    bool stopping = false;
+    bool finished = false;
     std::vector<Frame> received;
 };
 
@@ -172,7 +174,10 @@ TestWsServer::TestWsServer(Options options, uint16_t port) : mImpl(std::make_sha
     mImpl->acceptor.bind(at);
     mImpl->acceptor.listen();
     mImpl->Accept();
-    mImpl->thread = std::thread([impl = mImpl.get()] { impl->ioc.run(); });
+    mImpl->thread = std::thread([impl = mImpl.get()] {
+        impl->ioc.run();
+        impl->Note([&] { impl->finished = true; });
+    });
 }
 
 TestWsServer::~TestWsServer() {
@@ -183,11 +188,10 @@ TestWsServer::~TestWsServer() {
         for (auto& s : impl->muted) s.close(ignored);
         impl->current.reset();
         impl->muted.clear();
-        impl->Note([&] { impl->stopping = true; });
     });
-    // The sockets are closed on the server's thread before it stops.
-    mImpl->Wait(std::chrono::seconds(2), [&] { return mImpl->stopping; });
-    mImpl->ioc.stop();
+    // With every socket closed the pending operations finish as aborted and run() returns by
+    // itself, releasing what they hold; stop() only if that does not happen in time.
+    if (!mImpl->Wait(std::chrono::seconds(2), [&] { return mImpl->finished; })) mImpl->ioc.stop();
     mImpl->thread.join();
 }
 
