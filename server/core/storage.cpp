@@ -364,27 +364,30 @@ FollowResult Storage::Follow(int32_t userId, int32_t targetId, int32_t maxFollow
         Bind(st, 2, targetId);
         ok = st && sqlite3_step(st) == SQLITE_DONE;
     }
-    if (ok) {
-        sqlite3_stmt* st = Prepare(
-            "UPDATE players SET friend_version=friend_version+1 WHERE id=?1 RETURNING friend_version");
-        Reset r(st);
-        Bind(st, 1, userId);
-        int32_t version = sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-        }
-        sqlite3_stmt* log = Prepare("INSERT INTO follow_log(user_id, version, target_id, is_confirm) VALUES(?1,?2,?3,1)");
-        Reset r2(log);
-        Bind(log, 1, userId);
-        Bind(log, 2, version);
-        Bind(log, 3, targetId);
-        ok = version > 0 && sqlite3_step(log) == SQLITE_DONE;
-    }
+    ok = ok && LogFollowChange(userId, targetId, true);
     if (ok) {
         Commit();
         return FollowResult::Followed;
     }
     Exec("ROLLBACK");
     return FollowResult::Failed;
+}
+
+// One more version of `userId`'s followed list, and the change that made it.
+bool Storage::LogFollowChange(int32_t userId, int32_t targetId, bool isConfirm) {
+    sqlite3_stmt* st = Prepare("UPDATE players SET friend_version=friend_version+1 WHERE id=?1 RETURNING friend_version");
+    Reset r(st);
+    Bind(st, 1, userId);
+    int32_t version = sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    sqlite3_stmt* log = Prepare("INSERT INTO follow_log(user_id, version, target_id, is_confirm) VALUES(?1,?2,?3,?4)");
+    Reset r2(log);
+    Bind(log, 1, userId);
+    Bind(log, 2, version);
+    Bind(log, 3, targetId);
+    Bind(log, 4, isConfirm ? 1 : 0);
+    return version > 0 && sqlite3_step(log) == SQLITE_DONE;
 }
 
 bool Storage::Unfollow(int32_t userId, int32_t targetId) {
@@ -397,21 +400,7 @@ bool Storage::Unfollow(int32_t userId, int32_t targetId) {
         Bind(st, 2, targetId);
         ok = st && sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
     }
-    if (ok) {
-        sqlite3_stmt* st = Prepare(
-            "UPDATE players SET friend_version=friend_version+1 WHERE id=?1 RETURNING friend_version");
-        Reset r(st);
-        Bind(st, 1, userId);
-        int32_t version = sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-        }
-        sqlite3_stmt* log = Prepare("INSERT INTO follow_log(user_id, version, target_id, is_confirm) VALUES(?1,?2,?3,0)");
-        Reset r2(log);
-        Bind(log, 1, userId);
-        Bind(log, 2, version);
-        Bind(log, 3, targetId);
-        ok = version > 0 && sqlite3_step(log) == SQLITE_DONE;
-    }
+    ok = ok && LogFollowChange(userId, targetId, false);
     if (ok) {
         Commit();
         return true;

@@ -134,6 +134,7 @@ public:
     void Commit();
 
 private:
+    bool LogFollowChange(int32_t userId, int32_t targetId, bool isConfirm);
     class Stmt;
     sqlite3_stmt* Prepare(const char* sql);
     bool Exec(const char* sql);
