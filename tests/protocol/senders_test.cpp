@@ -40,6 +40,7 @@ protected:
         Platform::ResetToFakes();
         UserData::Me.reset();
         endpoint.SetClientFactory(factory.Make());
+        endpoint.IsDebug = false;
         endpoint.DevServer = {Kesto::WebsocketProtocol::WS, "127.0.0.1", 1, "/"};
         endpoint.EncriptKey = Key;
         endpoint.ClientVersion = 1;
@@ -213,6 +214,7 @@ TEST(SendersWithoutConnection, DropQuietly) {
     AuthSender::SendSignIn("d", "n", "");
     FakeWebSocketFactory factory;
     Kesto::Websocket endpoint;
+    endpoint.IsDebug = false;
     endpoint.SetClientFactory(factory.Make());
     endpoint.Start();  // connecting, not open yet
     GameSender::SendReady();
