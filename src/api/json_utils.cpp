@@ -6,12 +6,14 @@
 
 namespace {
 
-const nlohmann::json& EmptyArray() {
-    static const nlohmann::json empty = nlohmann::json::array();
+using Json = JsonUtils::Json;
+
+const Json& EmptyArray() {
+    static const Json empty = Json::array();
     return empty;
 }
 
-const nlohmann::json* FindKey(const nlohmann::json& object, std::string_view key) {
+const Json* FindKey(const Json& object, std::string_view key) {
     if (!object.is_object()) return nullptr;
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
@@ -43,7 +45,7 @@ void WriteString(const std::string& text, std::string& out) {
     out.push_back('"');
 }
 
-void WriteValue(const nlohmann::json& value, std::string& out) {
+void WriteValue(const Json& value, std::string& out) {
     if (value.is_array()) {
         out += "[ ";
         bool first = true;

@@ -10,7 +10,9 @@
 // is not a whole number in range reads as 0. Nothing here throws.
 class JsonUtils {
 public:
-    using Json = nlohmann::json;
+    // Objects keep their keys in the order read or added, so what the client writes back
+    // lists the fields in the order it received or set them.
+    using Json = nlohmann::ordered_json;
 
     // The parsed text; a discarded value (IsValid false) when it is not JSON.
     static Json Parse(std::string_view text);

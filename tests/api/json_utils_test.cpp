@@ -59,3 +59,17 @@ TEST(JsonUtils, WriterQuotesEveryLeafAndReadsBack) {
     nlohmann::json odd = {{"k", std::string("a\x01" "b")}};
     EXPECT_TRUE(JsonUtils::IsValid(JsonUtils::Parse(JsonUtils::Write(odd))));
 }
+
+TEST(JsonUtils, ObjectsAreWrittenWithTheirKeysInTheOrderGiven) {
+    // A followed-players record as the client writes it, and a profile read, edited and written back.
+    JsonUtils::Json record = JsonUtils::Json::object();
+    record["userId"] = 5;
+    record["userName"] = "Ann";
+    record["locale"] = "vn";
+    record["avatar"] = "0";
+    EXPECT_EQ(JsonUtils::Write(record), R"({"userId":"5", "userName":"Ann", "locale":"vn", "avatar":"0"})");
+
+    auto profile = JsonUtils::Parse(R"({"id":7,"userName":"b","heart":3,"elo":1200,"avatar":"0"})");
+    profile["heart"] = JsonUtils::GetInt(profile, "heart") + 1;
+    EXPECT_EQ(JsonUtils::Write(profile), R"({"id":"7", "userName":"b", "heart":"4", "elo":"1200", "avatar":"0"})");
+}
