@@ -87,7 +87,8 @@ int64_t JsonUtils::ParseLong(std::string_view text) {
     size_t b = 0, e = text.size();
     while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r' || text[b] == '\n')) ++b;
     while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n')) --e;
-    if (b < e && text[b] == '+') ++b;
+    // One sign at most: "+-5" is not a number.
+    if (b < e && text[b] == '+' && !(b + 1 < e && text[b + 1] == '-')) ++b;
     int64_t v = 0;
     auto [end, ec] = std::from_chars(text.data() + b, text.data() + e, v);
     if (ec != std::errc() || end != text.data() + e || b == e) return 0;

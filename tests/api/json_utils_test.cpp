@@ -73,3 +73,27 @@ TEST(JsonUtils, ObjectsAreWrittenWithTheirKeysInTheOrderGiven) {
     profile["heart"] = JsonUtils::GetInt(profile, "heart") + 1;
     EXPECT_EQ(JsonUtils::Write(profile), R"({"id":"7", "userName":"b", "heart":"4", "elo":"1200", "avatar":"0"})");
 }
+
+TEST(JsonUtils, ParseLongTakesOnlyOneOptionalSign) {
+    struct Case {
+        const char* text;
+        int64_t value;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"42", 42},
+                                                     {" -42 ", -42},
+                                                     {"+42", 42},
+                                                     {"\t7\n", 7},
+                                                     {"+-5", 0},
+                                                     {"-+5", 0},
+                                                     {"++5", 0},
+                                                     {"--5", 0},
+                                                     {"+", 0},
+                                                     {"-", 0},
+                                                     {"", 0},
+                                                     {"1 2", 0},
+                                                     {"9223372036854775807", 9223372036854775807LL},
+                                                     {"9223372036854775808", 0}}) {
+        EXPECT_EQ(JsonUtils::ParseLong(c.text), c.value) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(JsonUtils::GetInt(JsonUtils::Parse(R"({"heart":"+-3"})"), "heart"), 0);
+}
