@@ -24,9 +24,15 @@ std::string Unquote(std::string s) {
     return s;
 }
 
+// Open tags: each closing tag ends the latest open tag of its own kind, so a stray or
+// crossed "</b>" cannot end a colour (and "</color>" cannot end bold).
 struct Style {
-    bool bold = false;
-    std::optional<Color> color;
+    int boldDepth = 0;
+    std::vector<Color> colors;
+    bool Bold() const { return boldDepth > 0; }
+    std::optional<Color> Current() const {
+        return colors.empty() ? std::nullopt : std::optional<Color>(colors.back());
+    }
 };
 
 }  // namespace
@@ -57,14 +63,14 @@ std::optional<Color> ParseColor(const std::string& raw) {
 
 std::vector<TextRun> ParseRichText(const std::string& text) {
     std::vector<TextRun> runs;
-    std::vector<Style> stack{Style{}};
+    Style style;
     std::string pending;
     auto flush = [&] {
         if (pending.empty()) return;
         TextRun r;
         r.text = std::move(pending);
-        r.bold = stack.back().bold;
-        r.color = stack.back().color;
+        r.bold = style.Bold();
+        r.color = style.Current();
         runs.push_back(std::move(r));
         pending.clear();
     };
@@ -78,19 +84,18 @@ std::vector<TextRun> ParseRichText(const std::string& text) {
         bool handled = true;
         if (lower == "b") {
             flush();
-            Style s = stack.back();
-            s.bold = true;
-            stack.push_back(s);
-        } else if (lower == "/b" || lower == "/color") {
+            ++style.boldDepth;
+        } else if (lower == "/b") {
             flush();
-            if (stack.size() > 1) stack.pop_back();
+            if (style.boldDepth > 0) --style.boldDepth;
+        } else if (lower == "/color") {
+            flush();
+            if (!style.colors.empty()) style.colors.pop_back();
         } else if (lower.rfind("color=", 0) == 0) {
             auto c = ParseColor(tag.substr(6));
             if (c) {
                 flush();
-                Style s = stack.back();
-                s.color = c;
-                stack.push_back(s);
+                style.colors.push_back(*c);
             } else {
                 handled = false;
             }
@@ -107,8 +112,8 @@ std::vector<TextRun> ParseRichText(const std::string& text) {
                 TextRun r;
                 r.spriteSheet = sheet;
                 r.spriteIndex = static_cast<int>(n);
-                r.bold = stack.back().bold;
-                r.color = stack.back().color;
+                r.bold = style.Bold();
+                r.color = style.Current();
                 runs.push_back(std::move(r));
             } else {
                 handled = false;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rich_text.h"
@@ -268,6 +272,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, RichText, ::testing::Values(
     RichCase{"hi <sprite=\"EmojiOne\" index=12> there", "hi  there", 3},
     RichCase{"1 < 2 and <i>x</i> <color=nope>y", "1 < 2 and <i>x</i> <color=nope>y", 1},
     RichCase{"unclosed <b", "unclosed <b", 1}));
+
+// Each closing tag ends its own kind only: a stray or crossed one leaves the other style alone.
+struct StyleCase {
+    const char* text;
+    std::vector<std::tuple<std::string, bool, bool>> runs;  // text, bold, coloured
+};
+
+class RichTextStyles : public ::testing::TestWithParam<StyleCase> {};
+
+TEST_P(RichTextStyles, ClosingTagsEndTheirOwnKind) {
+    std::vector<std::tuple<std::string, bool, bool>> got;
+    for (const TextRun& r : ParseRichText(GetParam().text)) got.emplace_back(r.text, r.bold, r.color.has_value());
+    EXPECT_EQ(got, GetParam().runs) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RichTextStyles, ::testing::Values(
+    StyleCase{"<color=red>a</b>b</color>c", {{"a", false, true}, {"b", false, true}, {"c", false, false}}},
+    StyleCase{"<b>a</color>b</b>c", {{"a", true, false}, {"b", true, false}, {"c", false, false}}},
+    StyleCase{"<color=red>a<b>b</color>c</b>d",
+              {{"a", false, true}, {"b", true, true}, {"c", true, false}, {"d", false, false}}},
+    StyleCase{"<b><b>a</b>b</b>c", {{"a", true, false}, {"b", true, false}, {"c", false, false}}},
+    StyleCase{"<color=red><color=#0000FF>a</color>b</color>c",
+              {{"a", false, true}, {"b", false, true}, {"c", false, false}}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(RichText, NestedColoursReturnToTheOuterOne) {
+    auto runs = ParseRichText("<color=red><color=#0000FF>a</color>b</color>");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].color, Color::FromRgb(0x0000FF));
+    EXPECT_EQ(runs[1].color, Color::FromRgb(0xFF0000));
+}
 
 TEST(RichText, RunsCarryStyle) {
     auto runs = ParseRichText("<b>A<color=#FF000080>B</color></b><sprite=\"EmojiOne\" index=3>");
