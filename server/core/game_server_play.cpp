@@ -208,7 +208,14 @@ void GameServer::HandleReady(int32_t playerId) {
     }
     t->Seats[seat].Ready = true;
     SendToRoom(*t, Frame(C::CategoryGame, C::FlagGameReady).Byte(0).Int(playerId).Bytes());
-    if (t->Seats[OtherSeat(seat)].Ready) StartGame(*t);
+    // Clients unready both seats at every end of a game, the bot's too, and take the staked heart
+    // off when a ready reply finds both seats ready: so the bot says it is ready again, each game.
+    Seat& other = t->Seats[OtherSeat(seat)];
+    if (other.IsBot && !other.Ready) {
+        other.Ready = true;
+        SendToRoom(*t, Frame(C::CategoryGame, C::FlagGameReady).Byte(0).Int(other.PlayerId).Bytes());
+    }
+    if (other.Ready) StartGame(*t);
 }
 
 void GameServer::StartGame(GameTable& t) {
@@ -339,7 +346,8 @@ void GameServer::FinishGame(GameTable& t, int winnerSeat, const std::array<int32
     m.Views = t.ViewsThisGame;
     mStorage.SaveMatch(m);
     mStorage.Commit();
-    for (Seat& s : t.Seats) s.Ready = s.IsBot;
+    // Both seats unready, as every client shows them now (the bot's included).
+    for (Seat& s : t.Seats) s.Ready = false;
     // Players whose connection is gone leave once their game is over.
     for (const Seat& s : t.Seats) {
         if (s.IsBot || !s.Taken()) continue;

@@ -1,6 +1,8 @@
 // The game logic driven directly, with a hand-moved clock: clocks, throttling, seats, the bot.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "rules/move_gen.h"
 #include "server/core/game_server.h"
 #include "server/core/storage.h"
@@ -10,6 +12,63 @@
 using namespace proto;
 
 namespace {
+
+// The hearts a client shows, worked out from the messages it gets the way its handlers do: the
+// sign-in reply sets them, a ready reply that finds both seats ready takes the stake, a mate, a loss
+// or a leave during a game gives it back to the seated winner; every end unreadies both seats.
+int32_t ClientHearts(const FakeConnection& c, int32_t me) {
+    int32_t heart = 0;
+    std::array<int32_t, 2> ids{};
+    std::array<bool, 2> ready{};
+    std::array<uint8_t, 2> colors{};
+    uint8_t toMove = 1;
+    auto playing = [&] { return ids[0] && ids[1] && ready[0] && ready[1]; };
+    auto seated = [&] { return me != 0 && (ids[0] == me || ids[1] == me); };
+    auto myColor = [&] { return ids[0] == me ? colors[0] : ids[1] == me ? colors[1] : 0; };
+    auto end = [&] { ready = {false, false}; };
+    for (const auto& f : c.Binary) {
+        In in(f);
+        const int header = in.Cat() << 8 | in.Flag();
+        if (header == (C::CategoryAuth << 8 | C::FlagAuthSignIn)) {
+            SignInReply r = ReadSignIn(f);
+            if (r.Result == 0) heart = r.Heart;
+        } else if (header == (C::CategoryGame << 8 | C::FlagGameMatch)) {
+            MatchStart m = ReadMatchStart(f);
+            for (int i = 0; i < 2; ++i) {
+                ids[i] = m.Seats[i] ? m.Seats[i]->Id : 0;
+                ready[i] = m.Seats[i] && m.Seats[i]->Ready;
+                colors[i] = m.Seats[i] ? m.Seats[i]->Color : 0;
+            }
+            toMove = m.ToMove == 2 ? 2 : 1;
+        } else if (header == (C::CategoryGame << 8 | C::FlagGameReady)) {
+            const uint8_t result = in.R.GetByte();
+            const int32_t id = in.R.GetInt();
+            if (result != 0) continue;
+            for (int i = 0; i < 2; ++i)
+                if (ids[i] == id) ready[i] = true;
+            if (playing() && seated()) --heart;
+        } else if (header == (C::CategoryGame << 8 | C::FlagGameTurn)) {
+            TurnMsg t = ReadTurn(f);
+            toMove = toMove == 1 ? 2 : 1;
+            if (t.Mate != 1) continue;
+            if (seated() && playing() && toMove != myColor()) ++heart;
+            end();
+        } else if (header == (C::CategoryGame << 8 | C::FlagGameLose)) {
+            if (seated() && playing() && in.R.GetInt() != me) ++heart;
+            end();
+        } else if (header == (C::CategoryGame << 8 | C::FlagGameDrawResponse)) {
+            if (in.R.GetByte() != 0) end();
+        } else if (header == (C::CategoryGame << 8 | C::FlagGameForceDraw)) {
+            end();
+        } else if (header == (C::CategoryLobby << 8 | C::FlagLobbyLeaveRoom)) {
+            const int32_t u = in.R.GetInt();
+            if (seated() && u != me && (ids[0] == u || ids[1] == u) && playing()) ++heart;
+            for (int i = 0; i < 2; ++i)
+                if (ids[i] == u) ids[i] = 0;
+        }
+    }
+    return heart;
+}
 
 class Direct : public ::testing::Test {
 protected:
@@ -335,6 +394,46 @@ TEST_F(Direct, CoveredDealIsSentAsStartWords) {
     pos.IsTovik = true;
     for (int32_t w : m.StartPos) pos.Place(w);
     EXPECT_EQ(pos, server->TableOfPlayer(red.Id)->Start);
+}
+
+TEST_F(Direct, ClientHeartsFollowTheServerOverRematches) {
+    // Against the bot: two games, each resigned, then a third under way.
+    {
+        ServerSettings s;
+        s.BotWaitSeconds = 5;
+        Make(s);
+        Player p = Join("solo");
+        Send(p, Match(0));
+        host.Time += 5;
+        server->Tick();
+        for (int game = 0; game < 3; ++game) {
+            Send(p, Ready());
+            ASSERT_TRUE(server->TableOfPlayer(p.Id)->Playing) << game;
+            EXPECT_EQ(ClientHearts(*p.Conn, p.Id), storage->GetPlayer(p.Id)->Heart) << "game " << game;
+            if (game < 2) Send(p, Plain(C::CategoryGame, C::FlagGameLose));
+            EXPECT_EQ(ClientHearts(*p.Conn, p.Id), storage->GetPlayer(p.Id)->Heart) << "after game " << game;
+        }
+    }
+    // Two players: a resigned game, an agreed draw, then one leaves a running game.
+    Make();
+    auto [red, blue] = Game();
+    auto check = [&](const char* when) {
+        for (const Player* p : {&red, &blue})
+            EXPECT_EQ(ClientHearts(*p->Conn, p->Id), storage->GetPlayer(p->Id)->Heart) << when;
+    };
+    check("first game");
+    Send(blue, Plain(C::CategoryGame, C::FlagGameLose));
+    check("resigned");
+    Send(red, Ready());
+    Send(blue, Ready());
+    check("second game");
+    Send(red, Plain(C::CategoryGame, C::FlagGameDraw));
+    Send(blue, Answer(C::FlagGameDrawResponse, true));
+    check("drawn");
+    Send(red, Ready());
+    Send(blue, Ready());
+    Send(red, Plain(C::CategoryLobby, C::FlagLobbyLeaveRoom));
+    check("left");
 }
 
 }  // namespace
