@@ -489,7 +489,7 @@ bool Engine::IsTouchOverInterface() const {
     for (const Touch& t : mTouches) {
         const Vec2 p = ScreenToCanvas(t.point);
         for (Node* n : ui)
-            if (n->BlocksTouches() && n->LayoutRect().Contains(p)) return true;
+            if (n->BlocksTouches() && n->LayoutRect().Contains(p) && VisibleThroughScrollViews(n, p)) return true;
     }
     return false;
 }

@@ -127,6 +127,32 @@ TEST(Input, RowsScrolledOutOfTheirListTakeNoTaps) {
     EXPECT_EQ(engine.HitTest({375, 767 - 50}), row);
 }
 
+TEST(Input, ARowScrolledOutOfItsListDoesNotHoldTheBoard) {
+    Engine engine;
+    auto* list = engine.Canvas()->AddChild<ScrollView>("List");
+    list->SetSizeDelta({400, 200});  // centred: y 567..767
+    list->Content()->SetSizeDelta({0, 1000});
+    auto* row = list->Content()->AddChild<Button>("Row");
+    row->SetAnchors({0, 1}, {1, 1});
+    row->SetPivot({0.5f, 1});
+    row->SetSizeDelta({0, 100});
+    row->SetAnchoredPosition({0, -300});  // y 367..467: under the list, over the board
+    auto* piece = engine.World()->AddChild("Piece");
+    piece->SetSizeDelta({1, 1});
+    int taps = 0;
+    piece->SetTapHandler([&] { ++taps; });
+
+    engine.TouchDown(1, {375, 400});  // where the hidden row would be
+    EXPECT_FALSE(engine.IsTouchOverInterface());
+    EXPECT_TRUE(engine.Tap(piece));
+    engine.TouchUp(1, false);
+    list->ScrollBy(300);  // the row now shows at y 667..767
+    engine.TouchDown(1, {375, 700});
+    EXPECT_TRUE(engine.IsTouchOverInterface());
+    EXPECT_FALSE(engine.Tap(piece));
+    EXPECT_EQ(taps, 1);
+}
+
 TEST(Input, BackKeyCountsOnTheFrameAfterItsRelease) {
     Engine engine;
     int calls = 0;
