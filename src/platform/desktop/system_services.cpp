@@ -1,9 +1,11 @@
 #include "platform/desktop/system_services.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -107,20 +109,40 @@ bool XdgUrlOpener::Open(const std::string& url) {
         EngineLog::Warning("url opener: refused a link that is not http, https or mailto");
         return false;
     }
+    // A pipe closed by a successful exec: a byte on it means the program could not be started.
+    int started[2];
+    if (::pipe2(started, O_CLOEXEC) != 0) return false;
     // Fork twice so that the browser is not our child and leaves no zombie behind.
     const pid_t child = ::fork();
-    if (child < 0) return false;
+    if (child < 0) {
+        ::close(started[0]);
+        ::close(started[1]);
+        return false;
+    }
     if (child == 0) {
+        ::close(started[0]);
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
             char* const argv[] = {const_cast<char*>(mProgram.c_str()), const_cast<char*>(url.c_str()), nullptr};
             ::execvp(argv[0], argv);
+            const char failed = 1;
+            (void)!::write(started[1], &failed, 1);
             ::_exit(127);
         }
         ::_exit(grandchild < 0 ? 1 : 0);
     }
+    ::close(started[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ok) {
+        char byte = 0;
+        ssize_t n;
+        while ((n = ::read(started[0], &byte, 1)) < 0 && errno == EINTR) {}
+        ok = n == 0;
+    }
+    ::close(started[0]);
+    if (!ok) EngineLog::Warning("url opener: could not start " + mProgram);
+    return ok;
 }

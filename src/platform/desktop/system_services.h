@@ -43,7 +43,8 @@ private:
 };
 
 // Opens http, https and mailto links with xdg-open, started directly (no shell) and not
-// waited for. Anything else, or text with spaces or control characters, is refused.
+// waited for; false when it could not be started. Anything else, or text with spaces or
+// control characters, is refused.
 class XdgUrlOpener : public IUrlOpener {
 public:
     explicit XdgUrlOpener(std::string program = "xdg-open") : mProgram(std::move(program)) {}

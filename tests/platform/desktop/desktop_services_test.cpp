@@ -233,6 +233,14 @@ TEST(XdgUrlOpener, PassesTheLinkAsOneArgumentWithoutAShell) {
     EXPECT_FALSE(fs::exists(marker));
 }
 
+TEST(XdgUrlOpener, AProgramThatCannotStartIsAFailure) {
+    TempDir dir;
+    const std::string notExecutable = dir.File("opener.sh");
+    { std::ofstream(notExecutable) << "#!/bin/sh\nexit 0\n"; }  // no execute permission
+    for (const std::string& program : {dir.File("missing-opener"), notExecutable})
+        EXPECT_FALSE(XdgUrlOpener(program).Open("https://example.org/")) << program;
+}
+
 TEST(SecretCredentialStore, WithoutASessionBusNothingIsKept) {
     TempDir home;
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pavoro-test-bus");
