@@ -27,6 +27,8 @@ void RoomData::Init() {
     IsTovik = true;
     UserTurn = PieceColor::Red;
     MoveState.clear();
+    // The capture list belongs to the moves: a stale entry would pair with the wrong move on undo.
+    EatState.clear();
     BoardData = RandomSource ? DealCoveredStart(RandomSource) : DealCoveredStart(FallbackRandom);
 }
 

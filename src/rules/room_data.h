@@ -76,7 +76,7 @@ public:
     static void Reset();
     // The standard start position (covered pieces with isHidden); empties MoveState, not EatState.
     static void Reset(bool isHidden);
-    // A locally dealt covered-variant start, Red to move.
+    // A locally dealt covered-variant start, Red to move, with no moves and no captures.
     static void Init();
     // The table as the server describes it: startPos words (covered variant only) and the moves
     // played so far. The caller sets IsTovik and UserTurn first.

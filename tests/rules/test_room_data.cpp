@@ -88,6 +88,21 @@ TEST_F(RoomDataTest, InitDealsEachColourItsOwnIdentities) {
     EXPECT_EQ(CountWords(RoomData::BoardData, true), 30);
 }
 
+TEST_F(RoomDataTest, InitStartsWithNoMovesAndNoCaptures) {
+    RoomData::Reset(false);
+    RoomData::Move(1, 2, 1, 9, 0, false);  // a capture recorded on the old table
+    RoomData::Init();
+    EXPECT_TRUE(RoomData::MoveState.empty());
+    EXPECT_TRUE(RoomData::EatState.empty());
+    // The first move of the new deal is taken back against its own record only.
+    const Position dealt = RoomData::BoardData;
+    ASSERT_TRUE(RoomData::Move(0, 3, 0, 4, 0, false));
+    RoomData::Undo(2);
+    EXPECT_EQ(RoomData::BoardData.At(0, 3), dealt.At(0, 3) & ~kCoveredBit);
+    EXPECT_EQ(RoomData::BoardData.At(0, 4), 0);
+    EXPECT_TRUE(RoomData::EatState.empty());
+}
+
 TEST_F(RoomDataTest, MoveRecordsCapturesAndUncovers) {
     RoomData::IsTovik = true;
     RoomData::Reset(true);
