@@ -254,7 +254,8 @@ int BinaryNode::AsInt() const {
     std::string_view t = mText;
     while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
     while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
-    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    // A leading '+' is a sign only before a digit ("+-3" is no number).
+    if (t.size() > 1 && t[0] == '+' && t[1] >= '0' && t[1] <= '9') t.remove_prefix(1);
     int32_t v = 0;
     return ParseWhole(t, v) ? v : 0;
 }

@@ -141,7 +141,8 @@ TEST(BinaryNode, ObjectsKeepInsertionOrderAndReplaceInPlace) {
 TEST(BinaryNode, TolerantReadingsOfLeafText) {
     struct IntCase { const char* text; int value; };
     for (const IntCase& c : {IntCase{"42", 42}, IntCase{"-7", -7}, IntCase{" 12 ", 12}, IntCase{"+3", 3},
-                             IntCase{"", 0}, IntCase{"x1", 0}, IntCase{"1.5", 0}, IntCase{"99999999999", 0}}) {
+                             IntCase{"", 0}, IntCase{"x1", 0}, IntCase{"1.5", 0}, IntCase{"99999999999", 0},
+                             IntCase{"+-3", 0}, IntCase{"++3", 0}, IntCase{"+", 0}, IntCase{"- 3", 0}}) {
         EXPECT_EQ(BinaryNode::Leaf(c.text).AsInt(), c.value) << c.text;
     }
     struct BoolCase { const char* text; bool value; };
