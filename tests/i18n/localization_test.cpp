@@ -135,3 +135,24 @@ TEST_F(LocalizationTest, InstantiatedScreensGetLabelsOfTheirOwn) {
     EXPECT_EQ(copied->Text(), "メッセージ");
     EXPECT_EQ(prototype->Find<Label>("Name")->Text(), "メッセージ");
 }
+
+TEST_F(LocalizationTest, LabelsRefreshInRegistrationOrder) {
+    Engine engine;
+    LanguageManager manager;
+    // Two components on one label: the text shows whichever was refreshed last.
+    Label* label = engine.Canvas()->AddChild<Label>("Both");
+    auto* first = label->AddComponent<Localization>("Message");
+    auto* second = label->AddComponent<Localization>("Close");
+    engine.Frame(0.016);
+    ASSERT_EQ(manager.LocalList(), (std::vector<Localization*>{first, second}));
+
+    manager.OnLanguageChanged("vi");
+    EXPECT_EQ(label->Text(), "Đóng");
+
+    // Registered again, the first one now comes last.
+    manager.RemoveLocalization(first);
+    manager.AddLocalization(first);
+    ASSERT_EQ(manager.LocalList(), (std::vector<Localization*>{second, first}));
+    manager.OnLanguageChanged("ja");
+    EXPECT_EQ(label->Text(), "メッセージ");
+}
