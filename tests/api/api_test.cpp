@@ -88,12 +88,20 @@ TEST_F(ApiTest, EveryOperationSendsItsQueryWithItsCacheRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
         sent.clear();
+        // An always-reloaded query goes to the server even with a text cached under its key,
+        // and, with cache time 0, leaves that text as it was.
+        const bool always = !c.lifetime;
+        if (always) CacheUtils::PutText(c.query, "stale", -1);
         std::vector<std::string> got;
         c.call([&](const std::string& r) { got.push_back(r); });
         ASSERT_EQ(sent, std::vector<std::string>{c.query});
         Reply("reply");
         EXPECT_EQ(got, std::vector<std::string>{"reply"});
-        EXPECT_EQ(StoredLifetime(c.query), c.lifetime);
+        if (always) {
+            EXPECT_EQ(CacheUtils::GetText(c.query), "stale");
+        } else {
+            EXPECT_EQ(StoredLifetime(c.query), c.lifetime);
+        }
 
         // The second call is answered from the cache when the reply was stored, else asked again.
         c.call([&](const std::string& r) { got.push_back(r); });
