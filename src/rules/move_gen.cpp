@@ -260,10 +260,7 @@ bool IsDangerCells(const int32_t* cells, bool tovik, int32_t color) {
     return false;
 }
 
-inline int32_t MovedWord(int32_t word, int to) {
-    return static_cast<int32_t>((static_cast<uint32_t>(word) & 0xFF00FFFBu) |
-                                (static_cast<uint32_t>(kT.X[to]) << 16) | (static_cast<uint32_t>(kT.Y[to]) << 20));
-}
+inline int32_t MovedWord(int32_t word, int to) { return MovedPieceData(word, kT.X[to], kT.Y[to]); }
 
 // The move tree walker: make and unmake on one working copy of the squares.
 class Walker {

@@ -62,6 +62,17 @@ constexpr int32_t SetPosition(int32_t piece, int32_t x, int32_t y) {
                                 (static_cast<uint32_t>(y & 0xF) << 20));
 }
 
+// The word after a move to (x, y): face up, same colour, type and reserved bits.
+constexpr int32_t MovedPieceData(int32_t piece, int32_t x, int32_t y) {
+    return static_cast<int32_t>((static_cast<uint32_t>(piece) & 0xFF00FFFBu) | (static_cast<uint32_t>(x & 0xF) << 16) |
+                                (static_cast<uint32_t>(y & 0xF) << 20));
+}
+// Colour, covered bit and type of `piece` on (x, y); everything else cleared.
+constexpr int32_t IdentityAt(int32_t piece, int32_t x, int32_t y) {
+    return static_cast<int32_t>((static_cast<uint32_t>(piece) & 0xFF07u) | (static_cast<uint32_t>(x & 0xF) << 16) |
+                                (static_cast<uint32_t>(y & 0xF) << 20));
+}
+
 // Move integer: byte 0 fromX, byte 1 fromY, byte 2 toX, byte 3 toY (each unsigned).
 constexpr int32_t MakeMove(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
     return static_cast<int32_t>((static_cast<uint32_t>(fromX) & 0xFF) | ((static_cast<uint32_t>(fromY) & 0xFF) << 8) |

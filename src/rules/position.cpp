@@ -22,6 +22,14 @@ Position StartPosition(bool isTovik, bool isHidden) {
     return pos;
 }
 
+Position TableStart(bool isTovik, const std::vector<int32_t>& words) {
+    if (!isTovik) return StartPosition(false, false);
+    Position pos;
+    pos.IsTovik = true;
+    for (int32_t word : words) pos.Place(word);
+    return pos;
+}
+
 Position DealCoveredStart(const std::function<int(int, int)>& range) {
     Position pos = StartPosition(true, true);
     std::vector<int32_t> pools[2];
@@ -41,7 +49,7 @@ Position DealCoveredStart(const std::function<int(int, int)>& range) {
         const int32_t drawn = pool[pick];
         pool.erase(pool.begin() + pick);
         // Keep this square's coordinates, take the drawn identity (colour, covered bit, type).
-        pos.Cells[sq] = (drawn & 0xFF07) | (word & 0x00FF0000);
+        pos.Cells[sq] = IdentityAt(drawn, sq % 9, sq / 9);
     }
     return pos;
 }
@@ -53,8 +61,7 @@ std::optional<AppliedMove> ApplyMove(Position& pos, int32_t fromX, int32_t fromY
     pos.Cells[Position::Index(fromX, fromY)] = 0;
     AppliedMove applied;
     applied.Captured = pos.Cells[Position::Index(toX, toY)];
-    applied.Moved = static_cast<int32_t>((static_cast<uint32_t>(word) & 0xFF00FFFBu) |
-                                         (static_cast<uint32_t>(toX) << 16) | (static_cast<uint32_t>(toY) << 20));
+    applied.Moved = MovedPieceData(word, toX, toY);
     pos.Cells[Position::Index(toX, toY)] = applied.Moved;
     return applied;
 }
@@ -69,6 +76,6 @@ bool UndoMove(Position& pos, int32_t move, int32_t captured) {
     const int32_t moved = pos.Cells[Position::Index(toX, toY)];
     // The captured word goes back first, so a move onto its own square does not lose the piece.
     pos.Cells[Position::Index(toX, toY)] = captured;
-    if (moved != 0) pos.Cells[Position::Index(fromX, fromY)] = (moved & 0xFF07) | (fromX << 16) | (fromY << 20);
+    if (moved != 0) pos.Cells[Position::Index(fromX, fromY)] = IdentityAt(moved, fromX, fromY);
     return true;
 }

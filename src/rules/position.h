@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "rules/piece_data.h"
 
@@ -53,6 +54,12 @@ struct AppliedMove {
 
 // The standard start position; with isHidden every piece but the two generals lies face down.
 Position StartPosition(bool isTovik, bool isHidden);
+
+// A table's start as the server or a match record gives it: in the covered variant an empty board
+// with every word on the square its own bits name (the later of two words on a square wins; 0 and
+// words naming no square of the board are dropped); in standard xiangqi the standard start, the
+// words ignored.
+Position TableStart(bool isTovik, const std::vector<int32_t>& words);
 
 // The covered variant's local deal: each colour's 15 covered identities shuffled over that colour's
 // 15 non-general start squares. `range(min, maxExclusive)` is a uniform integer source (an answer

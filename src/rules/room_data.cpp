@@ -37,13 +37,7 @@ void RoomData::InitWithData(const std::vector<int32_t>& startPos, const std::vec
     EatState.clear();
     IsReview = false;
     IsRequesting = false;
-    if (IsTovik) {
-        BoardData.Clear();
-        // Later words win a shared square; words naming no square of the board are dropped.
-        for (int32_t word : startPos) BoardData.Place(word);
-    } else {
-        Reset(false);
-    }
+    BoardData = TableStart(IsTovik, startPos);
     for (int32_t m : moves) Move(MoveFromX(m), MoveFromY(m), MoveToX(m), MoveToY(m), 0, false);
     if (BoardLoadCallback) BoardLoadCallback();
 }
@@ -136,14 +130,7 @@ void RoomData::LoadReview(const MatchRecord& given) {
     };
     User1 = seat(record.Seat1);
     User2 = seat(record.Seat2);
-    if (record.Type != 0) {
-        IsTovik = true;
-        BoardData.Clear();
-        for (int32_t word : record.StartBoardPos) BoardData.Place(word);
-    } else {
-        IsTovik = false;
-        Reset(false);
-    }
+    BoardData = TableStart(record.Type != 0, record.StartBoardPos);
     sState._reviewMoves = record.Moves;
     sState._reviewUserWin = record.UserWinId;
     if (BoardLoadCallback) BoardLoadCallback();
