@@ -9,9 +9,9 @@ std::string_view TrimChars(std::string_view s, std::string_view chars) {
     return s.substr(b, e - b + 1);
 }
 
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
-
 }  // namespace
+
+std::string_view TrimWhiteSpace(std::string_view s) { return TrimChars(s, " \t\n\v\f\r"); }
 
 std::vector<std::string> SplitCsvLine(std::string_view line) {
     std::vector<std::string> fields;
@@ -25,7 +25,7 @@ std::vector<std::string> SplitCsvLine(std::string_view line) {
             start = i + 1;
         }
     }
-    if (start < line.size()) fields.emplace_back(TrimChars(line.substr(start), kWhiteSpace));
+    if (start < line.size()) fields.emplace_back(TrimWhiteSpace(line.substr(start)));
     for (std::string& f : fields) {
         if (f.size() >= 2 && f.front() == '"' && f.back() == '"') f = f.substr(1, f.size() - 2);
     }

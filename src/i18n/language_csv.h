@@ -17,6 +17,9 @@ using LanguageTable = std::unordered_map<std::string, std::string>;
 //    (doubled quotes inside are kept as they are).
 std::vector<std::string> SplitCsvLine(std::string_view line);
 
+// `s` without leading and trailing white space (space, tab, line ends, vertical tab, form feed).
+std::string_view TrimWhiteSpace(std::string_view s);
+
 // Calls `onLine` for every line of `text`; lines end at LF, CR LF or CR.
 template <typename F>
 void ForEachLine(std::string_view text, F&& onLine) {

@@ -1,19 +1,8 @@
 #include "i18n/localization.h"
 
+#include "i18n/language_csv.h"
 #include "i18n/language_manager.h"
 #include "i18n/language_utils.h"
-
-namespace {
-
-std::string TrimWhiteSpace(const std::string& s) {
-    const char* ws = " \t\n\v\f\r";
-    size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
-}  // namespace
 
 Localization::~Localization() { Unregister(); }
 
@@ -25,7 +14,7 @@ void Localization::OnBecameActive() {
         mRegistered = true;
     }
     mText = dynamic_cast<Label*>(GetNode());
-    if (mText && Key.empty()) Key = TrimWhiteSpace(mText->Text());
+    if (mText && Key.empty()) Key = std::string(TrimWhiteSpace(mText->Text()));
     OnLanguageChanged();
 }
 
