@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "api/api.h"
@@ -114,10 +112,6 @@ TEST_F(ApiPictures, TwoFlagLoadsAreDeliveredInDownloadOrder) {
     if (!std::filesystem::exists(folder + "/vn.png") || !std::filesystem::exists(folder + "/jp.png")) {
         GTEST_SKIP() << "no flag pictures in " << folder;
     }
-    auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
     Kesto::Http http(std::make_unique<FakeHttpTransport>(&requests, &urls));
     std::vector<std::string> order;
     std::vector<Kesto::PictureRef> pictures;
@@ -130,9 +124,9 @@ TEST_F(ApiPictures, TwoFlagLoadsAreDeliveredInDownloadOrder) {
         pictures.push_back(std::move(p));
     });
     ASSERT_EQ(requests.size(), 2u);
-    FakeHttpTransport::Complete(requests[1], true, read(folder + "/jp.png"));
+    FakeHttpTransport::Complete(requests[1], true, ReadAll(folder + "/jp.png"));
     http.Update();
-    FakeHttpTransport::Complete(requests[0], true, read(folder + "/vn.png"));
+    FakeHttpTransport::Complete(requests[0], true, ReadAll(folder + "/vn.png"));
     http.Update();
     ASSERT_EQ(order, (std::vector<std::string>{"jp", "vn"}));
     ASSERT_TRUE(pictures[0] && pictures[1]);
