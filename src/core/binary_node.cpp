@@ -37,13 +37,13 @@ bool RoundTrips(std::string_view text) {
     }
 }
 
-void AppendU32(uint32_t v, std::vector<uint8_t>& out) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+template <typename U>
+void AppendLittleEndian(U v, std::vector<uint8_t>& out) {
+    for (size_t i = 0; i < sizeof(U); ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void AppendU64(uint64_t v, std::vector<uint8_t>& out) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+void AppendU32(uint32_t v, std::vector<uint8_t>& out) { AppendLittleEndian(v, out); }
+void AppendU64(uint64_t v, std::vector<uint8_t>& out) { AppendLittleEndian(v, out); }
 
 void AppendString(std::string_view s, std::vector<uint8_t>& out) {
     AppendVarUInt(static_cast<uint32_t>(s.size()), out);
@@ -163,21 +163,17 @@ private:
         return true;
     }
 
-    bool U32(uint32_t& v) {
-        if (Remaining() < 4) return false;
+    template <typename U>
+    bool LittleEndian(U& v) {
+        if (Remaining() < sizeof(U)) return false;
         v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(mBytes[mPos + i]) << (8 * i);
-        mPos += 4;
+        for (size_t i = 0; i < sizeof(U); ++i) v |= static_cast<U>(mBytes[mPos + i]) << (8 * i);
+        mPos += sizeof(U);
         return true;
     }
 
-    bool U64(uint64_t& v) {
-        if (Remaining() < 8) return false;
-        v = 0;
-        for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(mBytes[mPos + i]) << (8 * i);
-        mPos += 8;
-        return true;
-    }
+    bool U32(uint32_t& v) { return LittleEndian(v); }
+    bool U64(uint64_t& v) { return LittleEndian(v); }
 
     bool Count(int32_t& n, size_t minBytesEach) {
         uint32_t raw = 0;
