@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "server/core/server_assets.h"
 #include "server/core/server_options.h"
 #include "server/core/storage.h"
 #include "server/ws/ws_server.h"
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     if (options->Help) {
         std::fputs(ServerOptions::Usage(), stdout);
         return 0;
+    }
+    if (!options->ResolveKey(ServerAssets::Root(), &error)) {
+        std::fprintf(stderr, "pavoro-server: %s\n", error.c_str());
+        return 2;
     }
     std::error_code ec;
     std::filesystem::create_directories(options->DataDir, ec);

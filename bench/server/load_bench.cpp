@@ -93,6 +93,7 @@ void BM_BotTablesOnLoopback(benchmark::State& state) {
         Storage storage;
         if (!storage.Open(":memory:")) return state.SkipWithError("storage");
         ServerSettings settings;
+        settings.EncryptKey = proto::kKey;
         settings.BotWaitSeconds = 0;
         settings.StartHearts = 1000000;
         settings.FloodRatePerSecond = 1e6;
@@ -161,6 +162,7 @@ void BM_BotReplyTime(benchmark::State& state) {
         Storage storage;
         if (!storage.Open(":memory:")) return state.SkipWithError("storage");
         ServerSettings settings;
+        settings.EncryptKey = proto::kKey;
         settings.BotWaitSeconds = 0.1;
         WsServer server(settings, storage);
         std::string error;

@@ -128,7 +128,7 @@ void GameServer::OnBinary(uint64_t connId, const uint8_t* data, size_t size) {
 }
 
 std::optional<std::vector<uint8_t>> GameServer::Decrypt(const uint8_t* data, size_t size) const {
-    if (size <= 4 || data[2] != 1) return std::nullopt;
+    if (size <= 4 || data[2] != 1 || mSettings.EncryptKey.empty()) return std::nullopt;
     std::vector<uint8_t> cipher(data + 4, data + size);
     auto plain = Kesto::AES::Decrypt(cipher, mSettings.EncryptKey);
     if (!plain) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "server/core/server_assets.h"
 #include "server/core/text_utils.h"
 
 const char* ServerOptions::Usage() {
@@ -9,7 +10,9 @@ const char* ServerOptions::Usage() {
            "  --port N          port on 127.0.0.1 (0, the default, picks a free one)\n"
            "  --data DIR        folder of the database (default: the current folder)\n"
            "  --bot-wait S      seconds a lone player waits before the bot sits down (0 = no bot)\n"
-           "  --key TEXT        key text of the encrypted sign-in messages (must match the client)\n"
+           "  --key TEXT        key text of the encrypted sign-in messages (must match the client;\n"
+           "                    default: \"EncryptKey\" of config/server.json in the assets folder,\n"
+           "                    $PAVORO_ASSETS or the built-in one)\n"
            "  --min-version N   lowest client version allowed to sign in\n"
            "  --locale CODE     country code answered to players who have none\n"
            "  --help            this text\n";
@@ -78,4 +81,16 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
         }
     }
     return o;
+}
+
+bool ServerOptions::ResolveKey(const std::string& assetsRoot, std::string* error) {
+    if (!Settings.EncryptKey.empty()) return true;
+    std::string why;
+    auto key = ServerAssets::LoadKey(assetsRoot, &why);
+    if (!key) {
+        if (error) *error = "no key text for the encrypted sign-in messages (" + why + "); pass --key TEXT";
+        return false;
+    }
+    Settings.EncryptKey = std::move(*key);
+    return true;
 }

@@ -16,4 +16,7 @@ struct ServerOptions {
     static const char* Usage();
     // nullopt with a message in `error` for anything not understood.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args, std::string* error);
+    // Without --key, the key text comes from the settings file under `assetsRoot`; false with a
+    // message in `error` when neither gives one.
+    bool ResolveKey(const std::string& assetsRoot, std::string* error);
 };

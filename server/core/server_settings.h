@@ -5,8 +5,10 @@
 // Every tunable of the server in one record; main() fills it from the command line, tests set
 // fields directly.
 struct ServerSettings {
-    // Key text of the encrypted auth messages; must equal the client's.
-    std::string EncryptKey = "Tk8$vQ3pWn+5rJ?x";
+    // Key text of the encrypted auth messages; must equal the client's. No built-in value: it
+    // comes from the settings file among the assets or from --key, and while it is empty no
+    // encrypted message is accepted.
+    std::string EncryptKey;
     // Clients below this protocol version are told to update.
     int32_t MinClientVersion = 1;
 

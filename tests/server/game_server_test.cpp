@@ -73,6 +73,7 @@ int32_t ClientHearts(const FakeConnection& c, int32_t me) {
 class Direct : public ::testing::Test {
 protected:
     void Make(ServerSettings s = {}) {
+        s.EncryptKey = kKey;
         s.PwHashOpsLimit = 1;
         s.PwHashMemLimit = 8192;
         s.BotMinDelaySeconds = 0;
@@ -434,6 +435,22 @@ TEST_F(Direct, ClientHeartsFollowTheServerOverRematches) {
     Send(blue, Ready());
     Send(red, Plain(C::CategoryLobby, C::FlagLobbyLeaveRoom));
     check("left");
+}
+
+TEST_F(Direct, WithoutAKeyNoEncryptedMessageIsTaken) {
+    // An empty key text is no key (it would be sixteen zero bytes): nothing is decrypted with it.
+    ServerSettings s;
+    s.EncryptKey.clear();
+    server.reset();
+    storage = std::make_unique<Storage>();
+    ASSERT_TRUE(storage->Open(":memory:"));
+    server = std::make_unique<GameServer>(s, *storage, host, bots);
+    Player p;
+    p.ConnId = server->OnOpen(p.Conn);
+    Send(p, Out(C::CategoryAuth, C::FlagAuthSignIn, true).Byte(0).Byte(1).Int(1).Int(0).Str("d").Str("Nobody")
+                .Str("").Bytes(""));
+    EXPECT_EQ(server->PlayerOf(p.ConnId), 0);
+    EXPECT_TRUE(p.Conn->Binary.empty());
 }
 
 }  // namespace

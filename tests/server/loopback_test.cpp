@@ -21,6 +21,7 @@ const std::vector<int32_t> kMateLine = {0x02020201, 0x07020701, 0x06020202, 0x08
 
 ServerSettings TestSettings() {
     ServerSettings s;
+    s.EncryptKey = proto::kKey;
     s.PwHashOpsLimit = 1;
     s.PwHashMemLimit = 8192;
     s.BotWaitSeconds = 0;

@@ -8,10 +8,12 @@
 
 #include "net/raw_bytes.h"
 #include "protocol/c.h"
+#include "server/core/server_assets.h"
 
 namespace proto {
 
-inline const std::string kKey = "Tk8$vQ3pWn+5rJ?x";
+// The key text of the encrypted messages: the server's own settings file among the assets.
+inline const std::string kKey = ServerAssets::LoadKey(ServerAssets::Root(), nullptr).value_or(std::string());
 
 struct Out {
     Kesto::RawBytes B = Kesto::RawBytes::Create(4096);

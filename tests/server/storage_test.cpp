@@ -1,10 +1,15 @@
 // The server's SQLite storage, its text checks, options and rating formula.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "server/core/elo.h"
 #include "server/core/password.h"
+#include "server/core/server_assets.h"
 #include "server/core/server_options.h"
 #include "server/core/storage.h"
 #include "server/core/text_utils.h"
@@ -200,13 +205,68 @@ TEST(ServerOptions, CommandLine) {
     EXPECT_EQ(o->DataDir, "/tmp/x");
     EXPECT_DOUBLE_EQ(o->Settings.BotWaitSeconds, 2.5);
     EXPECT_EQ(o->Settings.MinClientVersion, 4);
-    EXPECT_EQ(o->Settings.EncryptKey, "Tk8$vQ3pWn+5rJ?x");
+    EXPECT_EQ(o->Settings.EncryptKey, "");  // no built-in key: it comes from the settings file
     EXPECT_TRUE(ServerOptions::Parse({"--help"}, &error)->Help);
     for (std::vector<std::string> bad : {std::vector<std::string>{"--port", "70000"}, {"--port"}, {"--bot-wait", "-1"},
                                          {"--bot-wait", "x"}, {"--what"}, {"--data", ""}}) {
         EXPECT_FALSE(ServerOptions::Parse(bad, &error)) << bad[0];
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(ServerOptions, KeyFromTheSettingsFileOrTheCommandLine) {
+    const auto root = std::filesystem::temp_directory_path() / ("pavoro-assets-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "config");
+    auto write = [&](const std::string& text) { std::ofstream(root / "config" / "server.json") << text; };
+    auto resolve = [&](std::vector<std::string> args, std::string* error) -> std::optional<std::string> {
+        auto o = ServerOptions::Parse(args, error);
+        if (!o || !o->ResolveKey(root.string(), error)) return std::nullopt;
+        return o->Settings.EncryptKey;
+    };
+    std::string error;
+    write(R"({"EncryptKey": "file-key-0123456"})");
+    EXPECT_EQ(resolve({}, &error), "file-key-0123456") << error;
+    EXPECT_EQ(resolve({"--key", "given"}, &error), "given");
+    // Neither gives a key: a clear error that names the file and the option, and never a key.
+    struct Case {
+        const char* file;  // nullptr: no file at all
+        const char* why;
+    };
+    for (const Case& c : {Case{nullptr, "cannot read"}, Case{"not json", "not a JSON object"},
+                          Case{R"({"EncryptKey": ""})", "EncryptKey"}, Case{R"({"EncryptKey": 7})", "EncryptKey"},
+                          Case{R"({"Other": "x"})", "EncryptKey"}}) {
+        if (c.file) write(c.file);
+        else std::filesystem::remove(root / "config" / "server.json");
+        error.clear();
+        EXPECT_FALSE(resolve({}, &error)) << (c.file ? c.file : "no file");
+        EXPECT_NE(error.find("config/server.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_NE(error.find("--key"), std::string::npos) << error;
+        // --key still works without a usable file.
+        EXPECT_EQ(resolve({"--key", "given"}, &error), "given");
+    }
+    std::filesystem::remove_all(root);
+}
+
+TEST(ServerOptions, AssetsFolderAndTheShippedKey) {
+    const char* before = std::getenv("PAVORO_ASSETS");
+    const std::string saved = before ? before : "";
+    ::setenv("PAVORO_ASSETS", "/elsewhere/assets", 1);
+    EXPECT_EQ(ServerAssets::Root(), "/elsewhere/assets");
+    ::unsetenv("PAVORO_ASSETS");
+    const std::string root = ServerAssets::Root();
+    EXPECT_FALSE(root.empty());
+    if (before) ::setenv("PAVORO_ASSETS", saved.c_str(), 1);
+    // The shipped server settings carry the key text the shipped client settings carry.
+    std::string error;
+    auto key = ServerAssets::LoadKey(root, &error);
+    ASSERT_TRUE(key) << error;
+    std::ifstream client(root + "/config/client.json");
+    ASSERT_TRUE(client);
+    const auto j = nlohmann::json::parse(client, nullptr, false);
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(*key, j.value("EncriptKey", std::string()));
 }
 
 TEST(ServerElo, KIs32) {

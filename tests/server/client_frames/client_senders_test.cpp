@@ -16,6 +16,7 @@ class ClientFrames : public ::testing::Test {
 protected:
     void SetUp() override {
         ServerSettings s;
+        s.EncryptKey = proto::kKey;
         s.PwHashOpsLimit = 1;
         s.PwHashMemLimit = 8192;
         s.BotWaitSeconds = 0;
