@@ -159,10 +159,11 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
         return Dump(arr);
     }
     if (q.Name == "FindFriend") {
-        auto it = q.Params.find("username");
+        // The search text goes in unescaped, so it is all the rest of the query, '&' and '=' included.
+        constexpr std::string_view kPrefix = "FindFriend?username=";
         Json arr = Json::array();
-        if (it == q.Params.end()) return Dump(arr);
-        std::string name = ServerText::Trim(it->second);
+        if (!text.starts_with(kPrefix)) return Dump(arr);
+        std::string name = ServerText::Trim(text.substr(kPrefix.size()));
         if (name.empty() || !ServerText::IsValidUtf8(name) || name.size() > 120) return Dump(arr);
         for (const PlayerRecord& p : mStorage.FindPlayers(name, kFindRows))
             arr.push_back({{"id", p.Id},

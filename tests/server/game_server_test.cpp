@@ -1,7 +1,10 @@
 // The game logic driven directly, with a hand-moved clock: clocks, throttling, seats, the bot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+
+#include <nlohmann/json.hpp>
 
 #include "rules/move_gen.h"
 #include "server/core/game_server.h"
@@ -451,6 +454,27 @@ TEST_F(Direct, WithoutAKeyNoEncryptedMessageIsTaken) {
                 .Str("").Bytes(""));
     EXPECT_EQ(server->PlayerOf(p.ConnId), 0);
     EXPECT_TRUE(p.Conn->Binary.empty());
+}
+
+TEST_F(Direct, SearchTextIsTheWholeRestOfTheQuery) {
+    Player a = Join("a"), odd = Join("&b=c d"), other = Join("&b");
+    struct Case {
+        const char* query;
+        std::vector<int32_t> ids;
+    };
+    for (const Case& c : {Case{"FindFriend?username=Name&b=c d", {odd.Id}}, Case{"FindFriend?username=Name&b", {odd.Id, other.Id}},
+                          Case{"FindFriend?username= Name&b=c d ", {odd.Id}}, Case{"FindFriend?username=", {}},
+                          Case{"FindFriend?user=Name", {}}}) {
+        server->OnText(a.ConnId, c.query);
+        auto reply = nlohmann::json::parse(a.Conn->Texts.back(), nullptr, false);
+        ASSERT_TRUE(reply.is_array()) << c.query;
+        std::vector<int32_t> ids;
+        for (const auto& row : reply) ids.push_back(row.value("id", 0));
+        std::sort(ids.begin(), ids.end());
+        std::vector<int32_t> want = c.ids;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(ids, want) << c.query;
+    }
 }
 
 }  // namespace
