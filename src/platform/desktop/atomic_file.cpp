@@ -38,20 +38,39 @@ bool EnsureFolder(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-bool AtomicWriteFile(const std::string& path, const std::string& content) {
+namespace {
+
+std::string FolderOf(const std::string& path) {
     const std::filesystem::path target(path);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    if (!EnsureFolder(folder)) return false;
+    return target.has_parent_path() ? target.parent_path().string() : ".";
+}
+
+// `content` in a new private file beside `path`, on disk; its name, or nothing (and no file).
+std::optional<std::string> WriteTemporaryBeside(const std::string& path, const std::string& content) {
+    if (!EnsureFolder(FolderOf(path))) return std::nullopt;
     std::string tmp = path + ".tmp.XXXXXX";
     int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
+    if (fd < 0) return std::nullopt;
     ::fchmod(fd, 0600);
     bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (!ok) {
         ::unlink(tmp.c_str());
+        return std::nullopt;
+    }
+    return tmp;
+}
+
+}  // namespace
+
+bool AtomicWriteFile(const std::string& path, const std::string& content) {
+    const auto tmp = WriteTemporaryBeside(path, content);
+    if (!tmp) return false;
+    if (::rename(tmp->c_str(), path.c_str()) != 0) {
+        ::unlink(tmp->c_str());
         return false;
     }
+    const std::string folder = FolderOf(path);
     // The rename itself must reach the disk too.
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {
@@ -62,17 +81,11 @@ bool AtomicWriteFile(const std::string& path, const std::string& content) {
 }
 
 bool CreateFileOnce(const std::string& path, const std::string& content) {
-    const std::filesystem::path target(path);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    if (!EnsureFolder(folder)) return false;
-    std::string tmp = path + ".tmp.XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    const auto tmp = WriteTemporaryBeside(path, content);
+    if (!tmp) return false;
     // link() fails when the target exists, unlike rename(): the first writer wins.
-    ok = ok && ::link(tmp.c_str(), path.c_str()) == 0;
-    ::unlink(tmp.c_str());
+    const bool ok = ::link(tmp->c_str(), path.c_str()) == 0;
+    ::unlink(tmp->c_str());
     return ok;
 }
 
