@@ -1,17 +1,36 @@
 #include "ui/msg_text.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/engine/log.h"
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    const char* space = " \t\n\r\f\v";
-    const size_t first = s.find_first_not_of(space);
-    if (first == std::string::npos) return "";
-    const size_t last = s.find_last_not_of(space);
-    return s.substr(first, last - first + 1);
+// Unicode white space in UTF-8 besides the ASCII kind: translations put no-break and
+// ideographic spaces and line separators at the ends of their texts.
+constexpr std::string_view kWideSpaces[] = {
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80",
+};
+
+bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Bytes of the white-space character that `s` starts (or ends) with; 0 when there is none.
+size_t SpaceLength(std::string_view s, bool atEnd) {
+    if (s.empty()) return 0;
+    if (IsAsciiSpace(atEnd ? s.back() : s.front())) return 1;
+    for (std::string_view w : kWideSpaces)
+        if (atEnd ? s.ends_with(w) : s.starts_with(w)) return w.size();
+    return 0;
+}
+
+std::string Trim(std::string_view s) {
+    while (size_t n = SpaceLength(s, false)) s.remove_prefix(n);
+    while (size_t n = SpaceLength(s, true)) s.remove_suffix(n);
+    return std::string(s);
 }
 
 }  // namespace

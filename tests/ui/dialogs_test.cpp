@@ -173,6 +173,30 @@ protected:
     MsgText* toast = nullptr;
 };
 
+// Translations carry more than ASCII spaces at their edges: no-break and ideographic spaces,
+// line separators. Only white space goes; other characters at the edges stay.
+TEST_F(ToastTest, TrimsEveryKindOfSurroundingWhiteSpace) {
+    struct Case {
+        const char* msg;
+        const char* shown;
+    } cases[] = {
+        {"  Check \r\n", "Check"},
+        {"\xC2\xA0" "Check\xC2\xA0", "Check"},                   // no-break space
+        {"\xE3\x80\x80\xE5\xB0\x86\xE5\x86\x9B\xE3\x80\x80", "\xE5\xB0\x86\xE5\x86\x9B"},  // ideographic space
+        {"\xE2\x80\xA8Your turn\xE2\x80\xA9", "Your turn"},      // line and paragraph separators
+        {"\xE2\x80\x83\xE2\x80\xAF\xE2\x81\x9F\xE1\x9A\x80x\xC2\x85", "x"},
+        {" Your \xC2\xA0 turn ", "Your \xC2\xA0 turn"},          // inner spaces stay
+        {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"},  // a zero-width space is not white space
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {"\xE3\x80\x80 \xC2\xA0\n", ""},
+        {"\xE3\x80", "\xE3\x80"},                                // a cut-off sequence is left as it is
+    };
+    for (const Case& c : cases) {
+        MsgText::ShowFlashMessage(c.msg, 1.0f);
+        EXPECT_EQ(toast->text->Text(), c.shown) << c.msg;
+    }
+}
+
 TEST_F(ToastTest, ShowsTrimmedHoldsThenFadesOverAbout25Frames) {
     MsgText::ShowFlashMessage("  \n Check\t\r\n ", 1.0f);
     EXPECT_TRUE(toast->ActiveInHierarchy());
