@@ -127,14 +127,7 @@ Engine::~Engine() {
         for (Node* root : {mCanvas.get(), mWorld.get()}) {
             root->mPendingDestroy = true;
             RefreshActivity(root);
-            std::vector<Node*> order;
-            root->Visit([&](Node* n) { order.push_back(n); }, true);
-            for (auto it = order.rbegin(); it != order.rend(); ++it) {
-                Node* n = *it;
-                Guarded("OnDestroyed", [&] { n->OnDestroyed(); });
-                for (size_t i = 0; i < n->mComponents.size(); ++i)
-                    Guarded("OnDestroyed", [&] { n->mComponents[i]->OnDestroyed(); });
-            }
+            CallDestroyed(root);
         }
         mPendingDestroys.clear();
     }
@@ -181,6 +174,18 @@ void Engine::CallCreated(Node* node) {
         Guarded("OnCreated", [&] { n->OnCreated(); });
         for (size_t i = 0; i < n->mComponents.size(); ++i)
             Guarded("OnCreated", [&] { n->mComponents[i]->OnCreated(); });
+    }
+}
+
+// Children before parents, later siblings first.
+void Engine::CallDestroyed(Node* node) {
+    std::vector<Node*> order;
+    node->Visit([&](Node* n) { order.push_back(n); }, true);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Node* n = *it;
+        Guarded("OnDestroyed", [&] { n->OnDestroyed(); });
+        for (size_t i = 0; i < n->mComponents.size(); ++i)
+            Guarded("OnDestroyed", [&] { n->mComponents[i]->OnDestroyed(); });
     }
 }
 
@@ -243,14 +248,7 @@ void Engine::DestroyNow(Node* node) {
         node->mPendingDestroy = true;
         TreeChanged();
         RefreshActivity(node);
-        std::vector<Node*> order;
-        node->Visit([&](Node* n) { order.push_back(n); }, true);
-        for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            Node* n = *it;
-            Guarded("OnDestroyed", [&] { n->OnDestroyed(); });
-            for (size_t i = 0; i < n->mComponents.size(); ++i)
-                Guarded("OnDestroyed", [&] { n->mComponents[i]->OnDestroyed(); });
-        }
+        CallDestroyed(node);
         // Nothing may point into the subtree once it is gone.
         std::erase_if(mPendingDestroys, [&](Node* p) { return InSubtree(p, node); });
         std::erase_if(mTouches, [&](const Touch& t) { return t.downOn && InSubtree(t.downOn, node); });

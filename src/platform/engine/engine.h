@@ -126,6 +126,7 @@ private:
     void DestroyNow(Node* node);
     void RefreshActivity(Node* node);
     void CallCreated(Node* node);
+    void CallDestroyed(Node* node);
     void StopRoutinesOf(Node* node);
 
     RoutineId StartRoutine(Node* owner, Routine routine);
