@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <string>
+
 #include "core/setting_data.h"
 #include "platform/audio/fake_audio.h"
 #include "platform/engine/engine.h"
@@ -31,6 +35,34 @@ TEST_F(AudioManagerTest, LoadsTheElevenEffectsInListingOrder) {
     EXPECT_EQ(Effect(AudioListing::BattleStart)->path, "/assets/sounds/battle_start.wav");
     EXPECT_EQ(Effect(AudioListing::SomethingNew)->path, "/assets/sounds/something_new.wav");
     EXPECT_EQ(AudioManager::FileName(static_cast<AudioListing>(11)), "");
+}
+
+// The numbers are the sources' indexes; each one plays its own file.
+TEST_F(AudioManagerTest, EachEffectHasItsNumberAndFile) {
+    struct Case {
+        AudioListing audio;
+        int number;
+        const char* file;
+    } cases[] = {
+        {AudioListing::Click, 0, "click.wav"},         {AudioListing::Move, 1, "move.wav"},
+        {AudioListing::Hit, 2, "hit.wav"},             {AudioListing::Select, 3, "select.wav"},
+        {AudioListing::Check, 4, "check.wav"},         {AudioListing::BattleStart, 5, "battle_start.wav"},
+        {AudioListing::Win, 6, "win.wav"},             {AudioListing::Lose, 7, "lose.wav"},
+        {AudioListing::NewMessage, 8, "new_message.wav"}, {AudioListing::LeftRoom, 9, "left_room.wav"},
+        {AudioListing::SomethingNew, 10, "something_new.wav"},
+    };
+    ASSERT_EQ(std::size(cases), static_cast<size_t>(AudioListingCount));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(static_cast<int>(c.audio), c.number);
+        EXPECT_EQ(AudioManager::FileName(c.audio), c.file);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(PAVORO_ASSET_DIR) + "/sounds/" + c.file));
+        EXPECT_EQ(device.effects.at(static_cast<size_t>(c.number))->path, std::string("/assets/sounds/") + c.file);
+        AudioManager::Play(c.audio);
+        for (size_t i = 0; i < device.effects.size(); ++i)
+            EXPECT_EQ(device.effects[i]->playCount, static_cast<int>(i) == c.number ? 1 : 0) << i;
+        device.effects.at(static_cast<size_t>(c.number))->playCount = 0;
+    }
 }
 
 TEST_F(AudioManagerTest, PlayStartsTheSourceAndASecondPlayRestartsIt) {
