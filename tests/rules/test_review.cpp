@@ -90,7 +90,13 @@ TEST_F(ReviewTest, SteppingOverACoveredPieceForwardAndBack) {
     RoomData::ReviewReset();
     EXPECT_EQ(RoomData::ReviewCursor(), -1);
     EXPECT_TRUE(RoomData::MoveState.empty());
+    EXPECT_TRUE(RoomData::EatState.empty());
     EXPECT_EQ(RoomData::ReviewGetGameStatus(), -1);
+    // The start position again: every piece on its square, the two pieces that were covered when
+    // they moved now face up.
+    Position expected = covered;
+    for (auto [x, y] : {std::pair{1, 2}, std::pair{0, 9}}) expected.Set(x, y, covered.At(x, y) & ~kCoveredBit);
+    EXPECT_EQ(RoomData::BoardData, expected);
 }
 
 TEST_F(ReviewTest, EmptyMoveListGivesTheResultAtOnce) {
