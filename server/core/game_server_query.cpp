@@ -80,10 +80,10 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
                {"draw", p->Draw},
                {"follower", mStorage.FollowerCount(p->Id)},
                {"following", mStorage.FollowingCount(p->Id)}};
-        // Contact details only to their owner.
+        // Contact details only to their owner; the profile reads the text "null" as not set.
         if (p->Id == playerId) {
-            j["email"] = p->Email;
-            j["birthday"] = p->Birthday;
+            j["email"] = p->Email.empty() ? "null" : p->Email;
+            j["birthday"] = p->Birthday.empty() ? "null" : p->Birthday;
             j["gender"] = p->Gender;
         }
         return Dump(j);

@@ -477,4 +477,20 @@ TEST_F(Direct, SearchTextIsTheWholeRestOfTheQuery) {
     }
 }
 
+TEST_F(Direct, OwnProfileSaysNullForDetailsNotSet) {
+    Player a = Join("a");
+    auto own = [&] {
+        server->OnText(a.ConnId, "PlayerInfo?id=" + std::to_string(a.Id));
+        return nlohmann::json::parse(a.Conn->Texts.back());
+    };
+    EXPECT_EQ(own()["email"], "null");
+    EXPECT_EQ(own()["birthday"], "null");
+    Send(a, Out(C::CategoryAuth, C::FlagAuthUpdateInfo, true).Str("NewName").Str("01-02-2000").Str("a@b.cd").Byte(1)
+                .Bytes());
+    ASSERT_EQ(In(a.Conn->Last(C::CategoryAuth, C::FlagAuthUpdateInfo)).R.GetByte(), 0);
+    EXPECT_EQ(own()["email"], "a@b.cd");
+    EXPECT_EQ(own()["birthday"], "01-02-2000");
+    EXPECT_EQ(own()["gender"], 1);
+}
+
 }  // namespace
