@@ -4,6 +4,11 @@
 
 #include "platform/engine/widgets.h"
 
+CanvasGroup* CanvasGroup::Of(Node* node) {
+    if (auto* group = node->GetComponent<CanvasGroup>()) return group;
+    return node->AddComponent<CanvasGroup>();
+}
+
 void CanvasGroup::SetAlpha(float alpha) {
     mAlpha = std::clamp(alpha, 0.0f, 1.0f);
     Apply();

@@ -7,6 +7,9 @@
 // and shows it multiplied by the group's. A nested group looks after its own subtree.
 class CanvasGroup : public Component {
 public:
+    // The node's own group, added when it has none.
+    static CanvasGroup* Of(Node* node);
+
     float Alpha() const { return mAlpha; }
     // Clamped to 0..1, applied to the subtree at once.
     void SetAlpha(float alpha);

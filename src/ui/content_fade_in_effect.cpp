@@ -3,10 +3,7 @@
 #include <algorithm>
 
 CanvasGroup* ContentFadeInEffect::Group() {
-    if (!FadeGroup) {
-        FadeGroup = GetNode()->GetComponent<CanvasGroup>();
-        if (!FadeGroup) FadeGroup = GetNode()->AddComponent<CanvasGroup>();
-    }
+    if (!FadeGroup) FadeGroup = CanvasGroup::Of(GetNode());
     return FadeGroup;
 }
 

@@ -1,10 +1,7 @@
 #include "ui/glory.h"
 
 CanvasGroup* Glory::Group() {
-    if (!FadeGroup) {
-        FadeGroup = GetNode()->GetComponent<CanvasGroup>();
-        if (!FadeGroup) FadeGroup = GetNode()->AddComponent<CanvasGroup>();
-    }
+    if (!FadeGroup) FadeGroup = CanvasGroup::Of(GetNode());
     return FadeGroup;
 }
 
