@@ -1,4 +1,7 @@
 // One headless frame of a screen-sized scene: 500 nodes, 50 of them running a routine.
+// Figure kept (Release, g++, a shared AMD EPYC machine): about 8 us a frame for 500 nodes with
+// 50 routines, 38 us for 2000 with 200; the draw orders and one hit test about 7 us. A frame at
+// 60 Hz has 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include "platform/engine/engine.h"
