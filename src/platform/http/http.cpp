@@ -1,14 +1,26 @@
 #include "platform/http/http.h"
 
 #include <exception>
+#include <iterator>
 #include <vector>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/http/curl_transport.h"
 
 namespace Kesto {
 
 Http* Http::instance = nullptr;
+
+namespace {
+
+// The frame the engine is running, 0 before its first one or without an engine.
+uint64_t RunningFrame() {
+    Engine* engine = Engine::Current();
+    return engine ? engine->FrameCount() : 0;
+}
+
+}  // namespace
 
 Http::Http(std::unique_ptr<HttpTransport> transport) : mTransport(std::move(transport)) {
     if (!mTransport) mTransport = std::make_unique<CurlTransport>();
@@ -31,6 +43,7 @@ void Http::LoadTexture(const std::string& url, PictureCallback callback) {
 
 void Http::Start(const std::string& url, Waiting waiting, bool asPicture) {
     uint64_t id = mNextId++;
+    waiting.Frame = RunningFrame();
     mCallbacks.emplace(id, std::move(waiting));
     std::weak_ptr<Inbox> inbox = mInbox;
     auto done = [inbox, id, asPicture](HttpResponse&& response) {
@@ -58,15 +71,28 @@ void Http::Start(const std::string& url, Waiting waiting, bool asPicture) {
 }
 
 void Http::Update() {
+    const uint64_t frame = RunningFrame();
     std::deque<Finished> ready;
     {
         std::lock_guard<std::mutex> lock(mInbox->Mutex);
         ready.swap(mInbox->Items);
     }
     // Requests started from these callbacks finish in a later Update.
-    for (Finished& item : ready) {
-        auto it = mCallbacks.find(item.Id);
-        if (it == mCallbacks.end()) continue;
+    while (!ready.empty()) {
+        auto it = mCallbacks.find(ready.front().Id);
+        if (it == mCallbacks.end()) {
+            ready.pop_front();
+            continue;
+        }
+        if (frame != 0 && it->second.Frame == frame) {
+            // Made in this frame: it, and what finished after it, wait for the next frame.
+            std::lock_guard<std::mutex> lock(mInbox->Mutex);
+            mInbox->Items.insert(mInbox->Items.begin(), std::make_move_iterator(ready.begin()),
+                                 std::make_move_iterator(ready.end()));
+            return;
+        }
+        Finished item = std::move(ready.front());
+        ready.pop_front();
         Waiting waiting = std::move(it->second);
         mCallbacks.erase(it);
         try {

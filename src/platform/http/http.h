@@ -14,7 +14,8 @@ namespace Kesto {
 
 // The minimal asynchronous loader of a URL as text or as a picture. Requests run on the
 // transport's thread (pictures are decoded there too); their callbacks run on the main thread,
-// from Update, in the order the downloads finish: never inside Get or LoadTexture themselves.
+// from Update, in the order the downloads finish: never inside Get or LoadTexture themselves,
+// and, once the engine runs frames, never in the frame that made the request.
 class Http {
 public:
     using TextCallback = std::function<void(const std::string&)>;
@@ -52,6 +53,7 @@ private:
     struct Waiting {
         TextCallback OnText;
         PictureCallback OnPicture;
+        uint64_t Frame = 0;  // the engine's frame when the request was made (0: none yet)
     };
     void Start(const std::string& url, Waiting waiting, bool asPicture);
 

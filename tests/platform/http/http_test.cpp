@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/engine/engine.h"
 #include "platform/http/curl_transport.h"
 #include "tests/platform/http/fake_http_transport.h"
 #include "tests/platform/http/local_http_server.h"
@@ -93,6 +94,62 @@ TEST_F(HttpFake, ARequestMadeFromACallbackIsAnsweredInALaterUpdate) {
     EXPECT_EQ(inner, 0);
     http.Update();
     EXPECT_EQ(inner, 1);
+}
+
+namespace {
+
+// A node that runs `body` on its frames, as screens and the loader's pump do.
+class FrameHook : public Node {
+public:
+    std::function<void()> body;
+
+protected:
+    void OnFrame(float) override {
+        if (body) body();
+    }
+};
+
+}  // namespace
+
+TEST(HttpFrames, ARequestIsAnsweredInALaterFrameThanTheOneThatMadeItInDownloadOrder) {
+    Engine engine;
+    std::vector<FakeHttpTransport::Pending> requests;
+    std::vector<std::string> urls;
+    Kesto::Http http(std::make_unique<FakeHttpTransport>(&requests, &urls));
+    std::vector<std::string> order;
+    std::vector<uint64_t> frames;
+    auto record = [&](const std::string& body) {
+        order.push_back(body);
+        frames.push_back(engine.FrameCount());
+    };
+    // Made before the first frame and finished at once: due in the first frame.
+    http.Get("http://a/early", record);
+    FakeHttpTransport::Complete(requests[0], true, Bytes("early"));
+
+    // A screen asks in frame 1 and again in frame 2; in frame 2 both downloads are done before
+    // the pump runs, the newer one first.
+    auto* screen = engine.Canvas()->AddChild<FrameHook>("Screen");
+    auto* pump = engine.Canvas()->AddChild<FrameHook>("Pump");
+    pump->body = [&] { http.Update(); };
+    screen->body = [&] {
+        if (engine.FrameCount() == 1) {
+            http.Get("http://a/older", record);
+        } else if (engine.FrameCount() == 2) {
+            http.Get("http://a/same", record);
+            FakeHttpTransport::Complete(requests[2], true, Bytes("same"));
+            FakeHttpTransport::Complete(requests[1], true, Bytes("older"));
+        }
+    };
+    engine.Frame(0.016);
+    EXPECT_EQ(order, std::vector<std::string>{"early"});
+    engine.Frame(0.016);
+    // The one made in this frame is held, and the one that finished after it waits behind it.
+    EXPECT_EQ(order, std::vector<std::string>{"early"});
+    EXPECT_EQ(http.PendingCount(), 2u);
+    engine.Frame(0.016);
+    EXPECT_EQ(order, (std::vector<std::string>{"early", "same", "older"}));
+    EXPECT_EQ(frames, (std::vector<uint64_t>{1, 3, 3}));
+    EXPECT_EQ(http.PendingCount(), 0u);
 }
 
 TEST(Http, DestroyedWithRequestsOpenDropsTheirCallbacks) {
