@@ -123,7 +123,8 @@ private:
     void ResetBoard(GameTable& t);
     // Plays a move for the seat if it is that seat's turn and the move is legal.
     bool PlayMove(GameTable& t, int seat, int32_t move);
-    // Ratings of both seats after a game with this winner (-1 = draw).
+    // Ratings of both seats in the table's variant, now and after a game with this winner (-1 = draw).
+    std::array<int32_t, 2> Ratings(const GameTable& t);
     std::array<int32_t, 2> NewRatings(const GameTable& t, int winnerSeat);
     // Ends the running game: results, hearts and the match record (messages are the caller's).
     void FinishGame(GameTable& t, int winnerSeat, const std::array<int32_t, 2>& ratings);

@@ -261,15 +261,7 @@ bool GameServer::PlayMove(GameTable& t, int seat, int32_t move) {
     ++t.GameSerial;
 
     const bool mate = !HasLegalMove(t.Pos, t.ToMove);
-    std::array<int32_t, 2> ratings{};
-    if (mate) {
-        ratings = NewRatings(t, seat);
-    } else {
-        for (int i = 0; i < 2; ++i) {
-            auto p = mStorage.GetPlayer(t.Seats[i].PlayerId);
-            ratings[i] = p ? (t.IsTovik ? p->EloDark : p->Elo) : 0;
-        }
-    }
+    const std::array<int32_t, 2> ratings = mate ? NewRatings(t, seat) : Ratings(t);
     SendToRoom(t, Frame(C::CategoryGame, C::FlagGameTurn)
                       .Int(t.Seats[seat].PlayerId)
                       .Byte(static_cast<uint8_t>(fx))
@@ -291,12 +283,17 @@ bool GameServer::PlayMove(GameTable& t, int seat, int32_t move) {
     return true;
 }
 
-std::array<int32_t, 2> GameServer::NewRatings(const GameTable& t, int winnerSeat) {
+std::array<int32_t, 2> GameServer::Ratings(const GameTable& t) {
     std::array<int32_t, 2> r{};
     for (int i = 0; i < 2; ++i) {
         auto p = mStorage.GetPlayer(t.Seats[i].PlayerId);
         r[i] = p ? (t.IsTovik ? p->EloDark : p->Elo) : mSettings.StartElo;
     }
+    return r;
+}
+
+std::array<int32_t, 2> GameServer::NewRatings(const GameTable& t, int winnerSeat) {
+    const std::array<int32_t, 2> r = Ratings(t);
     const double score0 = winnerSeat < 0 ? 0.5 : (winnerSeat == 0 ? 1.0 : 0.0);
     auto [a, b] = Elo::Update(r[0], r[1], score0);
     return {a, b};

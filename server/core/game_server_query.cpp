@@ -104,28 +104,25 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
                            {"win", p.Win}});
         return Dump(arr);
     }
+    // The followed player hears of the change of its follower count.
+    auto tellFollowed = [&](int32_t id, int32_t delta) {
+        if (auto target = mStorage.GetPlayer(id))
+            SendToPlayer(id, Frame(C::CategoryLobby, C::FlagLobbyFriendVersionUpdate)
+                                 .Int(target->FriendVersion)
+                                 .Int(delta)
+                                 .Bytes());
+    };
     if (q.Name == "AddFriend") {
         auto id = id32("userId");
         if (!id) return "2";
         FollowResult r = mStorage.Follow(playerId, *id, C::MaxFollowing);
-        if (r == FollowResult::Followed) {
-            auto target = mStorage.GetPlayer(*id);
-            if (target)
-                SendToPlayer(*id, Frame(C::CategoryLobby, C::FlagLobbyFriendVersionUpdate)
-                                      .Int(target->FriendVersion)
-                                      .Int(1)
-                                      .Bytes());
-        }
+        if (r == FollowResult::Followed) tellFollowed(*id, 1);
         return std::to_string(static_cast<int>(r));
     }
     if (q.Name == "RemoveFriend") {
         auto id = id32("userId");
         if (!id || !mStorage.Unfollow(playerId, *id)) return "1";
-        if (auto target = mStorage.GetPlayer(*id))
-            SendToPlayer(*id, Frame(C::CategoryLobby, C::FlagLobbyFriendVersionUpdate)
-                                  .Int(target->FriendVersion)
-                                  .Int(-1)
-                                  .Bytes());
+        tellFollowed(*id, -1);
         return "0";
     }
     if (q.Name == "GetFriends") {
