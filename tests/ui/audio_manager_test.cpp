@@ -179,7 +179,15 @@ TEST(MusicManager, WithoutATrackTurningDoesNothing) {
     engine.Frame(0.02);
     music->Turn(true);
     music->Turn(false);
-    SUCCEED();
+    // A track that comes later follows the next switch.
+    auto track = std::make_unique<FakeAudioSource>("music.wav");
+    FakeAudioSource* t = track.get();
+    music->bgMusic = std::move(track);
+    EXPECT_EQ(t->playCount, 0);
+    music->Turn(true);
+    EXPECT_TRUE(t->IsPlaying());
+    EXPECT_TRUE(t->loop);
+    EXPECT_EQ(t->Volume(), 1.0f);
 }
 
 }  // namespace
