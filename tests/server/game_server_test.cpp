@@ -420,7 +420,9 @@ TEST_F(Direct, ClientHeartsFollowTheServerOverRematches) {
     }
     // Two players: a resigned game, an agreed draw, then one leaves a running game.
     Make();
-    auto [red, blue] = Game();
+    auto players = Game();
+    Player& red = players.first;
+    Player& blue = players.second;
     auto check = [&](const char* when) {
         for (const Player* p : {&red, &blue})
             EXPECT_EQ(ClientHearts(*p->Conn, p->Id), storage->GetPlayer(p->Id)->Heart) << when;
