@@ -42,7 +42,15 @@ const BaseHandler* EndPoint::FindHandler(int key) const {
 
 void EndPoint::Connect(const std::string& url, const std::optional<std::string>& protocolString) {
     // The old connection goes first, so none of its late events reach the new one's slots.
+    bool replacing = socket != nullptr;
     socket.reset();
+    if (replacing && restApiCalling) {
+        // The reply to the request in flight can only have come from the old connection: unless it
+        // (or its failed send) is waiting already, answer it empty on the next frame like a failed
+        // send, and the queue goes on over the new connection.
+        std::lock_guard<std::mutex> lock(mSlots->Mutex);
+        if (mSlots->RestMessages.empty()) mSlots->RestMessages.emplace_back();
+    }
     socket = std::make_unique<WebSocketKernel>(url, protocolString, mSlots, mFactory);
 }
 

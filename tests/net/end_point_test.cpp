@@ -240,6 +240,41 @@ TEST_F(EndPointTest, CloseAnswersTheRequestInFlightAndTheQueuedOnesOnce) {
     EXPECT_EQ(replies.back(), "four=4");
 }
 
+TEST_F(EndPointTest, ARequestInFlightWhenTheConnectionIsReplacedIsAnsweredOnce) {
+    Open();
+    std::vector<std::string> replies;
+    auto ask = [&](const std::string& q) {
+        endpoint.Send(q, [&replies, q](const std::string& r) { replies.push_back(q + "=" + r); });
+    };
+    auto lastSent = [&] {
+        const auto& b = factory.Log->Sent.back().Bytes;
+        return std::string(b.begin(), b.end());
+    };
+
+    // Replaced before its reply came: the old connection's events are dropped, so it can never come.
+    ask("A");
+    ask("B");
+    endpoint.ReConnect();
+    Open();
+    Frames(1);
+    EXPECT_EQ(replies, (std::vector<std::string>{"A="}));
+    EXPECT_EQ(lastSent(), "B");  // the queue goes on over the new connection
+    Client().Ev.OnText("b");
+    Frames(1);
+    EXPECT_EQ(replies, (std::vector<std::string>{"A=", "B=b"}));
+
+    // Its reply was taken already but not yet delivered: it still goes to it, and nothing else does.
+    ask("C");
+    Client().Ev.OnText("c");
+    endpoint.ReConnect();
+    Open();
+    Frames(2);
+    ask("D");
+    Client().Ev.OnText("d");
+    Frames(2);
+    EXPECT_EQ(replies, (std::vector<std::string>{"A=", "B=b", "C=c", "D=d"}));
+}
+
 TEST_F(EndPointTest, PingsAfter150QuietSecondsAndASendRestartsTheTimer) {
     Open();
     endpoint.Update();
