@@ -162,15 +162,7 @@ void EndPoint::Dispatch(const std::vector<uint8_t>& bytes) {
 
 void EndPoint::DeliverText(const std::string& text) {
     if (!restApiCalling) return;
-    RestApiData* current = restApiCalling;
-    if (current->Callback) {
-        try {
-            current->Callback(text);
-        } catch (...) {
-            Log("Text reply callback failed");
-        }
-    }
-    current->Despawn();
+    Answer(restApiCalling, text);
     if (!restApi.empty()) {
         restApiCalling = restApi.front();
         restApi.pop_front();
@@ -188,16 +180,18 @@ void EndPoint::AnswerAllRequests() {
     restApiCalling = nullptr;
     for (RestApiData* r : restApi) waiting.push_back(r);
     restApi.clear();
-    for (RestApiData* r : waiting) {
-        if (r->Callback) {
-            try {
-                r->Callback(std::string());
-            } catch (...) {
-                Log("Text reply callback failed");
-            }
+    for (RestApiData* r : waiting) Answer(r, std::string());
+}
+
+void EndPoint::Answer(RestApiData* request, const std::string& text) {
+    if (request->Callback) {
+        try {
+            request->Callback(text);
+        } catch (...) {
+            Log("Text reply callback failed");
         }
-        r->Despawn();
     }
+    request->Despawn();
 }
 
 void EndPoint::OnOpen() {

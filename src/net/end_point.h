@@ -76,6 +76,8 @@ private:
     void DeliverText(const std::string& text);
     void SendCurrentRequest();
     void AnswerAllRequests();
+    // Hands the reply to the request's callback, then the record back to the pool.
+    void Answer(RestApiData* request, const std::string& text);
 
     std::map<int, std::unique_ptr<BaseHandler>> handlerDictionary;
     std::shared_ptr<SharedSlots> mSlots = std::make_shared<SharedSlots>();
