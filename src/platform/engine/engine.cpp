@@ -515,6 +515,9 @@ void Engine::TouchUp(int pointerId, bool tap) {
 }
 
 void Engine::ReleaseBackKey() {
+    // A release with no press before it (the key was held when the window got focus) is no
+    // back key.
+    if (!mBackDown) return;
     mBackDown = false;
     mBackPending = true;
 }

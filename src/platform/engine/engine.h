@@ -92,7 +92,7 @@ public:
     // last first), then world nodes by sorting order. A control that blocks touches hides
     // what lies under it.
     Node* HitTest(Vec2 screenPoint) const;
-    // The back key: true during the frame that follows its release.
+    // The back key: true during the frame that follows its release (after a press).
     void PressBackKey() { mBackDown = true; }
     void ReleaseBackKey();
     bool BackKeyUp() const { return mBackKeyUp; }

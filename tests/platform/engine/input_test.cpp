@@ -166,6 +166,11 @@ TEST(Input, BackKeyCountsOnTheFrameAfterItsRelease) {
     engine.Frame(0.016);
     EXPECT_FALSE(engine.BackKeyUp());
     EXPECT_EQ(calls, 1);
+
+    engine.ReleaseBackKey();  // released with no press of ours: held before the window had focus
+    engine.Frame(0.016);
+    EXPECT_FALSE(engine.BackKeyUp());
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(Widgets, ToggleGroupKeepsOneOn) {
