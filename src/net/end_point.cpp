@@ -44,7 +44,7 @@ void EndPoint::Connect(const std::string& url, const std::optional<std::string>&
     // The old connection goes first, so none of its late events reach the new one's slots.
     bool replacing = socket != nullptr;
     socket.reset();
-    if (replacing && restApiCalling) {
+    if (replacing && restApiCalling && restApiCalling != mAnswering) {
         // The reply to the request in flight can only have come from the old connection: unless it
         // (or its failed send) is waiting already, answer it empty on the next frame like a failed
         // send, and the queue goes on over the new connection.
@@ -184,6 +184,8 @@ void EndPoint::AnswerAllRequests() {
 }
 
 void EndPoint::Answer(RestApiData* request, const std::string& text) {
+    RestApiData* outer = mAnswering;
+    mAnswering = request;
     if (request->Callback) {
         try {
             request->Callback(text);
@@ -191,6 +193,7 @@ void EndPoint::Answer(RestApiData* request, const std::string& text) {
             Log("Text reply callback failed");
         }
     }
+    mAnswering = outer;
     request->Despawn();
 }
 

@@ -83,6 +83,8 @@ private:
     std::shared_ptr<SharedSlots> mSlots = std::make_shared<SharedSlots>();
     WebSocketClientFactory mFactory;
     std::optional<double> mLastFrameTime;
+    // The request whose callback is running: it has its reply, even while it is still in flight.
+    RestApiData* mAnswering = nullptr;
 };
 
 }  // namespace Kesto

@@ -273,6 +273,20 @@ TEST_F(EndPointTest, ARequestInFlightWhenTheConnectionIsReplacedIsAnsweredOnce) 
     Client().Ev.OnText("d");
     Frames(2);
     EXPECT_EQ(replies, (std::vector<std::string>{"A=", "B=b", "C=c", "D=d"}));
+
+    // Replaced from the callback of a reply: that request has its answer, the next one is its own.
+    endpoint.Send("E", [&](const std::string& r) {
+        replies.push_back("E=" + r);
+        endpoint.ReConnect();
+    });
+    ask("F");
+    Client().Ev.OnText("e");
+    Frames(1);
+    EXPECT_EQ(lastSent(), "F");
+    Open();
+    Client().Ev.OnText("f");
+    Frames(2);
+    EXPECT_EQ(replies, (std::vector<std::string>{"A=", "B=b", "C=c", "D=d", "E=e", "F=f"}));
 }
 
 TEST_F(EndPointTest, PingsAfter150QuietSecondsAndASendRestartsTheTimer) {
