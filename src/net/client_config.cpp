@@ -90,25 +90,4 @@ bool ClientConfig::OverrideServer(std::string_view url) {
     return true;
 }
 
-bool ClientConfig::ApplyCommandLine(int argc, const char* const* argv, std::string* error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i] ? argv[i] : "";
-        std::optional<std::string_view> value;
-        if (arg == "--server") {
-            if (i + 1 >= argc || !argv[i + 1]) {
-                if (error) *error = "--server needs an address ws://HOST:PORT/PATH";
-                return false;
-            }
-            value = argv[++i];
-        } else if (arg.starts_with("--server=")) {
-            value = arg.substr(9);
-        }
-        if (value && !OverrideServer(*value)) {
-            if (error) *error = "--server: not a ws:// or wss:// address with a port: " + std::string(*value);
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace Kesto

@@ -33,9 +33,6 @@ struct ClientConfig {
     const ServerInfo& ChosenServer() const { return IsDebug ? DevServer : LiveServer; }
     // Replaces the chosen record with a ws:// or wss:// address; false if the address is malformed.
     bool OverrideServer(std::string_view url);
-    // Applies "--server URL" or "--server=URL" from a command line; false (with *error) if the
-    // option is given without a valid address. Other arguments are left to their owners.
-    bool ApplyCommandLine(int argc, const char* const* argv, std::string* error = nullptr);
 };
 
 }  // namespace Kesto

@@ -85,22 +85,18 @@ TEST(ClientConfig, ServerOptionReplacesTheChosenRecord) {
     c.LiveServer = {WebsocketProtocol::WSS, "live", 443, "/"};
     c.DevServer = {WebsocketProtocol::WS, "dev", 80, "/"};
     c.IsDebug = false;
-    const char* argv[] = {"pavoro", "--headless", "--server", "ws://127.0.0.1:40123/"};
-    ASSERT_TRUE(c.ApplyCommandLine(4, argv));
+    ASSERT_TRUE(c.OverrideServer("ws://127.0.0.1:40123/"));
     EXPECT_EQ(c.ChosenServer().ConnString(), "ws://127.0.0.1:40123/");
     EXPECT_EQ(c.DevServer.Ip, "dev");
 
     c.IsDebug = true;
-    const char* argv2[] = {"pavoro", "--server=wss://dev2:444/p"};
-    ASSERT_TRUE(c.ApplyCommandLine(2, argv2));
+    ASSERT_TRUE(c.OverrideServer("wss://dev2:444/p"));
     EXPECT_EQ(c.DevServer.ConnString(), "wss://dev2:444/p");
 
-    std::string error;
-    const char* missing[] = {"pavoro", "--server"};
-    EXPECT_FALSE(c.ApplyCommandLine(2, missing, &error));
-    const char* malformed[] = {"pavoro", "--server", "127.0.0.1:80"};
-    EXPECT_FALSE(c.ApplyCommandLine(3, malformed, &error));
-    EXPECT_EQ(c.DevServer.ConnString(), "wss://dev2:444/p");  // unchanged by a bad option
+    for (const char* bad : {"", "127.0.0.1:80", "http://dev:80/", "ws://dev/"}) {
+        EXPECT_FALSE(c.OverrideServer(bad)) << bad;
+    }
+    EXPECT_EQ(c.DevServer.ConnString(), "wss://dev2:444/p");  // unchanged by a bad address
 }
 
 TEST(RestApiData, PoolRecyclesRecords) {
