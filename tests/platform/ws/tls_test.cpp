@@ -1,6 +1,7 @@
 // wss:// against a TLS WebSocket server on loopback with a certificate made for the test:
 // trusted and matching opens; untrusted or naming another host fails as error then close.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
@@ -165,7 +166,8 @@ class TlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kc = MakeCertificate();
-        caFile = testing::TempDir() + "/pavoro_ws_test_ca.pem";
+        // One file per process: test runs in parallel must not trade certificates.
+        caFile = testing::TempDir() + "/pavoro_ws_test_ca_" + std::to_string(getpid()) + ".pem";
         std::ofstream(caFile) << kc.CertPem;
         server = std::make_unique<TlsServer>(kc);
     }
