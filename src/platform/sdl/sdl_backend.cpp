@@ -284,17 +284,23 @@ TTF_Font* SdlBackend::Font(int pixelSize, bool bold) {
 }
 
 SdlBackend::CachedTexture* SdlBackend::TextTexture(const std::string& text, int pixelSize, bool bold) {
-    const std::string key = std::to_string(pixelSize) + (bold ? "b|" : "r|") + text;
+    return CachedGlyphs(std::to_string(pixelSize) + (bold ? "b|" : "r|") + text, [&]() -> SDL_Surface* {
+        TTF_Font* f = Font(pixelSize, bold);
+        return f ? TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255}) : nullptr;
+    });
+}
+
+// A rendered text or glyph, made once per key and kept while it is drawn.
+template <class MakeSurface>
+SdlBackend::CachedTexture* SdlBackend::CachedGlyphs(const std::string& key, MakeSurface make) {
     auto it = mTextCache.find(key);
     if (it == mTextCache.end()) {
         CachedTexture c;
-        if (TTF_Font* f = Font(pixelSize, bold)) {
-            if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255})) {
-                c.texture = SDL_CreateTextureFromSurface(mRenderer, s);
-                c.width = s->w;
-                c.height = s->h;
-                SDL_FreeSurface(s);
-            }
+        if (SDL_Surface* s = make()) {
+            c.texture = SDL_CreateTextureFromSurface(mRenderer, s);
+            c.width = s->w;
+            c.height = s->h;
+            SDL_FreeSurface(s);
         }
         it = mTextCache.emplace(key, c).first;
     }
@@ -314,21 +320,10 @@ SdlBackend::CachedTexture* SdlBackend::EmojiTexture(int index) {
         }
     }
     if (!mEmojiFont) return nullptr;
-    const std::string key = "emoji|" + std::to_string(index);
-    auto it = mTextCache.find(key);
-    if (it == mTextCache.end()) {
-        CachedTexture c;
+    return CachedGlyphs("emoji|" + std::to_string(index), [&] {
         const uint32_t cp = 0x1F600 + static_cast<uint32_t>(index % 80);
-        if (SDL_Surface* s = TTF_RenderGlyph32_Blended(mEmojiFont, cp, SDL_Color{255, 255, 255, 255})) {
-            c.texture = SDL_CreateTextureFromSurface(mRenderer, s);
-            c.width = s->w;
-            c.height = s->h;
-            SDL_FreeSurface(s);
-        }
-        it = mTextCache.emplace(key, c).first;
-    }
-    it->second.lastUsed = mFrame;
-    return it->second.texture ? &it->second : nullptr;
+        return TTF_RenderGlyph32_Blended(mEmojiFont, cp, SDL_Color{255, 255, 255, 255});
+    });
 }
 
 SdlBackend::CachedTexture* SdlBackend::SpriteTexture(const std::string& name) {

@@ -69,6 +69,8 @@ private:
     CachedTexture* TextTexture(const std::string& text, int pixelSize, bool bold);
     CachedTexture* SpriteTexture(const std::string& name);
     CachedTexture* EmojiTexture(int index);
+    template <class MakeSurface>
+    CachedTexture* CachedGlyphs(const std::string& key, MakeSurface make);
     CachedTexture* PictureTexture(const RawImage* image);
     SDL_Texture* Upload(const Picture& picture);
     void DrawNode(Engine& engine, Node* node);
