@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a layer above its own: dependencies only point down
+# (platform < rules < net < core < i18n < protocol < api < ui < game/lobby/account/ads < app; the
+# server sees rules, net and the protocol's constants only).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+allowed() {
+  case "$1" in
+    platform) echo "platform" ;;
+    rules) echo "rules" ;;
+    net) echo "net platform" ;;
+    core) echo "core net platform" ;;
+    i18n) echo "i18n core net platform" ;;
+    protocol) echo "protocol i18n core net rules platform" ;;
+    api) echo "api protocol i18n core net rules platform" ;;
+    ui) echo "ui api protocol i18n core net rules platform" ;;
+    game|lobby|account|ads) echo "$1 ui api protocol i18n core net rules platform" ;;
+    app) echo "app game lobby account ads ui api protocol i18n core net rules platform" ;;
+  esac
+}
+
+layers="platform rules net core i18n protocol api ui game lobby account ads app"
+bad=0
+for layer in $layers; do
+  ok=" $(allowed "$layer") "
+  while IFS= read -r hit; do
+    file="${hit%%:*}"
+    target="$(sed -E 's/.*#include "([a-z0-9_]+)\/.*/\1/' <<<"$hit")"
+    case " $layers " in *" $target "*) ;; *) continue ;; esac
+    if [[ "$ok" != *" $target "* ]]; then
+      echo "upward include: $hit"
+      bad=1
+    fi
+  done < <(grep -rn -E '^\s*#\s*include "[a-z0-9_]+/' "src/$layer" || true)
+done
+
+# The server: its own code, the rules, the codec and AES, and the protocol's constants.
+while IFS= read -r hit; do
+  inc="$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$hit")"
+  case "$inc" in
+    server/*|rules/*|net/raw_bytes.h|net/aes.h|net/base64.h|protocol/c.h) ;;
+    *) echo "server reaches into the client: $hit"; bad=1 ;;
+  esac
+done < <(grep -rn -E '^\s*#\s*include "[a-z0-9_]+/' server || true)
+
+if [ "$bad" -ne 0 ]; then exit 1; fi
+echo "layers: every include points down"
