@@ -6,17 +6,15 @@
 #include "core/setting_data.h"
 #include "i18n/language_manager.h"
 #include "i18n/language_utils.h"
-#include "platform/fakes.h"
+#include "lang_fixture.h"
 #include "platform/services.h"
 
 namespace {
 
-class LanguageManagerTest : public ::testing::Test {
+class LanguageManagerTest : public LangFixture {
 protected:
     void SetUp() override {
-        Platform::ResetToFakes();
-        Platform::Install(&prefs);
-        Platform::Install(&assets);
+        LangFixture::SetUp();
         assets.files["lang/vi"] =
             "Message,Thông báo\n"
             "Match history of <color=yellow>{0}</color>,Lịch sử đấu của <color=yellow>{0}</color>\n"
@@ -28,10 +26,7 @@ protected:
             "Red's turn,Lượt của Đỏ\r\n";
         assets.files["lang/ja"] = "Message,メッセージ\n";
     }
-    void TearDown() override { Platform::ResetToFakes(); }
 
-    FakePreferences prefs;
-    FakeAssets assets;
 };
 
 }  // namespace

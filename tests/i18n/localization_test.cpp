@@ -4,17 +4,15 @@
 #include "i18n/localization.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/widgets.h"
-#include "platform/fakes.h"
+#include "lang_fixture.h"
 #include "platform/services.h"
 
 namespace {
 
-class LocalizationTest : public ::testing::Test {
+class LocalizationTest : public LangFixture {
 protected:
     void SetUp() override {
-        Platform::ResetToFakes();
-        Platform::Install(&prefs);
-        Platform::Install(&assets);
+        LangFixture::SetUp();
         assets.files["lang/vi"] =
             "Message,Thông báo\n"
             "Close,Đóng\n"
@@ -22,7 +20,6 @@ protected:
             "Line one\\nLine two,Dòng một\\nDòng hai\n";
         assets.files["lang/ja"] = "Message,メッセージ\nClose,閉じる\n";
     }
-    void TearDown() override { Platform::ResetToFakes(); }
 
     Label* AddLabel(Node* parent, const std::string& name, const std::string& text, const std::string& key = "",
                     bool replaceBreakLine = false) {
@@ -32,8 +29,6 @@ protected:
         return label;
     }
 
-    FakePreferences prefs;
-    FakeAssets assets;
 };
 
 }  // namespace
