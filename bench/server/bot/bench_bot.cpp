@@ -48,13 +48,10 @@ void Report(benchmark::State& state, uint64_t nodes, int64_t depthSum) {
     state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
 }
 
-// Args: variant (0 standard, 1 covered), phase (0 opening, 1 middlegame), depth.
-void BM_BotFixedDepth(benchmark::State& state) {
+// Red's search on the position the first two arguments name (variant, phase), again and again.
+void SearchRepeatedly(benchmark::State& state, BotOptions o) {
     const bool tovik = state.range(0) != 0;
     const Game g = state.range(1) == 0 ? Game{Opening(tovik), {}} : Middlegame(tovik);
-    BotOptions o;
-    o.TimeLimitSeconds = 0;
-    o.MaxDepth = static_cast<int>(state.range(2));
     o.Captured = g.Captured;
     uint64_t nodes = 0;
     int64_t depth = 0;
@@ -66,6 +63,14 @@ void BM_BotFixedDepth(benchmark::State& state) {
     }
     Report(state, nodes, depth);
 }
+
+// Args: variant (0 standard, 1 covered), phase (0 opening, 1 middlegame), depth.
+void BM_BotFixedDepth(benchmark::State& state) {
+    BotOptions o;
+    o.TimeLimitSeconds = 0;
+    o.MaxDepth = static_cast<int>(state.range(2));
+    SearchRepeatedly(state, o);
+}
 BENCHMARK(BM_BotFixedDepth)
     ->ArgNames({"covered", "middle", "depth"})
     ->Args({0, 0, 4})
@@ -76,20 +81,9 @@ BENCHMARK(BM_BotFixedDepth)
 
 // The server's default budget: how deep half a second gets.
 void BM_BotDefaultBudget(benchmark::State& state) {
-    const bool tovik = state.range(0) != 0;
-    const Game g = state.range(1) == 0 ? Game{Opening(tovik), {}} : Middlegame(tovik);
     BotOptions o;
     o.MaxDepth = 32;
-    o.Captured = g.Captured;
-    uint64_t nodes = 0;
-    int64_t depth = 0;
-    for (auto _ : state) {
-        BotSearchInfo info;
-        benchmark::DoNotOptimize(ChooseMove(g.Pos, PieceColor::Red, o, &info));
-        nodes += info.Nodes;
-        depth += info.Depth;
-    }
-    Report(state, nodes, depth);
+    SearchRepeatedly(state, o);
 }
 BENCHMARK(BM_BotDefaultBudget)
     ->ArgNames({"covered", "middle"})
