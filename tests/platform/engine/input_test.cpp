@@ -112,8 +112,9 @@ TEST(Input, APressTapsOnlyWhenReleasedOverTheSameNodeAndEndsEditingElsewhere) {
     EXPECT_EQ(s.clicks, 1);
 }
 
-TEST(Input, RowsScrolledOutOfTheirListTakeNoTaps) {
-    Engine engine;
+// A 400 x 200 list centred on the canvas (y 567..767) whose one row stands 300 units down its
+// content (y 367..467 until scrolled).
+static std::pair<ScrollView*, Button*> ListWithRowBelowTheView(Engine& engine) {
     auto* list = engine.Canvas()->AddChild<ScrollView>("List");
     list->SetSizeDelta({400, 200});  // centred: y 567..767
     list->Content()->SetSizeDelta({0, 1000});
@@ -121,7 +122,13 @@ TEST(Input, RowsScrolledOutOfTheirListTakeNoTaps) {
     row->SetAnchors({0, 1}, {1, 1});
     row->SetPivot({0.5f, 1});
     row->SetSizeDelta({0, 100});
-    row->SetAnchoredPosition({0, -300});  // below the view until scrolled
+    row->SetAnchoredPosition({0, -300});
+    return {list, row};
+}
+
+TEST(Input, RowsScrolledOutOfTheirListTakeNoTaps) {
+    Engine engine;
+    auto [list, row] = ListWithRowBelowTheView(engine);
     EXPECT_EQ(engine.HitTest({375, 767 - 350}), nullptr);  // the list itself blocks, the row is hidden
     list->ScrollBy(300);
     EXPECT_EQ(engine.HitTest({375, 767 - 50}), row);
@@ -129,14 +136,7 @@ TEST(Input, RowsScrolledOutOfTheirListTakeNoTaps) {
 
 TEST(Input, ARowScrolledOutOfItsListDoesNotHoldTheBoard) {
     Engine engine;
-    auto* list = engine.Canvas()->AddChild<ScrollView>("List");
-    list->SetSizeDelta({400, 200});  // centred: y 567..767
-    list->Content()->SetSizeDelta({0, 1000});
-    auto* row = list->Content()->AddChild<Button>("Row");
-    row->SetAnchors({0, 1}, {1, 1});
-    row->SetPivot({0.5f, 1});
-    row->SetSizeDelta({0, 100});
-    row->SetAnchoredPosition({0, -300});  // y 367..467: under the list, over the board
+    auto [list, row] = ListWithRowBelowTheView(engine);
     auto* piece = engine.World()->AddChild("Piece");
     piece->SetSizeDelta({1, 1});
     int taps = 0;
