@@ -11,6 +11,8 @@ find_package(benchmark QUIET)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf SDL2_image SDL2_mixer)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# Linear-time matching for expressions applied to outside text.
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 
 # stb is header-only; Debian puts it under /usr/include/stb.
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)

@@ -42,30 +42,33 @@ function(pavoro_test name)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
-# pavoro_fuzz(NAME SOURCE file LIBS lib... [SECONDS n])
-# A libFuzzer target, built only with PAVORO_FUZZ; registered as a bounded ctest run.
+# pavoro_fuzz(NAME SOURCE file LIBS lib... [RUNS n])
+# A libFuzzer target, built only with PAVORO_FUZZ; registered as a deterministic ctest run: a fixed
+# seed over the committed corpus in corpus/NAME beside the target's source, for RUNS inputs
+# (PAVORO_FUZZ_RUNS overrides, default 20000). scripts/fuzz-explore.sh fuzzes for longer from random seeds.
 if(NOT TARGET fuzzers)
   add_custom_target(fuzzers)
 endif()
 function(pavoro_fuzz name)
-  cmake_parse_arguments(F "" "SOURCE;SECONDS" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SOURCE;RUNS" "LIBS" ${ARGN})
   if(NOT PAVORO_FUZZ)
     return()
   endif()
-  if(NOT F_SECONDS)
-    set(F_SECONDS $ENV{PAVORO_FUZZ_SECONDS})
-  endif()
-  if(NOT F_SECONDS)
-    set(F_SECONDS 20)
+  if(DEFINED ENV{PAVORO_FUZZ_RUNS})
+    set(F_RUNS $ENV{PAVORO_FUZZ_RUNS})
+  elseif(NOT F_RUNS)
+    set(F_RUNS 20000)
   endif()
   add_executable(${name} ${F_SOURCE})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers ${name})
-  set(corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
-  file(MAKE_DIRECTORY ${corpus})
+  set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
+  # The exploratory script finds each target's corpus through this file.
+  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus" "${corpus}")
   add_test(NAME ${name}
-           COMMAND ${name} -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -timeout=10 ${corpus})
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz-run.sh $<TARGET_FILE:${name}> ${corpus} ${F_RUNS}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
 # pavoro_bench(NAME SOURCES file... LIBS lib...)

@@ -5,6 +5,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/widgets.h"
 #include "ui/canvas_group.h"
+#include "tests/ui/backtracking_email.h"
 #include "ui/common_utils.h"
 
 namespace {
@@ -31,11 +32,15 @@ void BM_CanvasGroupApply(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasGroupApply)->Arg(30)->Arg(100);
 
+// 0: a long local part that fails late; 1: a plain address; 2: nested repetitions that a
+// backtracking matcher takes minutes on.
 void BM_IsEmail(benchmark::State& state) {
-    const std::string address = state.range(0) ? "first.last@mail.example.org" : std::string(240, 'a') + "@example";
+    const std::string inputs[] = {std::string(240, 'a') + "@example", "first.last@mail.example.org",
+                                  kBacktrackingEmailInput};
+    const std::string& address = inputs[state.range(0)];
     for (auto _ : state) benchmark::DoNotOptimize(CommonUtils::IsEmail(address));
 }
-BENCHMARK(BM_IsEmail)->Arg(1)->Arg(0);
+BENCHMARK(BM_IsEmail)->Arg(1)->Arg(0)->Arg(2);
 
 void BM_FriendlyShortDatetime(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(CommonUtils::GetFriendlyShortDatetime("2021-03-04T09:05:30+07:00"));

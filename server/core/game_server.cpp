@@ -34,7 +34,7 @@ GameServer::GameServer(ServerSettings settings, Storage& storage, ServerHost& ho
       mHost(host),
       mBots(bots),
       mSlowWork(slowWork ? *slowWork : mInlineWork),
-      mRng(std::random_device{}()),
+      mRng(mSettings.RandomSeed ? mSettings.RandomSeed : std::random_device{}()),
       mAlive(std::make_shared<bool>(true)) {
     if (sodium_init() < 0) std::abort();  // no secure random source: refuse to hand out resume codes
 }

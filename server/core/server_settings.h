@@ -5,6 +5,9 @@
 // Every tunable of the server in one record; main() fills it from the command line, tests set
 // fields directly.
 struct ServerSettings {
+    // Seed of the server's own choices (guest names, colours, table picks, bot seeds); 0 takes
+    // one from the system. Fixed only where a run must repeat exactly (fuzzing).
+    uint32_t RandomSeed = 0;
     // Key text of the encrypted auth messages; must equal the client's. No built-in value: it
     // comes from the settings file among the assets or from --key, and while it is empty no
     // encrypted message is accepted.

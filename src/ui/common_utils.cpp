@@ -1,10 +1,11 @@
 #include "ui/common_utils.h"
 
+#include <re2/re2.h>
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <regex>
 #include <unordered_map>
 
 #include "api/api.h"
@@ -252,11 +253,18 @@ std::string CommonUtils::GetSubtitleByWin(int64_t win) {
 }
 
 bool CommonUtils::IsEmail(std::string_view email) {
-    // The expression backtracks (and recurses) in proportion to its input; no deliverable
-    // address is longer than 254 characters, so longer texts are refused before matching.
+    // No deliverable address is longer than 254 characters.
     if (email.empty() || email.size() > 254) return false;
-    static const std::regex pattern(MatchEmailPattern);
-    return std::regex_match(email.begin(), email.end(), pattern);
+    // RE2 matches in time linear in the input: the expression's nested repetitions would
+    // backtrack exponentially in a backtracking matcher. Latin-1 reads the text byte by byte, as
+    // the expression's ASCII classes expect, whatever bytes a pasted text holds.
+    static const re2::RE2 pattern(MatchEmailPattern, [] {
+        re2::RE2::Options options;
+        options.set_encoding(re2::RE2::Options::EncodingLatin1);
+        options.set_log_errors(false);
+        return options;
+    }());
+    return pattern.ok() && re2::RE2::FullMatch(re2::StringPiece(email.data(), email.size()), pattern);
 }
 
 bool CommonUtils::IsEmail(const char* email) { return email && IsEmail(std::string_view(email)); }

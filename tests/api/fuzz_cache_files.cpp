@@ -1,6 +1,5 @@
 // Arbitrary bytes as each of the three cache files, then every operation on them: nothing may
 // crash, read out of bounds or throw, and a store must leave a file that reads back.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,8 +15,9 @@ namespace {
 
 struct Env {
     Env() {
-        folder.path = (std::filesystem::temp_directory_path() / ("pavoro_fuzz_cache_" + std::to_string(::getpid())))
-                          .string();
+        // In the working folder (the build tree): the same path every run, so runs repeat exactly.
+        folder.path = (std::filesystem::current_path() / "fuzz_cache_files_work").string();
+        std::filesystem::remove_all(folder.path);
         std::filesystem::create_directories(folder.path);
         Platform::Install(&folder);
         Platform::Install(&clock);

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!storage.Open(":memory:")) return 0;
     ServerSettings settings;
     settings.EncryptKey = proto::kKey;
+    settings.RandomSeed = 1;
     settings.PwHashOpsLimit = 1;
     settings.PwHashMemLimit = 8192;
     settings.BotWaitSeconds = 1;

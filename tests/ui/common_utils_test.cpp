@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/setting_data.h"
+#include "tests/ui/backtracking_email.h"
 #include "platform/fakes.h"
 #include "platform/services.h"
 
@@ -112,6 +113,15 @@ TEST(CommonUtils, IsEmailRefusesOverlongTextsQuickly) {
     EXPECT_FALSE(CommonUtils::IsEmail(std::string(100000, 'a') + "@example.com"));
     EXPECT_FALSE(CommonUtils::IsEmail("a@" + std::string(100000, 'b') + ".comxx"));
     EXPECT_TRUE(CommonUtils::IsEmail(std::string(240, 'a') + "@example.com"));
+}
+
+TEST(CommonUtils, IsEmailAnswersAtOnceOnNestedRepetitions) {
+    // 252 characters on which a backtracking matcher of the expression runs for minutes; the fuzz
+    // corpus keeps the same input (tests/ui/corpus/fuzz_common_utils).
+    EXPECT_FALSE(CommonUtils::IsEmail(kBacktrackingEmailInput));
+    // Every byte value is read as one character: bytes outside ASCII match no class.
+    EXPECT_FALSE(CommonUtils::IsEmail("pl\xC3\xA4yer@example.com"));
+    EXPECT_FALSE(CommonUtils::IsEmail(std::string("a\0b@example.com", 15)));
 }
 
 TEST(CommonUtils, IsCorrectDateIsExactAndCalendarTrue) {
