@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "net/log_text.h"
 #include "platform/services.h"
 
 namespace Kesto {
@@ -40,10 +41,17 @@ const BaseHandler* EndPoint::FindHandler(int key) const {
     return it == handlerDictionary.end() ? nullptr : it->second.get();
 }
 
+void EndPoint::SetInboundLimits(size_t maxEvents, size_t maxBytes) {
+    std::lock_guard<std::mutex> lock(mSlots->Mutex);
+    mSlots->MaxQueuedEvents = maxEvents;
+    mSlots->MaxQueuedBytes = maxBytes;
+}
+
 void EndPoint::Connect(const std::string& url, const std::optional<std::string>& protocolString) {
     // The old connection goes first, so none of its late events reach the new one's slots.
     bool replacing = socket != nullptr;
     socket.reset();
+    mError.clear();
     if (replacing && restApiCalling && restApiCalling != mAnswering) {
         // The reply to the request in flight can only have come from the old connection: unless it
         // (or its failed send) is waiting already, answer it empty on the next frame like a failed
@@ -106,10 +114,12 @@ void EndPoint::Update() {
             kind = Kind::Binary;
             frame = std::move(mSlots->Messages.front());
             mSlots->Messages.pop_front();
+            mSlots->QueuedBytes -= frame.size();
         } else if (!mSlots->RestMessages.empty()) {
             kind = Kind::Text;
             text = std::move(mSlots->RestMessages.front());
             mSlots->RestMessages.pop_front();
+            mSlots->QueuedBytes -= text.size();
         } else if (mSlots->Error) {
             kind = Kind::Error;
             text = std::move(*mSlots->Error);
@@ -201,12 +211,19 @@ void EndPoint::OnOpen() {
     Log("OnOpen");
     IsConnected = true;
     _countTime = 0;
+    mError.clear();
 }
 
-void EndPoint::OnError(const std::string& msg) { Log("OnError " + msg); }
+void EndPoint::OnError(const std::string& msg) {
+    Log("OnError " + LogText(msg));
+    mError = msg;
+}
 
 void EndPoint::OnClose(const std::string& msg) {
-    Log("OnClose " + msg);
+    Log("OnClose " + LogText(msg));
+    // "OnClose" stands for a close that gave no reason.
+    mFailureReason = LogText(!mError.empty() ? mError : msg == "OnClose" ? "closed without a reason" : msg);
+    mError.clear();
     IsConnected = false;
     AnswerAllRequests();
 }

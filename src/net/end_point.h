@@ -37,6 +37,8 @@ public:
 
     // How a new connection's client is made (the Beast client in the app, a fake in tests).
     void SetClientFactory(WebSocketClientFactory factory) { mFactory = std::move(factory); }
+    // How many received messages, and how many bytes of them, may wait for the frame loop.
+    void SetInboundLimits(size_t maxEvents, size_t maxBytes);
 
     // False (and nothing changed) when the key is taken already.
     bool RegisterHandler(std::unique_ptr<BaseHandler> handler);
@@ -60,6 +62,10 @@ public:
     virtual void OnOpen();
     virtual void OnError(const std::string& msg);
     virtual void OnClose(const std::string& msg);
+
+    // Why the last connection ended or could not be made (its error if it had one, else its
+    // close reason), fit for the log; empty until a close is delivered.
+    const std::string& FailureReason() const { return mFailureReason; }
 
     bool IsDebug = true;
     bool IsConnected = false;
@@ -85,6 +91,9 @@ private:
     std::optional<double> mLastFrameTime;
     // The request whose callback is running: it has its reply, even while it is still in flight.
     RestApiData* mAnswering = nullptr;
+    // The error delivered for the current connection, if any.
+    std::string mError;
+    std::string mFailureReason;
 };
 
 }  // namespace Kesto

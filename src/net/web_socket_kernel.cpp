@@ -1,5 +1,9 @@
 #include "net/web_socket_kernel.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace Kesto {
 
 namespace {
@@ -10,6 +14,43 @@ void Record(SharedSlots& slots, uint64_t generation, F&& record) {
     std::lock_guard<std::mutex> lock(slots.Mutex);
     if (slots.Generation != generation) return;
     record(slots);
+}
+
+// Queues one received message of `size` bytes with `push`, unless that would pass a bound of
+// the queue: then everything this connection queued is dropped, the close is recorded in its
+// place, the rest of the connection is ignored and the client told to close.
+template <class F>
+void Enqueue(SharedSlots& slots, uint64_t generation, IWebSocketClient& client, size_t size, F&& push) {
+    std::deque<std::vector<uint8_t>> frames;
+    std::deque<std::string> texts;
+    {
+        std::lock_guard<std::mutex> lock(slots.Mutex);
+        if (slots.Generation != generation) return;
+        size_t events = slots.Messages.size() + slots.RestMessages.size();
+        if (events < slots.MaxQueuedEvents && size <= slots.MaxQueuedBytes &&
+            slots.QueuedBytes <= slots.MaxQueuedBytes - size) {
+            push(slots);
+            slots.QueuedBytes += size;
+            return;
+        }
+        std::string why = events >= slots.MaxQueuedEvents
+                              ? "more than " + std::to_string(slots.MaxQueuedEvents) + " messages"
+                              : "more than " + std::to_string(slots.MaxQueuedBytes) + " bytes";
+        frames.swap(slots.Messages);
+        texts.swap(slots.RestMessages);
+        slots.QueuedBytes = 0;
+        slots.Close = "flooded: " + why + " waiting";
+        ++slots.Generation;
+    }
+    client.Close();
+    // Freed outside the lock, and handed back to the system: a flood may have held a lot.
+    frames.clear();
+    texts.clear();
+    frames.shrink_to_fit();
+    texts.shrink_to_fit();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -44,11 +85,13 @@ WebSocketKernel::WebSocketKernel(const std::string& url, const std::optional<std
     events.OnError = [slotsRef, gen](const std::string& message) {
         Record(*slotsRef, gen, [&](SharedSlots& s) { s.Error = message; });
     };
-    events.OnBinary = [slotsRef, gen](std::vector<uint8_t>&& bytes) {
-        Record(*slotsRef, gen, [&](SharedSlots& s) { s.Messages.push_back(std::move(bytes)); });
+    // The client outlives its events (destroying it joins its thread).
+    IWebSocketClient* client = ws.get();
+    events.OnBinary = [slotsRef, gen, client](std::vector<uint8_t>&& bytes) {
+        Enqueue(*slotsRef, gen, *client, bytes.size(), [&](SharedSlots& s) { s.Messages.push_back(std::move(bytes)); });
     };
-    events.OnText = [slotsRef, gen](std::string&& text) {
-        Record(*slotsRef, gen, [&](SharedSlots& s) { s.RestMessages.push_back(std::move(text)); });
+    events.OnText = [slotsRef, gen, client](std::string&& text) {
+        Enqueue(*slotsRef, gen, *client, text.size(), [&](SharedSlots& s) { s.RestMessages.push_back(std::move(text)); });
     };
     events.OnPing = [] {};
     ws->Connect(url, protocolString.value_or(std::string()), std::move(events));

@@ -23,6 +23,15 @@ struct SharedSlots {
     std::optional<std::string> Close;
     std::deque<std::vector<uint8_t>> Messages;
     std::deque<std::string> RestMessages;
+    // Bytes of Messages and RestMessages together.
+    size_t QueuedBytes = 0;
+
+    // What may wait for the main thread, far above any burst of the service: a server that
+    // sends more is cut off, or the frame loop would fall behind it (and memory with it).
+    static constexpr size_t DefaultMaxQueuedEvents = 2048;
+    static constexpr size_t DefaultMaxQueuedBytes = 32u << 20;
+    size_t MaxQueuedEvents = DefaultMaxQueuedEvents;
+    size_t MaxQueuedBytes = DefaultMaxQueuedBytes;
 };
 
 // One client connection, connecting as soon as it is made. Its events only record into the slots.

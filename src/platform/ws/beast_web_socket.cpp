@@ -15,6 +15,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <optional>
 #include <string>
@@ -67,6 +68,16 @@ std::optional<Address> ParseUrl(std::string_view url) {
     return a;
 }
 
+std::chrono::milliseconds Millis(double seconds) {
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+}
+
+std::string SecondsText(double seconds) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g s", seconds);
+    return buf;
+}
+
 struct Outgoing {
     bool Binary = true;
     std::string Bytes;
@@ -77,10 +88,11 @@ struct Outgoing {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(asio::io_context& ioc, ssl::context& tls, Address address, std::string subProtocol,
-            IWebSocketClient::Events events, std::atomic<bool>& alive, double timeoutSeconds)
+            IWebSocketClient::Events events, std::atomic<bool>& alive, const BeastWebSocketOptions& options)
         : mTlsContext(tls), mAddress(std::move(address)), mSubProtocol(std::move(subProtocol)),
-          mEvents(std::move(events)), mAlive(alive), mResolver(ioc), mTimer(ioc),
-          mTimeout(std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds * 1000))) {
+          mEvents(std::move(events)), mAlive(alive), mResolver(ioc), mTimer(ioc), mPongTimer(ioc),
+          mMessageTimer(ioc), mTimeout(Millis(options.ConnectTimeoutSeconds)),
+          mLinkTimeoutSeconds(options.LinkTimeoutSeconds) {
         if (mAddress.Tls) mStream.emplace<TlsStream>(ioc, mTlsContext);
         else mStream.emplace<PlainStream>(ioc);
     }
@@ -90,9 +102,7 @@ public:
         mTimer.expires_after(mTimeout);
         mTimer.async_wait([self](beast::error_code ec) {
             if (ec || self->mOpened || self->mFinished) return;
-            self->mTimedOut = true;
-            self->mResolver.cancel();
-            self->Lowest().close();
+            self->Abort("timed out");
         });
         mResolver.async_resolve(mAddress.Host, mAddress.Port,
                                 [self](beast::error_code ec, tcp::resolver::results_type results) {
@@ -113,6 +123,12 @@ public:
         if (!mOpened || mFinished || mPinging || mClosing || mCloseAfterPing) return;
         mPinging = true;
         auto self = shared_from_this();
+        // Timed from now, not from when the ping is out: a write that never completes is as dead.
+        mPongTimer.expires_after(Millis(mLinkTimeoutSeconds));
+        mPongTimer.async_wait([self](beast::error_code ec) {
+            if (ec || self->mFinished) return;
+            self->Abort("no answer to ping in " + SecondsText(self->mLinkTimeoutSeconds));
+        });
         Visit([&](auto& ws) {
             ws.async_ping({}, [self](beast::error_code) {
                 self->mPinging = false;
@@ -153,7 +169,7 @@ public:
         mFinished = true;
         mAlive = false;
         beast::error_code ignored;
-        mTimer.cancel();
+        CancelTimers();
         mResolver.cancel();
         Lowest().socket().close(ignored);
     }
@@ -170,12 +186,27 @@ private:
         return beast::get_lowest_layer(std::get<TlsStream>(mStream));
     }
 
+    void CancelTimers() {
+        mTimer.cancel();
+        mPongTimer.cancel();
+        mMessageTimer.cancel();
+    }
+
+    // Drops the connection at once (a dead peer would never finish a close handshake); the
+    // operations in progress then fail and report `why`.
+    void Abort(std::string why) {
+        if (mFinished || !mAbortReason.empty()) return;
+        mAbortReason = std::move(why);
+        mResolver.cancel();
+        Lowest().close();
+    }
+
     void Fail(beast::error_code ec, const char* stage) {
         if (mFinished) return;
         mFinished = true;
         mAlive = false;
-        mTimer.cancel();
-        std::string what = mTimedOut ? std::string("timed out") : ec.message();
+        CancelTimers();
+        std::string what = mAbortReason.empty() ? ec.message() : mAbortReason;
         if (mEvents.OnError) mEvents.OnError(std::string(stage) + ": " + what);
         FailQueue();
         if (mEvents.OnClose) mEvents.OnClose("");
@@ -185,7 +216,7 @@ private:
         if (mFinished) return;
         mFinished = true;
         mAlive = false;
-        mTimer.cancel();
+        CancelTimers();
         FailQueue();
         if (mEvents.OnClose) mEvents.OnClose(reason);
     }
@@ -246,6 +277,7 @@ private:
             Session* raw = this;
             ws.control_callback([raw](websocket::frame_type kind, beast::string_view) {
                 if (kind == websocket::frame_type::ping && raw->mEvents.OnPing) raw->mEvents.OnPing();
+                if (kind == websocket::frame_type::pong) raw->mPongTimer.cancel();
             });
             ws.read_message_max(16 * 1024 * 1024);
             std::string host = mAddress.Host + ":" + mAddress.Port;
@@ -272,10 +304,11 @@ private:
         Read();
     }
 
+    // A message is read in pieces, so that one that stops coming midway is noticed.
     void Read() {
         auto self = shared_from_this();
         Visit([&](auto& ws) {
-            ws.async_read(mBuffer, [self](beast::error_code ec, size_t) { self->OnRead(ec); });
+            ws.async_read_some(mBuffer, ReadPiece, [self](beast::error_code ec, size_t) { self->OnRead(ec); });
         });
     }
 
@@ -283,11 +316,31 @@ private:
         if (ec) {
             std::string reason;
             Visit([&](auto& ws) { reason = std::string(ws.reason().reason.c_str()); });
-            if (ec == websocket::error::closed || mClosing) return Closed(reason);
+            if (mAbortReason.empty() && (ec == websocket::error::closed || mClosing)) return Closed(reason);
             return Fail(ec, "read");
         }
         bool binary = false;
-        Visit([&](auto& ws) { binary = ws.got_binary(); });
+        bool done = false;
+        Visit([&](auto& ws) {
+            binary = ws.got_binary();
+            done = ws.is_message_done();
+        });
+        if (!done) {
+            if (!mInMessage) {
+                mInMessage = true;
+                auto self = shared_from_this();
+                mMessageTimer.expires_after(Millis(mLinkTimeoutSeconds));
+                mMessageTimer.async_wait([self](beast::error_code ec) {
+                    if (ec || self->mFinished || !self->mInMessage) return;
+                    self->Abort("message incomplete after " + SecondsText(self->mLinkTimeoutSeconds));
+                });
+            }
+            return Read();
+        }
+        if (mInMessage) {
+            mInMessage = false;
+            mMessageTimer.cancel();
+        }
         auto data = mBuffer.data();
         const auto* begin = static_cast<const uint8_t*>(data.data());
         if (binary) {
@@ -298,6 +351,8 @@ private:
             if (mEvents.OnText) mEvents.OnText(std::move(text));
         }
         mBuffer.consume(mBuffer.size());
+        // A large message's buffer is not kept for the small ones that follow.
+        if (mBuffer.capacity() > KeptBufferBytes) mBuffer.shrink_to_fit();
         Read();
     }
 
@@ -317,6 +372,9 @@ private:
         });
     }
 
+    static constexpr size_t ReadPiece = 64 * 1024;
+    static constexpr size_t KeptBufferBytes = 256 * 1024;
+
     ssl::context& mTlsContext;
     Address mAddress;
     std::string mSubProtocol;
@@ -324,14 +382,19 @@ private:
     std::atomic<bool>& mAlive;
     tcp::resolver mResolver;
     asio::steady_timer mTimer;
+    asio::steady_timer mPongTimer;
+    asio::steady_timer mMessageTimer;
     std::chrono::milliseconds mTimeout;
+    double mLinkTimeoutSeconds;
     std::variant<std::monostate, PlainStream, TlsStream> mStream;
     beast::flat_buffer mBuffer;
     std::deque<Outgoing> mQueue;
     bool mOpened = false;
     bool mFinished = false;
     bool mClosing = false;
-    bool mTimedOut = false;
+    bool mInMessage = false;
+    // Set when the connection was dropped on purpose; what the failure reports.
+    std::string mAbortReason;
     bool mPinging = false;
     bool mCloseAfterPing = false;
 };
@@ -366,7 +429,7 @@ public:
                 return;
             }
             mSession = std::make_shared<Session>(mIoc, mTls, std::move(*address), subProtocol, std::move(events),
-                                                 mAlive, mOptions.ConnectTimeoutSeconds);
+                                                 mAlive, mOptions);
             mSession->Start();
         });
     }

@@ -9,7 +9,7 @@
 #include "net/websocket.h"
 #include "platform/fakes.h"
 #include "platform/ws/beast_web_socket.h"
-#include "test_ws_server.h"
+#include "support/test_ws_server.h"
 
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;

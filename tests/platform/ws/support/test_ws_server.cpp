@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <condition_variable>
@@ -17,7 +18,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 struct Out {
-    enum Kind { Binary, Text, Close } kind;
+    enum Kind { Binary, Text, Close, Raw } kind;
     std::string bytes;
 };
 
@@ -53,7 +54,7 @@ struct TestWsServer::Impl : std::enable_shared_from_this<TestWsServer::Impl> {
                     self->owner.Note([&] { ++self->owner.pending; });
                     self->Push({Out::Binary, std::string(g.begin(), g.end())});
                 }
-                self->Read();
+                if (!self->owner.options.Deaf) self->Read();
             });
         }
         void Read() {
@@ -101,6 +102,11 @@ struct TestWsServer::Impl : std::enable_shared_from_this<TestWsServer::Impl> {
                                    self->closed = true;
                                    self->Done();
                                });
+                return;
+            }
+            if (o.kind == Out::Raw) {
+                asio::async_write(beast::get_lowest_layer(ws), asio::buffer(o.bytes),
+                                  [self](beast::error_code, size_t) { self->Done(); });
                 return;
             }
             ws.binary(o.kind == Out::Binary);
@@ -208,6 +214,10 @@ void TestWsServer::SendBinary(std::vector<uint8_t> bytes) {
 
 void TestWsServer::SendText(std::string text) {
     mImpl->OnSession([text](Impl::Session& session) { session.Push({Out::Text, text}); });
+}
+
+void TestWsServer::SendRaw(std::string bytes) {
+    mImpl->OnSession([bytes](Impl::Session& session) { session.Push({Out::Raw, bytes}); });
 }
 
 void TestWsServer::CloseSession(std::string reason) {

@@ -21,6 +21,8 @@ public:
         std::function<std::string(const std::string&)> AnswerText;
         // Accept TCP but never answer the WebSocket handshake.
         bool Mute = false;
+        // Complete the handshake, then never read: pings go unanswered, as from a dead server.
+        bool Deaf = false;
     };
 
     TestWsServer();
@@ -35,6 +37,8 @@ public:
     // Queued on the current session in call order.
     void SendBinary(std::vector<uint8_t> bytes);
     void SendText(std::string text);
+    // Bytes written as they are under the WebSocket layer (a frame's first part, say).
+    void SendRaw(std::string bytes);
     void CloseSession(std::string reason);
 
     bool WaitSessions(int n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
