@@ -115,9 +115,15 @@ void ClientRuntime::OnConnection(bool connected) {
     if (connected) {
         EngineLog::Info("connected to the game server");
         mStatus->SetText(LanguageUtils::L("Connected"));
+        mLoggedReason.reset();
         return;
     }
-    EngineLog::Info("no connection to the game server; trying again in 5 s");
+    // Said once per reason: a server that stays away for hours would otherwise fill the log.
+    const std::string& reason = mSocket->FailureReason();
+    if (reason != mLoggedReason) {
+        EngineLog::Info("no connection to the game server; trying again in 5 s (" + reason + ")");
+        mLoggedReason = reason;
+    }
     mStatus->SetText(LanguageUtils::L("Connecting..."));
     // Retry without limit while the server stays unreachable.
     mStatus->StartRoutine(ReconnectAfter(mSocket.get(), ReconnectSeconds));

@@ -3,6 +3,7 @@
 // game server connection, the HTTP loader, sound and music, and the shared dialogs and overlays.
 // Built once by the composition root after the services are installed.
 #include <memory>
+#include <optional>
 #include <string>
 
 class Engine;
@@ -46,4 +47,6 @@ private:
     std::unique_ptr<IAudioDevice> mAudio;
     std::unique_ptr<Kesto::Websocket> mSocket;
     Label* mStatus = nullptr;
+    // The reason of the last "no connection" line, until a connection opens.
+    std::optional<std::string> mLoggedReason;
 };

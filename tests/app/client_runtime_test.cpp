@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -16,9 +17,12 @@
 
 #include "app/client_runtime.h"
 #include "platform/desktop/desktop_paths.h"
+#include "net/websocket.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/engine/widgets.h"
 #include "platform/services.h"
+#include "tests/platform/ws/support/test_ws_server.h"
 
 extern char** environ;
 
@@ -70,11 +74,15 @@ private:
 };
 
 // Frames of real time (the socket's thread needs it) until `done` or about `seconds` of it.
+// A `dt` of 0 steps the engine by the real time each frame took.
 template <class Pred>
 bool RunUntil(Engine& engine, Pred done, double seconds, double dt = 1.0 / 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto last = std::chrono::steady_clock::now();
+    const auto end = last + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        engine.Frame(dt);
+        const auto now = std::chrono::steady_clock::now();
+        engine.Frame(dt > 0 ? dt : std::chrono::duration<double>(now - last).count());
+        last = now;
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -115,6 +123,84 @@ TEST(ClientRuntime, ConnectsNoticesTheServerGoneAndReconnects) {
     server.reset();
     Platform::ResetToFakes();
     std::filesystem::remove_all(data);
+}
+
+// The runtime against a scripted server, its log lines recorded.
+class ClientRuntimeScripted : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::ResetToFakes();
+        Platform::Install(&assets);
+        EngineLog::SetSink([this](LogLevel, const std::string& line) { lines.push_back(line); });
+    }
+    void TearDown() override {
+        EngineLog::SetSink(nullptr);
+        Platform::ResetToFakes();
+    }
+    std::unique_ptr<ClientRuntime> Start(const std::string& url) {
+        ClientRuntime::Options options;
+        options.serverUrl = url;
+        options.withAudio = false;
+        auto runtime = std::make_unique<ClientRuntime>(engine, options);
+        EXPECT_TRUE(runtime->Ok()) << runtime->Error();
+        return runtime;
+    }
+    std::vector<std::string> NoConnectionLines() const {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            if (l.starts_with("no connection to the game server; trying again in 5 s")) out.push_back(l);
+        return out;
+    }
+
+    DesktopAssets assets{PAVORO_ASSET_DIR};
+    std::vector<std::string> lines;
+    Engine engine;
+};
+
+TEST_F(ClientRuntimeScripted, AFloodIsCutOffAndTheRetryFollowsFiveSecondsLater) {
+    TestWsServer server;
+    auto runtime = Start(server.Url());
+    Label* status = runtime->StatusLabel();
+    ASSERT_TRUE(RunUntil(engine, [&] { return status->Text() == "Connected"; }, 10, 0));
+    runtime->Socket()->SetInboundLimits(1000, 32u << 20);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3000; ++i) server.SendBinary({0xEE, 0xEE, 0, 0, 1, 2, 3, 4});
+    // Not after the 3000 frames it would take to drain the flood.
+    ASSERT_TRUE(RunUntil(engine, [&] { return status->Text() == "Connecting..."; }, 3, 0));
+    const double cut = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The retry runs on the engine's clock, stepped here by real time.
+    ASSERT_TRUE(RunUntil(engine, [&] { return status->Text() == "Connected"; }, 10, 0));
+    const double back = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("[flood] 3000 frames past a bound of 1000: overlay after %.3f s, connected again after %.3f s\n", cut,
+                back);
+    EXPECT_TRUE(server.WaitSessions(2, std::chrono::milliseconds(0)));
+    EXPECT_EQ(NoConnectionLines(), (std::vector<std::string>{
+                                       "no connection to the game server; trying again in 5 s (flooded: more than 1000 "
+                                       "messages waiting)"}));
+}
+
+TEST_F(ClientRuntimeScripted, TheRefusalIsExplainedOncePerReason) {
+    auto server = std::make_unique<TestWsServer>();
+    // TLS asked of a server without it: every attempt is refused the same way.
+    auto runtime = Start(server->Url("wss"));
+    int downs = 0;
+    auto inner = runtime->Socket()->ConnectionCallback;
+    runtime->Socket()->ConnectionCallback = [&](bool up) {
+        inner(up);
+        if (!up) ++downs;
+    };
+    ASSERT_TRUE(RunUntil(engine, [&] { return downs >= 3; }, 10, 0.5));
+    auto said = NoConnectionLines();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("(tls handshake: "), std::string::npos) << said[0];
+
+    // Nobody there any more: a new reason, said once again.
+    server.reset();
+    ASSERT_TRUE(RunUntil(engine, [&] { return downs >= 6; }, 10, 0.5));
+    said = NoConnectionLines();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], "no connection to the game server; trying again in 5 s (connect: Connection refused)");
 }
 
 TEST(ClientRuntime, RefusesAnAddressThatIsNotAWebSocket) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -275,4 +276,158 @@ TEST_F(BeastEndpointTest, TlsToAServerWithoutTlsFailsAsErrorThenClose) {
     EXPECT_EQ(endpoint->Events[0], "error");
     EXPECT_NE(endpoint->LastError.find("tls"), std::string::npos) << endpoint->LastError;
     EXPECT_FALSE(endpoint->IsConnected);
+    // The refusal's reason is what the close is explained with, not the bare close.
+    EXPECT_EQ(endpoint->FailureReason(), endpoint->LastError);
+}
+
+namespace {
+
+// A frame of `size` bytes for a key no handler has.
+Bytes Unhandled(size_t size) {
+    Bytes b(size, 0x55);
+    b[0] = 9;
+    b[1] = 9;
+    return b;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
+TEST_F(BeastEndpointTest, AFloodPastABoundIsCutOffItsQueueDroppedAndItsCloseDeliveredNext) {
+    struct Case {
+        size_t maxEvents, maxBytes;
+        int frames;
+        size_t frameBytes;
+        std::string reason;
+    };
+    for (const Case& c : {Case{1000, 32u << 20, 3000, 8, "flooded: more than 1000 messages waiting"},
+                          Case{2048, 1u << 20, 100, 64 * 1024, "flooded: more than 1048576 bytes waiting"}}) {
+        SCOPED_TRACE(c.reason);
+        callbacks.clear();
+        TestWsServer server;
+        StartAndOpen(server);
+        endpoint->SetInboundLimits(c.maxEvents, c.maxBytes);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < c.frames; ++i) server.SendBinary(Unhandled(c.frameBytes));
+        // No frame runs meanwhile, so nothing leaves the queue but the cut.
+        ASSERT_TRUE(endpoint->WaitSlots([](Kesto::SharedSlots& s) { return s.Close.has_value(); }, 10s));
+        ASSERT_TRUE(server.WaitIdle(10s));
+        // The rest of the flood went nowhere, and what had waited is gone.
+        EXPECT_TRUE(endpoint->WaitSlots(
+            [](Kesto::SharedSlots& s) { return s.Messages.empty() && s.RestMessages.empty() && s.QueuedBytes == 0; },
+            0ms));
+        endpoint->Update();
+        EXPECT_EQ(endpoint->Events.back(), "close " + c.reason);
+        EXPECT_EQ(callbacks, (std::vector<bool>{true, false}));
+        EXPECT_EQ(endpoint->FailureReason(), c.reason);
+        std::printf("[flood] %d frames of %zu bytes: close delivered %.3f s after the flood began\n", c.frames,
+                    c.frameBytes, SecondsSince(start));
+
+        // The server cut off is served again by the next connection.
+        endpoint->ReConnect();
+        ASSERT_TRUE(endpoint->PumpUntil([&] { return endpoint->IsConnected; }));
+        ASSERT_TRUE(server.WaitSessions(2));
+    }
+}
+
+TEST_F(BeastEndpointTest, AFullQueueStillDeliversEveryMessageInOrderThenTheClose) {
+    TestWsServer server;
+    StartAndOpen(server);
+    endpoint->SetInboundLimits(500, 500 * 8);
+    for (int i = 0; i < 500; ++i) server.SendBinary({3, 3, 0, 0, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0, 0});
+    server.CloseSession("done");
+    ASSERT_TRUE(server.WaitIdle());
+    ASSERT_TRUE(endpoint->WaitSlots([](Kesto::SharedSlots& s) { return s.Close.has_value(); }));
+    for (int i = 0; i < 500; ++i) {
+        endpoint->Update();
+        ASSERT_EQ(frames.size(), static_cast<size_t>(i + 1));
+        ASSERT_EQ(frames.back(), "frame 3:" + std::to_string(i));
+    }
+    EXPECT_FALSE(endpoint->Has("close done"));
+    endpoint->Update();
+    EXPECT_EQ(endpoint->Events.back(), "close done");
+    EXPECT_EQ(endpoint->FailureReason(), "done");
+}
+
+TEST_F(BeastEndpointTest, APingWithoutAnswerClosesTheLinkAndAnAnsweredOneDoesNot) {
+    for (bool deaf : {false, true}) {
+        SCOPED_TRACE(deaf ? "deaf server" : "live server");
+        callbacks.clear();
+        TestWsServer::Options o;
+        o.Deaf = deaf;
+        TestWsServer server(o);
+        BeastWebSocketOptions options;
+        options.LinkTimeoutSeconds = 0.5;
+        StartAt(server.Url(), options);
+        ASSERT_TRUE(endpoint->PumpUntil([&] { return endpoint->IsConnected; }));
+        clock.AdvanceSeconds(150.0);  // the keep-alive ping
+        const auto start = std::chrono::steady_clock::now();
+        bool closed = endpoint->PumpUntil([&] { return !endpoint->IsConnected; }, 1500ms);
+        EXPECT_EQ(closed, deaf);
+        if (!deaf) {
+            EXPECT_EQ(server.Pings(), 1);
+            EXPECT_EQ(callbacks, (std::vector<bool>{true}));
+            continue;
+        }
+        std::printf("[dead link] unanswered ping closed after %.3f s\n", SecondsSince(start));
+        EXPECT_EQ(endpoint->LastError, "read: no answer to ping in 0.5 s");
+        EXPECT_EQ(endpoint->FailureReason(), endpoint->LastError);
+        EXPECT_EQ(callbacks, (std::vector<bool>{true, false}));
+    }
+}
+
+TEST_F(BeastEndpointTest, AMessageThatStopsComingMidwayClosesTheLink) {
+    TestWsServer server;
+    BeastWebSocketOptions options;
+    options.LinkTimeoutSeconds = 0.5;
+    StartAt(server.Url(), options);
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return endpoint->IsConnected; }));
+    ASSERT_TRUE(server.WaitSessions(1));
+    // A binary frame announcing 200 bytes, trickled a byte every 20 ms: it would take 4 s.
+    const auto start = std::chrono::steady_clock::now();
+    server.SendRaw(std::string("\x82\x7e\x00\xc8\x03\x03\x00\x00", 8));
+    bool closed = false;
+    for (int i = 0; i < 150 && !closed; ++i) {
+        server.SendRaw(std::string(1, '\x01'));
+        closed = endpoint->PumpUntil([&] { return !endpoint->IsConnected; }, 20ms);
+    }
+    ASSERT_TRUE(closed);
+    std::printf("[dead link] trickled message closed after %.3f s\n", SecondsSince(start));
+    EXPECT_EQ(endpoint->LastError, "read: message incomplete after 0.5 s");
+    EXPECT_TRUE(frames.empty());
+    EXPECT_EQ(callbacks, (std::vector<bool>{true, false}));
+}
+
+TEST_F(BeastEndpointTest, MessagesUpToTheCapArriveWholeALargerOneIsRefused) {
+    TestWsServer server;
+    StartAndOpen(server);
+    Bytes cap(16u << 20, 0);
+    cap[0] = 3;
+    cap[1] = 3;
+    cap[4] = 7;
+    server.SendBinary(cap);
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return !frames.empty(); }, 10s));
+    EXPECT_EQ(frames.back(), "frame 3:7");
+    cap.push_back(0);
+    server.SendBinary(cap);
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return !endpoint->IsConnected; }, 10s));
+    EXPECT_EQ(frames.size(), 1u);
+    EXPECT_NE(endpoint->LastError.find("read: "), std::string::npos) << endpoint->LastError;
+}
+
+TEST_F(BeastEndpointTest, TheServersCloseReasonIsLoggedEscaped) {
+    std::vector<std::string> log;
+    Kesto::EndPoint::SetLogSink([&](const std::string& line) { log.push_back(line); });
+    TestWsServer server;
+    StartAndOpen(server);
+    server.CloseSession("bye\n[error] fake \x1b[31mred\r");
+    ASSERT_TRUE(endpoint->PumpUntil([&] { return !endpoint->IsConnected; }));
+    const std::string escaped = "bye\\n[error] fake \\x1B[31mred\\r";
+    EXPECT_NE(std::find(log.begin(), log.end(), "OnClose " + escaped), log.end());
+    for (const std::string& line : log) EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
+    EXPECT_EQ(endpoint->FailureReason(), escaped);
+    Kesto::EndPoint::SetLogSink([](const std::string&) {});
 }
