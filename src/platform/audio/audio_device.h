@@ -17,7 +17,7 @@ public:
 };
 
 // Loads clips for the sound effects and the background music.
-// Sources must be released before the device that made them.
+// A source may outlive the device that made them (the scene's nodes hold them to the end).
 class IAudioDevice {
 public:
     virtual ~IAudioDevice() = default;

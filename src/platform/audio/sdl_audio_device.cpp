@@ -3,11 +3,43 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <memory>
+
+#include "platform/engine/log.h"
+
+// The device and every source it made hold the mixer, so that the output is closed only after
+// the last clip has been freed, whatever order their owners are destroyed in.
+struct SdlAudioDevice::Mixer {
+    ~Mixer() {
+        if (open) Mix_CloseAudio();
+        if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    bool subsystem = false;
+    bool open = false;
+};
 
 namespace {
+
+using Mixer = SdlAudioDevice::Mixer;
+
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own lines on stderr while SDL probes for a card; a machine without one plays
+// silently instead. libasound is loaded by SDL on demand, so it is looked up the same way.
+void SilenceAlsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(QuietAlsaError);
+        return true;  // kept loaded: the handler must stay in place
+    }();
+    (void)done;
+}
 
 int ToMixVolume(float v) {
     return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
@@ -15,7 +47,10 @@ int ToMixVolume(float v) {
 
 class SdlEffect : public IAudioSource {
 public:
-    SdlEffect(Mix_Chunk* chunk, int channel) : mChunk(chunk), mChannel(channel) { Mix_Volume(mChannel, ToMixVolume(mVolume)); }
+    SdlEffect(std::shared_ptr<Mixer> mixer, Mix_Chunk* chunk, int channel)
+        : mMixer(std::move(mixer)), mChunk(chunk), mChannel(channel) {
+        Mix_Volume(mChannel, ToMixVolume(mVolume));
+    }
     ~SdlEffect() override {
         Mix_HaltChannel(mChannel);
         Mix_FreeChunk(mChunk);
@@ -32,6 +67,7 @@ public:
     void SetLoop(bool loop) override { mLoop = loop; }
 
 private:
+    std::shared_ptr<Mixer> mMixer;
     Mix_Chunk* mChunk;
     int mChannel;
     float mVolume = 1.0f;
@@ -44,7 +80,7 @@ const void* gCurrentMusic = nullptr;
 
 class SdlMusic : public IAudioSource {
 public:
-    explicit SdlMusic(Mix_Music* music) : mMusic(music) {}
+    SdlMusic(std::shared_ptr<Mixer> mixer, Mix_Music* music) : mMixer(std::move(mixer)), mMusic(music) {}
     ~SdlMusic() override {
         if (gCurrentMusic == this) {
             Mix_HaltMusic();
@@ -70,6 +106,7 @@ public:
     void SetLoop(bool loop) override { mLoop = loop; }
 
 private:
+    std::shared_ptr<Mixer> mMixer;
     Mix_Music* mMusic;
     float mVolume = 1.0f;
     bool mLoop = true;
@@ -77,43 +114,43 @@ private:
 
 }  // namespace
 
-SdlAudioDevice::SdlAudioDevice() {
+SdlAudioDevice::SdlAudioDevice() : mMixer(std::make_shared<Mixer>()) {
+    SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "audio: no audio subsystem: %s\n", SDL_GetError());
+        EngineLog::Info(std::string("audio: no sound device, playing silently (") + SDL_GetError() + ")");
         return;
     }
-    mSubsystem = true;
+    mMixer->subsystem = true;
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        std::fprintf(stderr, "audio: no output device: %s\n", Mix_GetError());
+        EngineLog::Info(std::string("audio: no sound device, playing silently (") + Mix_GetError() + ")");
         return;
     }
-    mOpen = true;
+    mMixer->open = true;
     Mix_AllocateChannels(0);
 }
 
-SdlAudioDevice::~SdlAudioDevice() {
-    if (mOpen) Mix_CloseAudio();
-    if (mSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
+SdlAudioDevice::~SdlAudioDevice() = default;
+
+bool SdlAudioDevice::Available() const { return mMixer->open; }
 
 std::unique_ptr<IAudioSource> SdlAudioDevice::LoadEffect(const std::string& path) {
-    if (!mOpen) return nullptr;
+    if (!Available()) return nullptr;
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) {
-        std::fprintf(stderr, "audio: cannot load %s: %s\n", path.c_str(), Mix_GetError());
+        EngineLog::Warning("audio: cannot load " + path + ": " + Mix_GetError());
         return nullptr;
     }
     int channel = mChannels++;
     Mix_AllocateChannels(mChannels);
-    return std::make_unique<SdlEffect>(chunk, channel);
+    return std::make_unique<SdlEffect>(mMixer, chunk, channel);
 }
 
 std::unique_ptr<IAudioSource> SdlAudioDevice::LoadMusic(const std::string& path) {
-    if (!mOpen) return nullptr;
+    if (!Available()) return nullptr;
     Mix_Music* music = Mix_LoadMUS(path.c_str());
     if (!music) {
-        std::fprintf(stderr, "audio: cannot load %s: %s\n", path.c_str(), Mix_GetError());
+        EngineLog::Warning("audio: cannot load " + path + ": " + Mix_GetError());
         return nullptr;
     }
-    return std::make_unique<SdlMusic>(music);
+    return std::make_unique<SdlMusic>(mMixer, music);
 }

@@ -50,6 +50,27 @@ TEST_F(SdlAudioDeviceTest, MusicMutesWithoutStopping) {
     EXPECT_FALSE(music->IsPlaying());
 }
 
+// The scene's nodes hold their sources until the engine goes, after the device.
+TEST_F(SdlAudioDeviceTest, SourcesOutliveTheirDevice) {
+    std::unique_ptr<IAudioSource> effect, music;
+    {
+        SdlAudioDevice device;
+        ASSERT_TRUE(device.Available());
+        effect = device.LoadEffect(Sound("click"));
+        music = device.LoadMusic(Sound("music"));
+        ASSERT_TRUE(effect && music);
+        effect->Play();
+        music->Play();
+    }
+    EXPECT_TRUE(music->IsPlaying());
+    effect->Stop();
+    effect.reset();
+    music.reset();
+    // The output closed with the last source: a new device opens it again.
+    SdlAudioDevice again;
+    EXPECT_TRUE(again.Available());
+}
+
 TEST_F(SdlAudioDeviceTest, UnreadableFilesGiveNothing) {
     SdlAudioDevice device;
     EXPECT_EQ(device.LoadEffect("/nonexistent/x.wav"), nullptr);
