@@ -11,6 +11,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/widgets.h"
+#include "platform/http/curl_transport.h"
 #include "platform/http/http.h"
 #include "platform/services.h"
 #include "platform/ws/beast_web_socket.h"
@@ -38,6 +39,57 @@ protected:
     }
 };
 
+// Socket events and finished downloads arrive on other threads and wait for the frame that
+// delivers them: each asks the engine for that frame, so that a resting window wakes at once.
+template <class F>
+auto Waking(Engine* engine, F fn) {
+    return [engine, fn = std::move(fn)](auto&&... args) {
+        if (fn) fn(std::forward<decltype(args)>(args)...);
+        engine->RequestFrame();
+    };
+}
+
+class WakingWebSocketClient : public IWebSocketClient {
+public:
+    WakingWebSocketClient(std::unique_ptr<IWebSocketClient> inner, Engine* engine)
+        : mInner(std::move(inner)), mEngine(engine) {}
+    void Connect(const std::string& url, const std::string& subProtocol, Events events) override {
+        events.OnOpen = Waking(mEngine, std::move(events.OnOpen));
+        events.OnClose = Waking(mEngine, std::move(events.OnClose));
+        events.OnError = Waking(mEngine, std::move(events.OnError));
+        events.OnBinary = Waking(mEngine, std::move(events.OnBinary));
+        events.OnText = Waking(mEngine, std::move(events.OnText));
+        events.OnPing = Waking(mEngine, std::move(events.OnPing));
+        mInner->Connect(url, subProtocol, std::move(events));
+    }
+    void SendBinary(std::vector<uint8_t> bytes, Completion done) override {
+        mInner->SendBinary(std::move(bytes), Waking(mEngine, std::move(done)));
+    }
+    void SendText(std::string text, Completion done) override {
+        mInner->SendText(std::move(text), Waking(mEngine, std::move(done)));
+    }
+    void Ping() override { mInner->Ping(); }
+    bool IsAlive() const override { return mInner->IsAlive(); }
+    void Close() override { mInner->Close(); }
+
+private:
+    std::unique_ptr<IWebSocketClient> mInner;
+    Engine* mEngine;
+};
+
+class WakingTransport : public Kesto::HttpTransport {
+public:
+    WakingTransport(std::unique_ptr<Kesto::HttpTransport> inner, Engine* engine)
+        : mInner(std::move(inner)), mEngine(engine) {}
+    void Fetch(const std::string& url, std::function<void(Kesto::HttpResponse&&)> done) override {
+        mInner->Fetch(url, Waking(mEngine, std::move(done)));
+    }
+
+private:
+    std::unique_ptr<Kesto::HttpTransport> mInner;
+    Engine* mEngine;
+};
+
 Routine ReconnectAfter(Kesto::Websocket* socket, float seconds) {
     co_await WaitSeconds(seconds);
     socket->ReConnect();
@@ -48,7 +100,8 @@ Routine ReconnectAfter(Kesto::Websocket* socket, float seconds) {
 ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(engine) {
     SettingData::Init();
     mLanguage = std::make_unique<LanguageManager>();
-    mHttp = std::make_unique<Kesto::Http>();
+    mHttp = std::make_unique<Kesto::Http>(
+        std::make_unique<WakingTransport>(std::make_unique<Kesto::CurlTransport>(), &engine));
 
     Node* canvas = engine.Canvas();
     MsgText::Create(canvas);
@@ -94,7 +147,11 @@ ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(e
     mSocket = std::make_unique<Kesto::Websocket>();
     mSocket->Configure(*config);
     mSocket->SetHandlerSource(CreateAllHandlers);
-    mSocket->SetClientFactory(BeastWebSocketFactory());
+    mSocket->SetClientFactory([factory = BeastWebSocketFactory(), engine = &engine]() -> std::unique_ptr<IWebSocketClient> {
+        auto client = factory();
+        if (!client) return nullptr;
+        return std::make_unique<WakingWebSocketClient>(std::move(client), engine);
+    });
     mSocket->ConnectionCallback = [this](bool connected) { OnConnection(connected); };
 
     auto* pump = canvas->AddChild<FramePump>("FramePump");

@@ -165,11 +165,13 @@ int PavoroApp::Run() {
     so.capture = !mOptions.screenshotPath.empty();
     if (!window.Open(mEngine, so)) return 1;
     double dt = frameDt;
+    // A counted run (a test or a tool) gets every frame; an open-ended one rests while nothing moves.
+    const bool rest = mOptions.frames < 0;
     while (!done()) {
         if (!window.PumpEvents(mEngine)) break;
         mEngine.Frame(dt);
         ++frame;
-        dt = window.Pace(mEngine.TargetFrameRate());
+        dt = rest ? window.WaitForFrame(mEngine) : window.Pace(mEngine.TargetFrameRate());
     }
     mEngine.SetRenderer(nullptr);
     if (!mOptions.screenshotPath.empty() && !window.SaveScreenshot(mOptions.screenshotPath)) return 1;

@@ -1,7 +1,9 @@
 #include "platform/engine/engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 #include "platform/engine/log.h"
 #include "platform/engine/widgets.h"
@@ -26,6 +28,8 @@ struct RoutineSlot {
 namespace {
 
 Engine* gCurrent = nullptr;
+std::atomic<void (*)()> gWakeHandler{nullptr};
+constexpr double kCaretHalfPeriod = 0.5;
 thread_local RoutineSlot* tResuming = nullptr;
 
 // No exception from a screen's hook reaches the loop: it is logged and the frame goes on.
@@ -149,6 +153,7 @@ void Engine::SetScreenSize(int width, int height) {
     mCanvasScale = std::min(mScreenW / kCanvasWidth, mScreenH / kCanvasHeight);
     if (mCanvasScale <= 0) mCanvasScale = 1;
     mCanvas->mSizeDelta = CanvasSize();
+    MarkDirty();
 }
 
 // --- tree walks ---------------------------------------------------------------------------
@@ -283,6 +288,8 @@ void Engine::Frame(double dt) {
     mUnscaledDeltaTime = dt;
     mDeltaTime = dt * mTimeScale;
     ++mFrameCount;
+    // This frame delivers one requested event (the socket hands over one a frame).
+    for (int n = mFrameRequests.load(); n > 0 && !mFrameRequests.compare_exchange_weak(n, n - 1);) {}
     mTime += mDeltaTime;
     mUnscaledTime += dt;
     mBackKeyUp = mBackPending;
@@ -335,7 +342,86 @@ void Engine::Frame(double dt) {
 
         RunRoutines();
     }
-    if (mRenderer) Guarded("render", [&] { mRenderer->Render(*this); });
+    CheckUnmarkedChanges();
+    if (mRenderer && mDirty) {
+        Guarded("render", [&] { mRenderer->Render(*this); });
+        mDirty = false;
+    }
+    mMoved = mChanged;
+    mChanged = false;
+}
+
+// --- redraws and rest ---------------------------------------------------------------------
+
+void Engine::CheckUnmarkedChanges() {
+    if (mCamera.OrthographicSize() != mSeen.cameraSize || mCamera.Position() != mSeen.cameraPosition) {
+        mSeen.cameraSize = mCamera.OrthographicSize();
+        mSeen.cameraPosition = mCamera.Position();
+        MarkDirty();
+    }
+    if (SpriteLibrary::Version() != mSeen.spriteVersion) {
+        mSeen.spriteVersion = SpriteLibrary::Version();
+        MarkDirty();
+    }
+    std::vector<const Node*> pressed;
+    for (const Touch& t : mTouches)
+        if (IsPressed(t.downOn)) pressed.push_back(t.downOn);
+    if (pressed != mSeen.pressed) {
+        mSeen.pressed = std::move(pressed);
+        MarkDirty();
+    }
+    if (CaretVisible() != mSeen.caret) {
+        mSeen.caret = !mSeen.caret;
+        MarkDirty();
+    }
+}
+
+double Engine::SecondsUntilNextFrame() const {
+    if (mDirty || mChanged || mMoved || mBackPending || mFrameRequests.load() > 0) return 0;
+    double next = MaxRestSeconds;
+    for (const auto& s : mSlots) {
+        if (!s->Alive() || s->stopped) continue;
+        switch (s->wait) {
+            case RoutineSlot::Wait::None:
+            case RoutineSlot::Wait::Frame:
+            case RoutineSlot::Wait::Until: return 0;
+            case RoutineSlot::Wait::Seconds:
+                if (mTimeScale > 0) next = std::min(next, (s->wakeAt - mTime) / mTimeScale);
+                break;
+            case RoutineSlot::Wait::Realtime: next = std::min(next, s->wakeAt - mUnscaledTime); break;
+        }
+    }
+    if (mFocused) {
+        const double phase = std::fmod(mUnscaledTime - mFocusTime, kCaretHalfPeriod);
+        next = std::min(next, kCaretHalfPeriod - phase);
+    }
+    return std::max(next, 0.0);
+}
+
+void Engine::PassIdleTime(double seconds) {
+    if (!(seconds > 0)) return;
+    mUnscaledTime += seconds;
+    mTime += seconds * mTimeScale;
+}
+
+void Engine::RequestFrame() {
+    mFrameRequests.fetch_add(1);
+    if (auto handler = gWakeHandler.load()) handler();
+}
+
+void Engine::SetWakeHandler(void (*handler)()) { gWakeHandler.store(handler); }
+
+bool Engine::IsPressed(const Node* node) const {
+    if (!node || !node->mActiveInHierarchy) return false;
+    for (const Touch& t : mTouches)
+        if (t.downOn == node && node->LayoutRect().Contains(node->mIsInterface ? ScreenToCanvas(t.point)
+                                                                                 : mCamera.ScreenToWorld(t.point)))
+            return true;
+    return false;
+}
+
+bool Engine::CaretVisible() const {
+    return mFocused && std::fmod(mUnscaledTime - mFocusTime, 2 * kCaretHalfPeriod) < kCaretHalfPeriod;
 }
 
 // --- routines -----------------------------------------------------------------------------
@@ -526,6 +612,8 @@ void Engine::SetFocusedField(InputField* field) {
     if (mFocused == field) return;
     InputField* old = mFocused;
     mFocused = field;
+    mFocusTime = mUnscaledTime;
+    MarkDirty();
     if (old) Guarded("end edit", [&] { old->NotifyEndEdit(); });
 }
 

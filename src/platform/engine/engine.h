@@ -3,8 +3,16 @@
 //
 // Frame(dt) runs, in order: pending starts; fixed steps of 0.02 s from an accumulator of scaled
 // time (at most MaxFixedStepsPerFrame, the excess dropped); every node's OnFrame; the routine
-// pass; deferred destruction; then the renderer, if one is set. Nodes added while the tree is
-// walked get their hooks from the next walk on; destruction during a walk waits for its end.
+// pass; deferred destruction; then the renderer, if one is set and something on screen changed.
+// Nodes added while the tree is walked get their hooks from the next walk on; destruction during
+// a walk waits for its end.
+//
+// A windowed loop rests between frames while nothing moves: every visible change (activity,
+// tree order, rectangle, transform, colour, text, sprite, picture, camera, focus, a press)
+// marks the engine dirty, and SecondsUntilNextFrame says when the next frame is due. A resting
+// engine still gets a frame at least every MaxRestSeconds; work due at a time waits for it
+// (WaitSeconds), so that the loop wakes exactly then.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +72,31 @@ public:
     bool NeverSleep() const { return mNeverSleep; }
     void SetNeverSleep(bool on) { mNeverSleep = on; }
 
+    // --- redraws and rest ---
+    // Something on screen changed since the last frame drawn.
+    bool NeedsRedraw() const { return mDirty; }
+    void MarkDirty() {
+        mDirty = true;
+        mChanged = true;
+    }
+    static constexpr double MaxRestSeconds = 0.25;
+    // 0 while a frame is due now: something changed in the last frame or since (an animation
+    // moves), a routine waits for the next frame or a condition, a frame was requested. Otherwise
+    // the seconds to the next timed wait or caret blink, at most MaxRestSeconds.
+    double SecondsUntilNextFrame() const;
+    // Real time that passed while the loop rested: the clocks and timed waits move on; no hook
+    // runs and no fixed step is owed for it (a resting screen would have done nothing then).
+    void PassIdleTime(double seconds);
+    // Any thread: asks for one more frame soon (a socket event or a finished download waits for
+    // the frame that delivers it) and wakes a resting loop through the wake handler.
+    void RequestFrame();
+    // Called by RequestFrame from any thread (the window backend pushes an event); nullptr: none.
+    static void SetWakeHandler(void (*handler)());
+    // A touch went down on the node and lies over it now (a button shows itself pressed).
+    bool IsPressed(const Node* node) const;
+    // The focused field's caret, which blinks in real time.
+    bool CaretVisible() const;
+
     // --- screen and canvas ---
     // The window's size in pixels; the camera and the canvas follow it.
     void SetScreenSize(int width, int height);
@@ -120,7 +153,13 @@ private:
         Engine& engine;
     };
     const std::vector<Node*>& ActiveSnapshot();
-    void TreeChanged() { ++mTreeVersion; }
+    void TreeChanged() {
+        ++mTreeVersion;
+        MarkDirty();
+    }
+    // Changes the engine sees only by comparing with the last frame (camera, sprites, presses,
+    // the caret).
+    void CheckUnmarkedChanges();
     void RequestDestroy(Node* node);
     void FlushDestroys();
     void DestroyNow(Node* node);
@@ -168,4 +207,17 @@ private:
     InputField* mFocused = nullptr;
 
     Engine* mPreviousCurrent = nullptr;
+
+    bool mDirty = true;     // since the last frame drawn
+    bool mChanged = true;   // since the last frame ended
+    bool mMoved = true;     // in the last frame (or before it, since the one before ended)
+    std::atomic<int> mFrameRequests{0};
+    double mFocusTime = 0;
+    struct Seen {
+        float cameraSize = 0;
+        Vec2 cameraPosition;
+        uint64_t spriteVersion = 0;
+        std::vector<const Node*> pressed;
+        bool caret = false;
+    } mSeen;
 };

@@ -220,13 +220,14 @@ void Node::SetWorldPosition(Vec2 p) {
     if (mIsInterface) {
         const Vec2 scale = mParent ? mParent->CumulativeScale() : Vec2{1, 1};
         const Vec2 delta = p - WorldPosition();
-        mAnchoredPosition = mAnchoredPosition + Vec2{scale.x ? delta.x / scale.x : 0, scale.y ? delta.y / scale.y : 0};
+        Assign(mAnchoredPosition,
+               mAnchoredPosition + Vec2{scale.x ? delta.x / scale.x : 0, scale.y ? delta.y / scale.y : 0});
         return;
     }
-    if (!mParent) { mLocalPosition = p; return; }
+    if (!mParent) { Assign(mLocalPosition, p); return; }
     const Vec2 s = mParent->WorldScale();
     const Vec2 local = (p - mParent->WorldPosition()).Rotated(-mParent->WorldRotation());
-    mLocalPosition = {s.x ? local.x / s.x : 0, s.y ? local.y / s.y : 0};
+    Assign(mLocalPosition, {s.x ? local.x / s.x : 0, s.y ? local.y / s.y : 0});
 }
 
 Vec2 Node::CumulativeScale() const {
@@ -234,11 +235,15 @@ Vec2 Node::CumulativeScale() const {
 }
 
 void Node::StretchToParent() {
-    mAnchorMin = {0, 0};
-    mAnchorMax = {1, 1};
-    mSizeDelta = {0, 0};
-    mAnchoredPosition = {0, 0};
-    mPivot = {0.5f, 0.5f};
+    Assign(mAnchorMin, {0, 0});
+    Assign(mAnchorMax, {1, 1});
+    Assign(mSizeDelta, {0, 0});
+    Assign(mAnchoredPosition, {0, 0});
+    Assign(mPivot, {0.5f, 0.5f});
+}
+
+void Node::MarkChanged() const {
+    if (mEngine && mActiveInHierarchy) mEngine->MarkDirty();
 }
 
 Vec2 Node::RectSize() const {

@@ -171,19 +171,19 @@ public:
 
     // --- transform (world nodes; interface nodes use the rectangle below) ---
     Vec2 LocalPosition() const { return mLocalPosition; }
-    void SetLocalPosition(Vec2 p) { mLocalPosition = p; }
+    void SetLocalPosition(Vec2 p) { Assign(mLocalPosition, p); }
     Vec2 LocalScale() const { return mLocalScale; }
-    void SetLocalScale(Vec2 s) { mLocalScale = s; }
+    void SetLocalScale(Vec2 s) { Assign(mLocalScale, s); }
     // Degrees counter-clockwise about the view axis.
     float LocalRotation() const { return mLocalRotation; }
-    void SetLocalRotation(float degrees) { mLocalRotation = degrees; }
+    void SetLocalRotation(float degrees) { Assign(mLocalRotation, degrees); }
     Vec2 WorldPosition() const;
     void SetWorldPosition(Vec2 p);
     Vec2 WorldScale() const;
     float WorldRotation() const;
     // Drawing order among world nodes: higher draws on top (tree order breaks ties).
     int SortingOrder() const { return mSortingOrder; }
-    void SetSortingOrder(int order) { mSortingOrder = order; }
+    void SetSortingOrder(int order) { Assign(mSortingOrder, order); }
 
     // --- interface rectangle (canvas units) ---
     // Anchors are fractions of the parent's rectangle; the pivot a fraction of this one.
@@ -192,13 +192,16 @@ public:
     // anchors' reference point. Scale applies about the pivot, to the subtree too.
     Vec2 AnchorMin() const { return mAnchorMin; }
     Vec2 AnchorMax() const { return mAnchorMax; }
-    void SetAnchors(Vec2 min, Vec2 max) { mAnchorMin = min; mAnchorMax = max; }
+    void SetAnchors(Vec2 min, Vec2 max) {
+        Assign(mAnchorMin, min);
+        Assign(mAnchorMax, max);
+    }
     Vec2 Pivot() const { return mPivot; }
-    void SetPivot(Vec2 p) { mPivot = p; }
+    void SetPivot(Vec2 p) { Assign(mPivot, p); }
     Vec2 AnchoredPosition() const { return mAnchoredPosition; }
-    void SetAnchoredPosition(Vec2 p) { mAnchoredPosition = p; }
+    void SetAnchoredPosition(Vec2 p) { Assign(mAnchoredPosition, p); }
     Vec2 SizeDelta() const { return mSizeDelta; }
-    void SetSizeDelta(Vec2 s) { mSizeDelta = s; }
+    void SetSizeDelta(Vec2 s) { Assign(mSizeDelta, s); }
     // Stretch to fill the parent (anchors 0..1, size delta 0, centred pivot).
     void StretchToParent();
     // True under Engine::Canvas.
@@ -219,6 +222,16 @@ public:
     virtual bool BlocksTouches() const { return false; }
 
 protected:
+    // Tells the engine that what this node shows changed (a redraw is due), when it is on screen.
+    void MarkChanged() const;
+    // Sets a field that shows on screen; a change marks the node changed.
+    template <class T>
+    void Assign(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        MarkChanged();
+    }
+
     // Widgets and screens override these; the defaults do nothing.
     virtual void OnCreated() {}
     virtual void OnBecameActive() {}

@@ -39,6 +39,15 @@ void RawImage::SetPicture(std::shared_ptr<const Picture> p) {
     static uint64_t next = 0;
     mPicture = std::move(p);
     mVersion = ++next;
+    MarkChanged();
+}
+
+Color Button::DisplayColor() const {
+    const Color c = GetColor();
+    if (!mInteractable) return mHasStateColors ? mDisabledColor : c.WithAlpha(c.a * 0.45f);
+    if (GetEngine() && GetEngine()->IsPressed(this))
+        return mHasStateColors ? mPressedColor : Color{c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a};
+    return c;
 }
 
 void Button::OnTap() {
@@ -63,6 +72,7 @@ void ToggleGroup::OnDestroyed() {
 void Toggle::SetIsOn(bool on, bool notify) {
     if (on == mIsOn) return;
     mIsOn = on;
+    MarkChanged();
     if (on && mGroup)
         for (Toggle* other : TogglesOf(mGroup))
             if (other != this) other->SetIsOn(false, notify);
@@ -90,6 +100,7 @@ void InputField::SetText(const std::string& text) {
     std::string cut = CutToCharacters(text, mLimit);
     if (cut == mText) return;
     mText = std::move(cut);
+    MarkChanged();
     if (mOnValueChanged) mOnValueChanged(mText);
 }
 

@@ -17,18 +17,18 @@ enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, 
 class Label : public Node {
 public:
     const std::string& Text() const { return mText; }
-    void SetText(const std::string& text) { mText = text; }
+    void SetText(const std::string& text) { Assign(mText, text); }
     int FontSize() const { return mFontSize; }
-    void SetFontSize(int size) { mFontSize = size > 0 ? size : 1; }
+    void SetFontSize(int size) { Assign(mFontSize, size > 0 ? size : 1); }
     Color GetColor() const { return mColor; }
-    void SetColor(Color c) { mColor = c; }
+    void SetColor(Color c) { Assign(mColor, c); }
     bool Bold() const { return mBold; }
-    void SetBold(bool b) { mBold = b; }
+    void SetBold(bool b) { Assign(mBold, b); }
     TextAlign Align() const { return mAlign; }
-    void SetAlign(TextAlign a) { mAlign = a; }
+    void SetAlign(TextAlign a) { Assign(mAlign, a); }
     // Wraps at the rectangle's width (otherwise one line per line break).
     bool WordWrap() const { return mWordWrap; }
-    void SetWordWrap(bool w) { mWordWrap = w; }
+    void SetWordWrap(bool w) { Assign(mWordWrap, w); }
 
 private:
     std::string mText;
@@ -46,18 +46,28 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 class Image : public Node {
 public:
     const std::string& Sprite() const { return mSprite; }
-    void SetSprite(const std::string& name) { mSprite = name; }
+    void SetSprite(const std::string& name) { Assign(mSprite, name); }
     Color GetColor() const { return mColor; }
-    void SetColor(Color c) { mColor = c; }
+    void SetColor(Color c) { Assign(mColor, c); }
     float FillAmount() const { return mFill; }
-    void SetFillAmount(float f) { mFill = f < 0 ? 0 : (f > 1 ? 1 : f); }
+    void SetFillAmount(float f) { Assign(mFill, f < 0 ? 0.0f : (f > 1 ? 1.0f : f)); }
     FillMethod GetFillMethod() const { return mFillMethod; }
-    void SetFillMethod(FillMethod m) { mFillMethod = m; }
+    void SetFillMethod(FillMethod m) { Assign(mFillMethod, m); }
     // An interface image blocks touches to the board under it unless this is off (a fully
     // transparent image still blocks: dialogs use one as their modal backdrop).
     bool RaycastTarget() const { return mRaycastTarget; }
     void SetRaycastTarget(bool on) { mRaycastTarget = on; }
     bool BlocksTouches() const override { return mRaycastTarget && IsInterface(); }
+    // Rounded corners and an outline drawn inside the edge, both in canvas units (world units
+    // under World) and drawn at the screen's resolution; 0 is a square corner, no outline.
+    float CornerRadius() const { return mCornerRadius; }
+    void SetCornerRadius(float radius) { Assign(mCornerRadius, radius > 0 ? radius : 0.0f); }
+    float OutlineWidth() const { return mOutlineWidth; }
+    Color OutlineColor() const { return mOutlineColor; }
+    void SetOutline(float width, Color color) {
+        Assign(mOutlineWidth, width > 0 ? width : 0.0f);
+        Assign(mOutlineColor, color);
+    }
 
 private:
     std::string mSprite;
@@ -65,6 +75,9 @@ private:
     float mFill = 1;
     FillMethod mFillMethod = FillMethod::Radial360;
     bool mRaycastTarget = true;
+    float mCornerRadius = 0;
+    float mOutlineWidth = 0;
+    Color mOutlineColor = Color::Clear();
 };
 
 // A decoded picture (a downloaded avatar, a flag), tinted by a colour.
@@ -85,16 +98,27 @@ private:
 class Button : public Image {
 public:
     bool Interactable() const { return mInteractable; }
-    void SetInteractable(bool on) { mInteractable = on; }
+    void SetInteractable(bool on) { Assign(mInteractable, on); }
     void SetOnClick(std::function<void()> fn) { mOnClick = std::move(fn); }
     bool TakesTaps() const override { return mInteractable; }
     bool BlocksTouches() const override { return IsInterface(); }
+    // The colours shown while a touch holds the button down and while it is not interactable
+    // (by default the image's colour darkened, and faded).
+    void SetStateColors(Color pressed, Color disabled) {
+        Assign(mPressedColor, pressed);
+        Assign(mDisabledColor, disabled);
+        mHasStateColors = true;
+    }
+    // The colour the button shows now.
+    Color DisplayColor() const;
 
 protected:
     void OnTap() override;
 
 private:
     bool mInteractable = true;
+    bool mHasStateColors = false;
+    Color mPressedColor, mDisabledColor;
     std::function<void()> mOnClick;
 };
 
@@ -123,8 +147,11 @@ public:
     // notify false changes the state silently (restoring saved settings).
     void SetIsOn(bool on, bool notify = true);
     bool Interactable() const { return mInteractable; }
-    void SetInteractable(bool on) { mInteractable = on; }
+    void SetInteractable(bool on) { Assign(mInteractable, on); }
     void SetOnValueChanged(std::function<void(bool)> fn) { mOnValueChanged = std::move(fn); }
+    // The mark drawn on the toggle while it is on.
+    Color CheckColor() const { return mCheckColor; }
+    void SetCheckColor(Color c) { Assign(mCheckColor, c); }
     ToggleGroup* Group() const { return mGroup; }
     void SetGroup(ToggleGroup* g);
     bool TakesTaps() const override { return mInteractable; }
@@ -138,6 +165,7 @@ protected:
 private:
     bool mIsOn = false;
     bool mInteractable = true;
+    Color mCheckColor = Color::FromRgb(0x2E7D32);
     ToggleGroup* mGroup = nullptr;
     std::function<void(bool)> mOnValueChanged;
 };
@@ -152,16 +180,16 @@ public:
     int CharacterLimit() const { return mLimit; }
     void SetCharacterLimit(int limit);
     const std::string& Placeholder() const { return mPlaceholder; }
-    void SetPlaceholder(const std::string& text) { mPlaceholder = text; }
+    void SetPlaceholder(const std::string& text) { Assign(mPlaceholder, text); }
     // Shown as dots (passwords).
     bool Password() const { return mPassword; }
-    void SetPassword(bool on) { mPassword = on; }
+    void SetPassword(bool on) { Assign(mPassword, on); }
     int FontSize() const { return mFontSize; }
-    void SetFontSize(int size) { mFontSize = size > 0 ? size : 1; }
+    void SetFontSize(int size) { Assign(mFontSize, size > 0 ? size : 1); }
     Color TextColor() const { return mTextColor; }
-    void SetTextColor(Color c) { mTextColor = c; }
+    void SetTextColor(Color c) { Assign(mTextColor, c); }
     bool Interactable() const { return mInteractable; }
-    void SetInteractable(bool on) { mInteractable = on; }
+    void SetInteractable(bool on) { Assign(mInteractable, on); }
 
     bool IsFocused() const;
     void Focus();

@@ -4,10 +4,13 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -56,6 +59,29 @@ Color HueColor(int n) {
     return {0.3f + 0.7f * r, 0.3f + 0.7f * g, 0.3f + 0.7f * b, 1};
 }
 
+// Wakes a resting loop from any thread: an SDL event for drivers that sleep in SDL, a condition
+// for the ones that cannot (offscreen), which then sleep here.
+struct Alarm {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool rung = false;
+    uint32_t eventType = 0;
+};
+Alarm gAlarm;
+
+void RingAlarm() {
+    {
+        std::lock_guard<std::mutex> lock(gAlarm.mutex);
+        gAlarm.rung = true;
+    }
+    gAlarm.cv.notify_one();
+    if (gAlarm.eventType != 0) {
+        SDL_Event e{};
+        e.type = gAlarm.eventType;
+        SDL_PushEvent(&e);
+    }
+}
+
 }  // namespace
 
 // One laid-out piece of a label: a text run of one style or an inline sprite.
@@ -73,6 +99,7 @@ struct SdlBackend::TextPiece {
 SdlBackend::SdlBackend() = default;
 
 SdlBackend::~SdlBackend() {
+    Engine::SetWakeHandler(nullptr);
     for (auto* cache : {&mTextCache, &mSpriteCache})
         for (auto& [k, t] : *cache)
             if (t.texture) SDL_DestroyTexture(t.texture);
@@ -130,6 +157,12 @@ bool SdlBackend::Open(Engine& engine, const SdlOptions& options) {
     }
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const bool headlessDriver = driver == "offscreen" || driver == "dummy";
+    mDriverWaits = !headlessDriver;
+    if (gAlarm.eventType == 0) {
+        const uint32_t type = SDL_RegisterEvents(1);
+        if (type != static_cast<uint32_t>(-1)) gAlarm.eventType = type;
+    }
+    Engine::SetWakeHandler(RingAlarm);
     if (!headlessDriver) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
     if (!mRenderer) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
     if (!mRenderer) {
@@ -176,6 +209,7 @@ bool SdlBackend::PumpEvents(Engine& engine) {
         switch (e.type) {
             case SDL_QUIT: open = false; break;
             case SDL_WINDOWEVENT:
+                engine.MarkDirty();  // shown, exposed, resized: draw again
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
                     SDL_GetRendererOutputSize(mRenderer, &mOutW, &mOutH);
                     SDL_GetWindowSize(mWindow, &winW, &winH);
@@ -246,6 +280,36 @@ double SdlBackend::Pace(int framesPerSecond) {
     elapsed = (now - mLastTicks) / freq;
     mLastTicks = now;
     return std::min(elapsed, 0.25);
+}
+
+double SdlBackend::WaitForFrame(Engine& engine) {
+    const double rest = engine.SecondsUntilNextFrame();
+    if (rest <= 0) return Pace(engine.TargetFrameRate());
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double target = 1.0 / std::max(engine.TargetFrameRate(), 1);
+    const double left = std::max(rest, target) - (SDL_GetPerformanceCounter() - mLastTicks) / freq;
+    if (left > 0) {
+        const int ms = std::max(1, static_cast<int>(std::ceil(left * 1000.0)));
+        if (mDriverWaits) {
+            SDL_WaitEventTimeout(nullptr, ms);
+        } else {
+            std::unique_lock<std::mutex> lock(gAlarm.mutex);
+            gAlarm.cv.wait_for(lock, std::chrono::milliseconds(ms), [] { return gAlarm.rung; });
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(gAlarm.mutex);
+        gAlarm.rung = false;
+    }
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double elapsed = (now - mLastTicks) / freq;
+    mLastTicks = now;
+    // The frame after a rest is an ordinary frame; the rest itself passed with nothing to do.
+    if (elapsed > target) {
+        engine.PassIdleTime(elapsed - target);
+        return target;
+    }
+    return elapsed;
 }
 
 // --- resources ----------------------------------------------------------------------------
@@ -478,6 +542,92 @@ void SdlBackend::DrawQuad(SDL_Texture* tex, Rect r, Color color, float rotation,
     }
 }
 
+void SdlBackend::DrawRoundedRect(SDL_Texture* tex, Rect r, Color color, float radius, float outlineWidth,
+                                 Color outline, float rotation) {
+    if (r.width <= 0 || r.height <= 0) return;
+    // SDL's y grows downwards.
+    const float x0 = r.x, y0 = mOutH - r.YMax(), w = r.width, h = r.height;
+    const float cx = x0 + w / 2, cy = y0 + h / 2;
+    const float rr = std::clamp(radius, 0.0f, std::min(w, h) / 2);
+    const int perCorner = std::clamp(static_cast<int>(std::ceil(rr / 2.5f)), 1, 24) + 1;
+    const float turn = -rotation * 3.14159265f / 180.0f;
+    const float cosT = std::cos(turn), sinT = std::sin(turn);
+    // The outline of the shape moved inwards by d pixels (outwards for negative d): the same
+    // points, so that the rings between two insets join point to point.
+    auto path = [&](float d, std::vector<SDL_FPoint>& out) {
+        out.clear();
+        const float radiusAt = std::max(rr - d, 0.0f), centreIn = d + radiusAt;
+        const float cornerX[4] = {x0 + w - centreIn, x0 + centreIn, x0 + centreIn, x0 + w - centreIn};
+        const float cornerY[4] = {y0 + h - centreIn, y0 + h - centreIn, y0 + centreIn, y0 + centreIn};
+        for (int c = 0; c < 4; ++c)  // bottom right, bottom left, top left, top right
+            for (int k = 0; k < perCorner; ++k) {
+                const float a = (c + static_cast<float>(k) / (perCorner - 1)) * 3.14159265f / 2;
+                const float px = cornerX[c] + radiusAt * std::cos(a), py = cornerY[c] + radiusAt * std::sin(a);
+                const float dx = px - cx, dy = py - cy;
+                out.push_back({cx + dx * cosT - dy * sinT, cy + dx * sinT + dy * cosT});
+            }
+    };
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> indices;
+    auto vertex = [&](SDL_FPoint p, Color c) {
+        SDL_Vertex v;
+        v.position = p;
+        v.color = {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
+        v.tex_coord = {std::clamp((p.x - x0) / w, 0.0f, 1.0f), std::clamp((p.y - y0) / h, 0.0f, 1.0f)};
+        verts.push_back(v);
+        return static_cast<int>(verts.size()) - 1;
+    };
+    std::vector<SDL_FPoint> a, b;
+    // A band between two insets, its colour fading from one edge to the other.
+    auto band = [&](float fromInset, Color fromColor, float toInset, Color toColor) {
+        path(fromInset, a);
+        path(toInset, b);
+        const int n = static_cast<int>(a.size());
+        const int first = static_cast<int>(verts.size());
+        for (int i = 0; i < n; ++i) {
+            vertex(a[i], fromColor);
+            vertex(b[i], toColor);
+        }
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            const int a0 = first + 2 * i, b0 = a0 + 1, a1 = first + 2 * j, b1 = a1 + 1;
+            indices.insert(indices.end(), {a0, b0, a1, a1, b0, b1});
+        }
+    };
+    auto draw = [&](SDL_Texture* t) {
+        if (verts.empty()) return;
+        if (t) {
+            SDL_SetTextureColorMod(t, 255, 255, 255);
+            SDL_SetTextureAlphaMod(t, 255);
+        }
+        SDL_RenderGeometry(mRenderer, t, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                           static_cast<int>(indices.size()));
+        verts.clear();
+        indices.clear();
+    };
+    const float feather = 0.5f;
+    if (color.a > 0) {
+        path(feather, a);
+        const int centre = vertex({cx, cy}, color);
+        const int first = static_cast<int>(verts.size());
+        for (const SDL_FPoint& p : a) vertex(p, color);
+        const int n = static_cast<int>(a.size());
+        for (int i = 0; i < n; ++i) indices.insert(indices.end(), {centre, first + i, first + (i + 1) % n});
+        band(feather, color, -feather, color.WithAlpha(0));
+        draw(tex);
+    }
+    if (outlineWidth > 0 && outline.a > 0) {
+        const float ow = std::min(outlineWidth, std::min(w, h) / 2);
+        // Thinner than a pixel: one pixel at the share of coverage.
+        const Color edge = ow < 1 ? outline.WithAlpha(outline.a * ow) : outline;
+        const float inner = std::max(ow, 1.0f);
+        band(-feather, edge.WithAlpha(0), feather, edge);
+        if (inner > 2 * feather) band(feather, edge, inner - feather, edge);
+        band(inner - feather, edge, inner + feather, edge.WithAlpha(0));
+        draw(nullptr);
+    }
+}
+
 void SdlBackend::DrawLabel(Engine& engine, Node* node, const std::string& text, int fontSize, Color color, bool bold,
                            int align, bool wrap, Rect r, float scale) {
     (void)engine;
@@ -607,9 +757,17 @@ void SdlBackend::DrawNode(Engine& engine, Node* node) {
     const Vec2 scale = node->CumulativeScale();
     const float textScale = (node->IsInterface() ? engine.CanvasScale() : engine.MainCamera().PixelsPerUnit() / 100) *
                             std::fabs(scale.y);
+    // What lies on a button that is not interactable is greyed out with it.
+    float dim = 1;
+    for (Node* a = node->Parent(); a; a = a->Parent())
+        if (auto* b = dynamic_cast<Button*>(a); b && !b->Interactable()) {
+            dim = 0.5f;
+            break;
+        }
     if (auto* label = dynamic_cast<Label*>(node)) {
         SetClipFor(engine, node);
-        DrawLabel(engine, node, label->Text(), label->FontSize(), label->GetColor(), label->Bold(),
+        const Color c = label->GetColor();
+        DrawLabel(engine, node, label->Text(), label->FontSize(), c.WithAlpha(c.a * dim), label->Bold(),
                   static_cast<int>(label->Align()), label->WordWrap(), r, textScale);
         return;
     }
@@ -622,13 +780,27 @@ void SdlBackend::DrawNode(Engine& engine, Node* node) {
     } else if (CachedTexture* t = SpriteTexture(image->Sprite())) {
         tex = t->texture;
     }
-    DrawQuad(tex, r, image->GetColor(), rotation, image);
+    Color color = image->GetColor();
+    if (auto* button = dynamic_cast<Button*>(node)) color = button->DisplayColor();
+    color = color.WithAlpha(color.a * dim);
+    // Corner radius and outline in screen pixels.
+    const float unit = (node->IsInterface() ? engine.CanvasScale() : engine.MainCamera().PixelsPerUnit()) *
+                       std::fabs(scale.y);
+    if ((image->CornerRadius() > 0 || image->OutlineWidth() > 0) && image->FillAmount() >= 1)
+        DrawRoundedRect(tex == mWhite ? nullptr : tex, r, color, image->CornerRadius() * unit,
+                        image->OutlineWidth() * unit, image->OutlineColor().WithAlpha(image->OutlineColor().a * dim),
+                        rotation);
+    else
+        DrawQuad(tex, r, color, rotation, image);
 
     if (auto* toggle = dynamic_cast<Toggle*>(node); toggle && toggle->IsOn()) {
         const float s = std::min(r.width, r.height) * 0.5f;
-        if (CachedTexture* disc = SpriteTexture("shape/circle"))
-            DrawQuad(disc->texture, {r.x + (r.width - s) / 2, r.y + (r.height - s) / 2, s, s},
-                     Color::FromRgb(0x2E7D32), 0, nullptr);
+        const Rect check{r.x + (r.width - s) / 2, r.y + (r.height - s) / 2, s, s};
+        const Color c = toggle->CheckColor().WithAlpha(toggle->CheckColor().a * dim);
+        if (image->CornerRadius() > 0)
+            DrawRoundedRect(nullptr, check, c, image->CornerRadius() * unit * 0.5f, 0, Color::Clear(), 0);
+        else if (CachedTexture* disc = SpriteTexture("shape/circle"))
+            DrawQuad(disc->texture, check, c, 0, nullptr);
     }
     if (auto* field = dynamic_cast<InputField*>(node)) {
         const float pad = 10 * engine.CanvasScale();
@@ -645,7 +817,7 @@ void SdlBackend::DrawNode(Engine& engine, Node* node) {
             shown = field->Placeholder();
             c = c.WithAlpha(c.a * 0.5f);
         }
-        if (field->IsFocused() && (engine.FrameCount() / 30) % 2 == 0) shown += "|";
+        if (field->IsFocused() && engine.CaretVisible()) shown += "|";
         DrawLabel(engine, node, shown, field->FontSize(), c, false, static_cast<int>(TextAlign::Left), false, inner,
                   textScale);
     }

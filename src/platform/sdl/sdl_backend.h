@@ -44,6 +44,10 @@ public:
     // Sleeps what is left of the frame at the engine's target frame rate; returns the real
     // seconds since the previous call (the next frame's dt).
     double Pace(int framesPerSecond);
+    // Paces like Pace while something moves; otherwise sleeps until an event arrives, a frame is
+    // requested or the engine's next timer is due, and hands the time rested to the engine as
+    // idle time. Returns the next frame's dt.
+    double WaitForFrame(Engine& engine);
     // Writes the last captured frame as a PNG.
     bool SaveScreenshot(const std::string& path) const;
     // A pixel of the last captured frame, (0, 0) at the top left; false outside it.
@@ -75,6 +79,10 @@ private:
     SDL_Texture* Upload(const Picture& picture);
     void DrawNode(Engine& engine, Node* node);
     void DrawQuad(SDL_Texture* tex, Rect screenRect, Color color, float rotation, const Image* fill);
+    // A rounded rectangle (radius 0: square corners) with an optional inner outline, edges
+    // anti-aliased over one pixel; the texture, if any, is stretched over it.
+    void DrawRoundedRect(SDL_Texture* tex, Rect screenRect, Color color, float radius, float outlineWidth,
+                         Color outline, float rotation);
     void DrawLabel(Engine& engine, Node* node, const std::string& text, int fontSize, Color color, bool bold,
                    int align, bool wrap, Rect screenRect, float scale);
     void SetClipFor(Engine& engine, Node* node);
@@ -85,6 +93,7 @@ private:
     SDL_Renderer* mRenderer = nullptr;
     SDL_Texture* mWhite = nullptr;
     bool mSdlReady = false, mTtfReady = false, mCapture = false;
+    bool mDriverWaits = false;  // the video driver can sleep until an event (not offscreen)
     int mScreenSaverOff = -1;  // last state handed to SDL
     int mOutW = 0, mOutH = 0;
     std::string mFontPath;
