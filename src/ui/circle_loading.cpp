@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine/engine.h"
+
 void CircleLoading::OnBecameActive() {
     _angle = {0, 0, 0};
     GetNode()->SetLocalRotation(0);
@@ -13,6 +15,8 @@ void CircleLoading::OnBecameActive() {
 }
 
 void CircleLoading::OnFrame(float dt) {
+    // Steps by frame time: the frames between the steps must come.
+    if (Engine* engine = GetNode()->GetEngine()) engine->KeepAwake();
     _time += dt;
     if (_time >= 0.08f) {
         _time = 0;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/engine/engine.h"
+
 Label* FlashText::Target() {
     if (!Text) Text = dynamic_cast<Label*>(GetNode());
     return Text;
@@ -38,6 +40,8 @@ void FlashText::OnBecameActive() {
 
 void FlashText::OnFrame(float dt) {
     if (!mBlinking) return;
+    // Blinks by frame time: the frames between the blinks must come.
+    if (Engine* engine = GetNode()->GetEngine()) engine->KeepAwake();
     _time += 2 * dt;
     SetVisible(static_cast<long long>(std::floor(_time)) % 2 == 0);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/engine/widgets.h"
 #include "ui/circle_loading.h"
+#include "ui/ui_kit.h"
 
 Node* LoadingPanel::Create(Node* parent) {
     auto* overlay = parent->AddChild<Image>("LoadingPanel");
@@ -12,10 +13,15 @@ Node* LoadingPanel::Create(Node* parent) {
     auto* panel = overlay->AddChild<Image>("Panel");
     panel->StretchToParent();
     panel->SetColor(Color::Black().WithAlpha(0));
+    // A small dark disc behind the spinner keeps it legible over any screen.
+    auto* disc = Ui::Panel(overlay, "Disc", Ui::At(0, 0, 132, 132), Ui::PanelStyle::Card);
+    disc->SetCornerRadius(66);
+    disc->SetColor(Theme::Panel.WithAlpha(0.92f));
+    disc->SetRaycastTarget(false);
     auto* spinner = overlay->AddChild<Image>("Spinner");
     spinner->SetSprite("shape/ring");
     spinner->SetSizeDelta({80, 80});
-    spinner->SetColor(Color::White());
+    spinner->SetColor(Theme::AccentGold);
     spinner->SetFillAmount(0.875f);
     auto* circle = spinner->AddComponent<CircleLoading>();
     circle->Panel = panel;

@@ -2,24 +2,13 @@
 
 #include "i18n/language_utils.h"
 #include "platform/engine/log.h"
+#include "ui/ui_kit.h"
 
 namespace {
 
-Button* MakeButton(Node* parent, const std::string& name, float x, uint32_t rgb) {
-    auto* b = parent->AddChild<Button>(name);
-    b->SetColor(Color::FromRgb(rgb));
-    b->SetSizeDelta({220, 84});
-    b->SetAnchoredPosition({x, -170});
-    auto* text = b->AddChild<Label>("Text");
-    text->StretchToParent();
-    text->SetColor(Color::White());
-    text->SetBold(true);
-    return b;
-}
-
 void SetButtonText(Button* b, const std::string& text) {
     if (!b) return;
-    if (auto* l = b->Find<Label>("Text")) l->SetText(text);
+    if (auto* l = Ui::ButtonLabel(b)) l->SetText(text);
 }
 
 }  // namespace
@@ -28,24 +17,15 @@ MsgDialog* MsgDialog::Create(Node* parent) {
     auto* d = parent->AddChild<MsgDialog>("MsgDialog");
     d->SetActive(false);
     d->StretchToParent();
-    auto* bg = d->AddChild<Image>("EffectPanel");
-    bg->StretchToParent();
-    bg->SetColor(Color::Black().WithAlpha(0));
-    d->EffectPanel = bg;
-    auto* panel = d->AddChild<Image>("Panel");
-    panel->SetSizeDelta({620, 460});
-    panel->SetColor(Color::FromRgb(0xF4E6C8));
-    d->title = panel->AddChild<Label>("Title");
-    d->title->SetSizeDelta({560, 60});
-    d->title->SetAnchoredPosition({0, 180});
-    d->title->SetBold(true);
-    d->title->SetFontSize(34);
-    d->content = panel->AddChild<Label>("Content");
-    d->content->SetSizeDelta({560, 220});
-    d->content->SetAnchoredPosition({0, 20});
-    d->yes = MakeButton(panel, "Yes", -140, 0x3C8D3C);
-    d->no = MakeButton(panel, "No", 140, 0xA83A2E);
-    d->ok = MakeButton(panel, "OK", 0, 0x3C8D3C);
+    // The backdrop fades in to the dialog's effect alpha.
+    d->EffectPanel = Ui::Panel(d, "EffectPanel", Ui::Fill(), Ui::PanelStyle::Clear);
+    auto* panel = Ui::Panel(d, "Panel", Ui::At(0, 0, 640, 470));
+    d->title = Ui::Label(panel, "Title", "", Ui::Top(Theme::SpaceL, 60, Theme::SpaceL), Ui::TextStyle::Heading);
+    d->content = Ui::Label(panel, "Content", "", Ui::At(0, 15, 570, 230));
+    const float y = Theme::SpaceL + Theme::ButtonHeight / 2 - 470.0f / 2;
+    d->yes = Ui::Button(panel, "Yes", "Yes", Ui::At(-140, y, 240, Theme::ButtonHeight), Ui::ButtonStyle::Primary);
+    d->no = Ui::Button(panel, "No", "No", Ui::At(140, y, 240, Theme::ButtonHeight), Ui::ButtonStyle::Secondary);
+    d->ok = Ui::Button(panel, "OK", "OK", Ui::At(0, y, 280, Theme::ButtonHeight), Ui::ButtonStyle::Primary);
     d->yes->SetOnClick([d] { d->OnYes(); });
     d->no->SetOnClick([d] { d->OnNo(); });
     // OK closes the dialog the way Yes does.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/engine/log.h"
+#include "ui/ui_kit.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr std::string_view kWideSpaces[] = {
     "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
     "\xE3\x80\x80",
 };
+
+constexpr float kBackgroundAlpha = 0.92f;
 
 bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -40,15 +43,16 @@ MsgText* MsgText::Create(Node* parent) {
     t->SetActive(false);
     t->SetSizeDelta({640, 90});
     t->SetAnchoredPosition({0, 120});
-    auto* bg = t->AddChild<Image>("Background");
-    bg->StretchToParent();
-    bg->SetColor(Color::Black().WithAlpha(0));
-    bg->SetRaycastTarget(false);
-    t->text = t->AddChild<Label>("Text");
-    t->text->StretchToParent();
-    t->text->SetColor(Color::FromRgb(0xFFE9A8));
+    // A dark pill under the line, fading with it.
+    t->background = Ui::Panel(t, "Background", Ui::Fill(), Ui::PanelStyle::Card);
+    t->background->SetCornerRadius(45);
+    t->background->SetOutline(Theme::OutlineThin, Theme::PanelOutline);
+    t->background->SetRaycastTarget(false);
+    t->text = Ui::Label(t, "Text", "", Ui::Fill(Theme::SpaceS));
+    t->text->SetColor(Theme::Title);
     t->text->SetBold(true);
-    t->text->SetFontSize(36);
+    t->text->SetFontSize(34);
+    t->SetAlpha(0);
     return t;
 }
 
@@ -83,7 +87,12 @@ Routine MsgText::Fade(float waitingSecond) {
 }
 
 void MsgText::SetAlpha(float a) {
-    if (text) text->SetColor(text->GetColor().WithAlpha(std::max(a, 0.0f)));
+    a = std::max(a, 0.0f);
+    if (text) text->SetColor(text->GetColor().WithAlpha(a));
+    if (background) {
+        background->SetColor(Theme::Panel.WithAlpha(a * kBackgroundAlpha));
+        background->SetOutline(Theme::OutlineThin, Theme::PanelOutline.WithAlpha(a * kBackgroundAlpha));
+    }
 }
 
 void MsgText::OnCreated() { instance = this; }

@@ -10,6 +10,7 @@ public:
     static inline MsgText* instance = nullptr;
 
     Label* text = nullptr;
+    Image* background = nullptr;
 
     MsgText() = default;
 

@@ -1,27 +1,21 @@
 #include "ui/processing_dialog.h"
 
 #include "ui/circle_loading.h"
+#include "ui/ui_kit.h"
 
 ProcessingDialog* ProcessingDialog::Create(Node* parent) {
     auto* d = parent->AddChild<ProcessingDialog>("ProcessingDialog");
     d->SetActive(false);
     d->StretchToParent();
-    auto* bg = d->AddChild<Image>("Background");
-    bg->StretchToParent();
-    bg->SetColor(Color::Black().WithAlpha(0.6f));
-    auto* panel = d->AddChild<Image>("Panel");
-    panel->SetSizeDelta({560, 260});
-    panel->SetColor(Color::FromRgb(0xF4E6C8));
+    Ui::Panel(d, "Background", Ui::Fill(), Ui::PanelStyle::Scrim);
+    auto* panel = Ui::Panel(d, "Panel", Ui::At(0, 0, 560, 260));
     auto* spinner = panel->AddChild<Image>("Spinner");
     spinner->SetSprite("shape/ring");
-    spinner->SetSizeDelta({72, 72});
-    spinner->SetAnchoredPosition({0, 50});
-    spinner->SetColor(Color::FromRgb(0x7A4B22));
+    Ui::Place(spinner, Ui::At(0, 50, 72, 72));
+    spinner->SetColor(Theme::AccentGold);
     spinner->SetFillAmount(0.875f);
     spinner->AddComponent<CircleLoading>();
-    d->Msg = panel->AddChild<Label>("Msg");
-    d->Msg->SetSizeDelta({520, 100});
-    d->Msg->SetAnchoredPosition({0, -60});
+    d->Msg = Ui::Label(panel, "Msg", "", Ui::At(0, -60, 520, 100));
     return d;
 }
 

@@ -87,6 +87,9 @@ public:
     // Real time that passed while the loop rested: the clocks and timed waits move on; no hook
     // runs and no fixed step is owed for it (a resting screen would have done nothing then).
     void PassIdleTime(double seconds);
+    // From a hook that keeps time by its frames (a blink, a stepping spinner): the next frame
+    // follows at the frame rate, as if something had changed.
+    void KeepAwake() { mChanged = true; }
     // Any thread: asks for one more frame soon (a socket event or a finished download waits for
     // the frame that delivers it) and wakes a resting loop through the wake handler.
     void RequestFrame();

@@ -58,8 +58,9 @@ public:
     bool RaycastTarget() const { return mRaycastTarget; }
     void SetRaycastTarget(bool on) { mRaycastTarget = on; }
     bool BlocksTouches() const override { return mRaycastTarget && IsInterface(); }
-    // Rounded corners and an outline drawn inside the edge, both in canvas units (world units
-    // under World) and drawn at the screen's resolution; 0 is a square corner, no outline.
+    // Rounded corners and an outline drawn inside the edge of a plain image (no sprite), both in
+    // canvas units (world units under World), drawn at the screen's resolution; 0 is a square
+    // corner, no outline.
     float CornerRadius() const { return mCornerRadius; }
     void SetCornerRadius(float radius) { Assign(mCornerRadius, radius > 0 ? radius : 0.0f); }
     float OutlineWidth() const { return mOutlineWidth; }

@@ -100,7 +100,7 @@ SdlBackend::SdlBackend() = default;
 
 SdlBackend::~SdlBackend() {
     Engine::SetWakeHandler(nullptr);
-    for (auto* cache : {&mTextCache, &mSpriteCache})
+    for (auto* cache : {&mTextCache, &mSpriteCache, &mShapeCache})
         for (auto& [k, t] : *cache)
             if (t.texture) SDL_DestroyTexture(t.texture);
     for (auto& [k, t] : mPictureCache)
@@ -434,6 +434,7 @@ void SdlBackend::EvictUnused() {
     };
     evict(mTextCache);
     evict(mSpriteCache);
+    evict(mShapeCache);
     evict(mPictureCache);
 }
 
@@ -542,90 +543,77 @@ void SdlBackend::DrawQuad(SDL_Texture* tex, Rect r, Color color, float rotation,
     }
 }
 
-void SdlBackend::DrawRoundedRect(SDL_Texture* tex, Rect r, Color color, float radius, float outlineWidth,
-                                 Color outline, float rotation) {
-    if (r.width <= 0 || r.height <= 0) return;
-    // SDL's y grows downwards.
-    const float x0 = r.x, y0 = mOutH - r.YMax(), w = r.width, h = r.height;
-    const float cx = x0 + w / 2, cy = y0 + h / 2;
-    const float rr = std::clamp(radius, 0.0f, std::min(w, h) / 2);
-    const int perCorner = std::clamp(static_cast<int>(std::ceil(rr / 2.5f)), 1, 24) + 1;
-    const float turn = -rotation * 3.14159265f / 180.0f;
-    const float cosT = std::cos(turn), sinT = std::sin(turn);
-    // The outline of the shape moved inwards by d pixels (outwards for negative d): the same
-    // points, so that the rings between two insets join point to point.
-    auto path = [&](float d, std::vector<SDL_FPoint>& out) {
-        out.clear();
-        const float radiusAt = std::max(rr - d, 0.0f), centreIn = d + radiusAt;
-        const float cornerX[4] = {x0 + w - centreIn, x0 + centreIn, x0 + centreIn, x0 + w - centreIn};
-        const float cornerY[4] = {y0 + h - centreIn, y0 + h - centreIn, y0 + centreIn, y0 + centreIn};
-        for (int c = 0; c < 4; ++c)  // bottom right, bottom left, top left, top right
-            for (int k = 0; k < perCorner; ++k) {
-                const float a = (c + static_cast<float>(k) / (perCorner - 1)) * 3.14159265f / 2;
-                const float px = cornerX[c] + radiusAt * std::cos(a), py = cornerY[c] + radiusAt * std::sin(a);
-                const float dx = px - cx, dy = py - cy;
-                out.push_back({cx + dx * cosT - dy * sinT, cy + dx * sinT + dy * cosT});
+SdlBackend::CachedTexture* SdlBackend::ShapeMask(int w, int h, float radius, float outline, bool ring) {
+    // Sizes in quarter pixels are plenty to tell shapes apart.
+    const std::string key = std::to_string(w) + "x" + std::to_string(h) + "r" + std::to_string(std::lround(radius * 4)) +
+                            "o" + std::to_string(std::lround(outline * 4)) + (ring ? "ring" : "fill");
+    auto it = mShapeCache.find(key);
+    if (it == mShapeCache.end()) {
+        // Coverage of each pixel by the shape (its signed distance, a pixel of soft edge), as the
+        // alpha of white: the draw tints it.
+        auto distance = [&](float px, float py, float inset) {
+            const float hw = w / 2.0f - inset, hh = h / 2.0f - inset, r = std::max(radius - inset, 0.0f);
+            const float qx = std::fabs(px - w / 2.0f) - (hw - r), qy = std::fabs(py - h / 2.0f) - (hh - r);
+            const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+            return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+        };
+        Picture mask;
+        mask.width = w;
+        mask.height = h;
+        mask.rgba.assign(static_cast<size_t>(w) * h * 4, 255);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                float cover = std::clamp(0.5f - distance(px, py, 0), 0.0f, 1.0f);
+                if (ring) cover = std::max(0.0f, cover - std::clamp(0.5f - distance(px, py, outline), 0.0f, 1.0f));
+                mask.rgba[(static_cast<size_t>(y) * w + x) * 4 + 3] = Byte(cover);
+            }
+        CachedTexture t;
+        t.texture = Upload(mask);
+        t.width = w;
+        t.height = h;
+        it = mShapeCache.emplace(key, t).first;
+    }
+    it->second.lastUsed = mFrame;
+    return it->second.texture ? &it->second : nullptr;
+}
+
+void SdlBackend::DrawRoundedRect(Rect r, Color color, float radius, float outlineWidth, Color outline, float rotation) {
+    // Whole pixels: straight edges stay crisp and the masks are made at the size they are shown.
+    const int x0 = static_cast<int>(std::lround(r.x)), x1 = static_cast<int>(std::lround(r.XMax()));
+    const int y0 = static_cast<int>(std::lround(mOutH - r.YMax())), y1 = static_cast<int>(std::lround(mOutH - r.y));
+    const int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0) return;
+    const float half = std::min(w, h) / 2.0f;
+    const float rad = std::clamp(radius, 0.0f, half), ow = std::clamp(outlineWidth, 0.0f, half);
+    // Corners of k pixels hold every curve; the rows and columns between them are all alike.
+    const int k = static_cast<int>(std::ceil(std::max(rad, ow))) + 1;
+    const bool sliced = rotation == 0 && w > 2 * k + 1 && h > 2 * k + 1;
+    auto layer = [&](bool ring, Color c) {
+        if (c.a <= 0) return;
+        CachedTexture* mask = sliced ? ShapeMask(2 * k + 1, 2 * k + 1, rad, ow, ring) : ShapeMask(w, h, rad, ow, ring);
+        if (!mask) return;
+        SDL_SetTextureColorMod(mask->texture, Byte(c.r), Byte(c.g), Byte(c.b));
+        SDL_SetTextureAlphaMod(mask->texture, Byte(c.a));
+        if (!sliced) {
+            const SDL_FRect dst{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w), static_cast<float>(h)};
+            SDL_RenderCopyExF(mRenderer, mask->texture, nullptr, &dst, -rotation, nullptr, SDL_FLIP_NONE);
+            return;
+        }
+        // Nine pieces: the corners as they are, the one-pixel middle row and column stretched.
+        const int srcPos[3] = {0, k, k + 1}, srcLen[3] = {k, 1, k};
+        const int dstX[3] = {x0, x0 + k, x1 - k}, dstW[3] = {k, w - 2 * k, k};
+        const int dstY[3] = {y0, y0 + k, y1 - k}, dstH[3] = {k, h - 2 * k, k};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                if (ring && row == 1 && col == 1) continue;  // the ring's middle is empty
+                const SDL_Rect src{srcPos[col], srcPos[row], srcLen[col], srcLen[row]};
+                const SDL_Rect dst{dstX[col], dstY[row], dstW[col], dstH[row]};
+                SDL_RenderCopy(mRenderer, mask->texture, &src, &dst);
             }
     };
-    std::vector<SDL_Vertex> verts;
-    std::vector<int> indices;
-    auto vertex = [&](SDL_FPoint p, Color c) {
-        SDL_Vertex v;
-        v.position = p;
-        v.color = {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
-        v.tex_coord = {std::clamp((p.x - x0) / w, 0.0f, 1.0f), std::clamp((p.y - y0) / h, 0.0f, 1.0f)};
-        verts.push_back(v);
-        return static_cast<int>(verts.size()) - 1;
-    };
-    std::vector<SDL_FPoint> a, b;
-    // A band between two insets, its colour fading from one edge to the other.
-    auto band = [&](float fromInset, Color fromColor, float toInset, Color toColor) {
-        path(fromInset, a);
-        path(toInset, b);
-        const int n = static_cast<int>(a.size());
-        const int first = static_cast<int>(verts.size());
-        for (int i = 0; i < n; ++i) {
-            vertex(a[i], fromColor);
-            vertex(b[i], toColor);
-        }
-        for (int i = 0; i < n; ++i) {
-            const int j = (i + 1) % n;
-            const int a0 = first + 2 * i, b0 = a0 + 1, a1 = first + 2 * j, b1 = a1 + 1;
-            indices.insert(indices.end(), {a0, b0, a1, a1, b0, b1});
-        }
-    };
-    auto draw = [&](SDL_Texture* t) {
-        if (verts.empty()) return;
-        if (t) {
-            SDL_SetTextureColorMod(t, 255, 255, 255);
-            SDL_SetTextureAlphaMod(t, 255);
-        }
-        SDL_RenderGeometry(mRenderer, t, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                           static_cast<int>(indices.size()));
-        verts.clear();
-        indices.clear();
-    };
-    const float feather = 0.5f;
-    if (color.a > 0) {
-        path(feather, a);
-        const int centre = vertex({cx, cy}, color);
-        const int first = static_cast<int>(verts.size());
-        for (const SDL_FPoint& p : a) vertex(p, color);
-        const int n = static_cast<int>(a.size());
-        for (int i = 0; i < n; ++i) indices.insert(indices.end(), {centre, first + i, first + (i + 1) % n});
-        band(feather, color, -feather, color.WithAlpha(0));
-        draw(tex);
-    }
-    if (outlineWidth > 0 && outline.a > 0) {
-        const float ow = std::min(outlineWidth, std::min(w, h) / 2);
-        // Thinner than a pixel: one pixel at the share of coverage.
-        const Color edge = ow < 1 ? outline.WithAlpha(outline.a * ow) : outline;
-        const float inner = std::max(ow, 1.0f);
-        band(-feather, edge.WithAlpha(0), feather, edge);
-        if (inner > 2 * feather) band(feather, edge, inner - feather, edge);
-        band(inner - feather, edge, inner + feather, edge.WithAlpha(0));
-        draw(nullptr);
-    }
+    layer(false, color);
+    if (ow > 0) layer(true, ow < 1 ? outline.WithAlpha(outline.a * ow) : outline);
 }
 
 void SdlBackend::DrawLabel(Engine& engine, Node* node, const std::string& text, int fontSize, Color color, bool bold,
@@ -781,14 +769,18 @@ void SdlBackend::DrawNode(Engine& engine, Node* node) {
         tex = t->texture;
     }
     Color color = image->GetColor();
-    if (auto* button = dynamic_cast<Button*>(node)) color = button->DisplayColor();
+    float outlineDim = dim;
+    if (auto* button = dynamic_cast<Button*>(node)) {
+        color = button->DisplayColor();
+        if (!button->Interactable()) outlineDim *= 0.5f;
+    }
     color = color.WithAlpha(color.a * dim);
     // Corner radius and outline in screen pixels.
     const float unit = (node->IsInterface() ? engine.CanvasScale() : engine.MainCamera().PixelsPerUnit()) *
                        std::fabs(scale.y);
-    if ((image->CornerRadius() > 0 || image->OutlineWidth() > 0) && image->FillAmount() >= 1)
-        DrawRoundedRect(tex == mWhite ? nullptr : tex, r, color, image->CornerRadius() * unit,
-                        image->OutlineWidth() * unit, image->OutlineColor().WithAlpha(image->OutlineColor().a * dim),
+    if ((image->CornerRadius() > 0 || image->OutlineWidth() > 0) && image->FillAmount() >= 1 && tex == mWhite)
+        DrawRoundedRect(r, color, image->CornerRadius() * unit,
+                        image->OutlineWidth() * unit, image->OutlineColor().WithAlpha(image->OutlineColor().a * outlineDim),
                         rotation);
     else
         DrawQuad(tex, r, color, rotation, image);
@@ -798,7 +790,7 @@ void SdlBackend::DrawNode(Engine& engine, Node* node) {
         const Rect check{r.x + (r.width - s) / 2, r.y + (r.height - s) / 2, s, s};
         const Color c = toggle->CheckColor().WithAlpha(toggle->CheckColor().a * dim);
         if (image->CornerRadius() > 0)
-            DrawRoundedRect(nullptr, check, c, image->CornerRadius() * unit * 0.5f, 0, Color::Clear(), 0);
+            DrawRoundedRect(check, c, image->CornerRadius() * unit * 0.5f, 0, Color::Clear(), 0);
         else if (CachedTexture* disc = SpriteTexture("shape/circle"))
             DrawQuad(disc->texture, check, c, 0, nullptr);
     }

@@ -79,10 +79,11 @@ private:
     SDL_Texture* Upload(const Picture& picture);
     void DrawNode(Engine& engine, Node* node);
     void DrawQuad(SDL_Texture* tex, Rect screenRect, Color color, float rotation, const Image* fill);
-    // A rounded rectangle (radius 0: square corners) with an optional inner outline, edges
-    // anti-aliased over one pixel; the texture, if any, is stretched over it.
-    void DrawRoundedRect(SDL_Texture* tex, Rect screenRect, Color color, float radius, float outlineWidth,
-                         Color outline, float rotation);
+    // A rounded rectangle (radius 0: square corners) with an optional inner outline, its edges
+    // anti-aliased, from coverage masks made at the pixel size shown and cached.
+    void DrawRoundedRect(Rect screenRect, Color color, float radius, float outlineWidth, Color outline,
+                         float rotation);
+    CachedTexture* ShapeMask(int width, int height, float radius, float outline, bool ring);
     void DrawLabel(Engine& engine, Node* node, const std::string& text, int fontSize, Color color, bool bold,
                    int align, bool wrap, Rect screenRect, float scale);
     void SetClipFor(Engine& engine, Node* node);
@@ -102,6 +103,7 @@ private:
     std::map<std::pair<int, bool>, TTF_Font*> mFonts;
     std::map<std::string, CachedTexture> mTextCache;
     std::map<std::string, CachedTexture> mSpriteCache;
+    std::map<std::string, CachedTexture> mShapeCache;
     std::map<const void*, CachedTexture> mPictureCache;
     uint64_t mSpriteVersion = 0;
     uint64_t mFrame = 0;

@@ -249,3 +249,49 @@ TEST_F(SdlBackendTest, RadialRingFillsAtEverySizeAndTurnsWithTheNode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rounded card with an outline, drawn at the window's pixels: the corner is cut, the edge
+// carries the outline, the inside the fill; a pressed or disabled button changes its fill.
+TEST_F(SdlBackendTest, RoundedRectsCutTheirCornersAndCarryTheirOutline) {
+    auto* card = engine.Canvas()->AddChild<Button>("Card");
+    card->SetAnchors({0, 0}, {0, 0});
+    card->SetPivot({0, 0});
+    card->SetAnchoredPosition({100, 100});  // 50 px from the bottom left, 200 x 100 px
+    card->SetSizeDelta({400, 200});
+    card->SetColor(Color::FromRgb(0x0000FF));
+    card->SetCornerRadius(60);  // 30 px
+    card->SetOutline(8, Color::FromRgb(0xFF0000));  // 4 px
+    card->SetStateColors(Color::FromRgb(0x00FF00), Color::FromRgb(0x404040));
+    engine.Frame(1.0 / 60);
+    const int left = 50, top = 667 - 150, right = 250, bottom = 667 - 50;
+    auto near = [](int v, int want) { return std::abs(v - want) <= 2; };
+    const Rgb corner = Pixel(left + 2, top + 2);
+    EXPECT_TRUE(near(corner.r, 0) && near(corner.b, 0)) << "the corner is cut";
+    const Rgb edge = Pixel((left + right) / 2, top + 1);
+    EXPECT_TRUE(near(edge.r, 255) && near(edge.b, 0)) << "outline on the top edge";
+    const Rgb side = Pixel(left + 1, (top + bottom) / 2);
+    EXPECT_TRUE(near(side.r, 255) && near(side.b, 0)) << "outline on the left edge";
+    const Rgb inside = Pixel((left + right) / 2, (top + bottom) / 2);
+    EXPECT_TRUE(near(inside.b, 255) && near(inside.r, 0)) << "fill inside";
+    // The arc is soft: a pixel on it is part outline, part background.
+    int partial = 0;
+    for (int d = 0; d < 30; ++d) {
+        const Rgb p = Pixel(left + d, top + d);
+        if (p.r > 20 && p.r < 235) ++partial;
+    }
+    EXPECT_GE(partial, 1);
+
+    engine.TouchDown(0, engine.CanvasToScreen(card->LayoutRect().Center()));
+    engine.Frame(1.0 / 60);
+    EXPECT_EQ(Pixel((left + right) / 2, (top + bottom) / 2).g, 255) << "pressed";
+    engine.TouchUp(0, false);
+    card->SetInteractable(false);
+    engine.Frame(1.0 / 60);
+    const Rgb disabled = Pixel((left + right) / 2, (top + bottom) / 2);
+    EXPECT_EQ(disabled.r, 0x40);
+    EXPECT_EQ(disabled.b, 0x40);
+}
+
+}  // namespace
