@@ -22,8 +22,11 @@ AppOptionsResult Fail(const std::string& message) {
 }  // namespace
 
 std::string AppUsage() {
-    return "usage: pavoro [--headless] [--frames N] [--screenshot PATH.png] [--server ws://HOST:PORT/PATH]\n"
-           "              [--size WIDTHxHEIGHT]\n";
+    return "usage: pavoro [--headless] [--control] [--frames N] [--screenshot PATH.png]\n"
+           "              [--server ws://HOST:PORT/PATH] [--size WIDTHxHEIGHT]\n"
+           "  --control  one command a line on standard input, one JSON answer a line on standard\n"
+           "             output (frames, wait, until, untiltext, tap, click, type, submit, back,\n"
+           "             scene, shot, quit); logs go to standard error\n";
 }
 
 AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, AppOptions o) {
@@ -41,6 +44,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, AppOption
             return r;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--control") {
+            o.control = true;
         } else if (a == "--frames") {
             if (!value(v) || !ParseLong(v, o.frames, 1, 1'000'000'000)) return Fail("--frames needs a count from 1");
         } else if (a == "--screenshot") {
@@ -62,6 +67,7 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, AppOption
             return Fail("unknown option: " + a);
         }
     }
+    if (o.control && o.frames > 0) return Fail("--control runs until quit: leave out --frames");
     if (o.headless && !o.screenshotPath.empty()) return Fail("--screenshot draws a window: leave out --headless");
     AppOptionsResult r;
     r.options = o;

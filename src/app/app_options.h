@@ -6,6 +6,7 @@
 
 struct AppOptions {
     bool headless = false;        // the same scene with no window
+    bool control = false;         // commands on standard input, JSON answers on standard output
     long frames = -1;             // stop after this many frames (exit 0); -1 runs until closed
     std::string screenshotPath;   // PNG of the last frame drawn
     std::string serverUrl;        // ws:// or wss:// address of the game server; empty: built-in

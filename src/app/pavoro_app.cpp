@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/client_runtime.h"
+#include "app/control_interface.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/desktop/file_preferences.h"
 #include "platform/desktop/secret_credential_store.h"
@@ -141,7 +142,14 @@ int PavoroApp::Run() {
 
     const double frameDt = 1.0 / mEngine.TargetFrameRate();
     long frame = 0;
-    auto done = [&] { return gStop || (mOptions.frames > 0 && frame >= mOptions.frames); };
+    std::unique_ptr<ControlInterface> control;
+    if (mOptions.control) {
+        std::signal(SIGPIPE, SIG_IGN);  // a controller that went away ends the run, not a signal
+        control = std::make_unique<ControlInterface>(mEngine, ControlInterface::Options{});
+    }
+    auto done = [&] {
+        return gStop || (mOptions.frames > 0 && frame >= mOptions.frames) || (control && !control->Step());
+    };
 
     if (mOptions.headless) {
         mEngine.SetScreenSize(mOptions.width, mOptions.height);
@@ -162,8 +170,9 @@ int PavoroApp::Run() {
     SdlOptions so;
     so.width = mOptions.width;
     so.height = mOptions.height;
-    so.capture = !mOptions.screenshotPath.empty();
+    so.capture = !mOptions.screenshotPath.empty() || mOptions.control;
     if (!window.Open(mEngine, so)) return 1;
+    if (control) control->SetShotWriter([&](const std::string& f) { return window.SaveScreenshot(f); });
     double dt = frameDt;
     // A counted run (a test or a tool) gets every frame; an open-ended one rests while nothing moves.
     const bool rest = mOptions.frames < 0;
