@@ -39,7 +39,7 @@ done
 while IFS= read -r hit; do
   inc="$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$hit")"
   case "$inc" in
-    server/*|rules/*|net/raw_bytes.h|net/aes.h|net/base64.h|protocol/c.h) ;;
+    server/*|rules/*|net/raw_bytes.h|net/frame_writer.h|net/aes.h|net/base64.h|protocol/c.h) ;;
     *) echo "server reaches into the client: $hit"; bad=1 ;;
   esac
 done < <(grep -rn -E '^\s*#\s*include "[a-z0-9_]+/' server || true)

@@ -24,7 +24,8 @@ public:
     static void SetQueryTransport(QueryTransport transport);
 
     // The identity provider's graph host, reached over https.
-    static inline std::string GraphHost = "graph.facebook.com";
+    static constexpr const char* DefaultGraphHost = "graph.facebook.com";
+    static inline std::string GraphHost = DefaultGraphHost;
     // The folder of the flag pictures ("<code>.png"); unset, the assets' flags/ folder, then the
     // one the build filled.
     static inline std::string FlagFolder;

@@ -11,7 +11,7 @@ Kesto::RawBytes& AuthSender::Data() {
 }
 
 Kesto::RawBytes& AuthSender::Begin(uint8_t flag, bool encrypt) {
-    WriteHeader(Data(), C::CategoryAuth, flag, encrypt);
+    Kesto::BeginFrame(Data(), C::CategoryAuth, flag, encrypt);
     return Data();
 }
 

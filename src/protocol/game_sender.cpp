@@ -11,7 +11,7 @@ Kesto::RawBytes& GameSender::Data() {
 }
 
 Kesto::RawBytes& GameSender::Begin(uint8_t flag) {
-    WriteHeader(Data(), C::CategoryGame, flag, false);
+    Kesto::BeginFrame(Data(), C::CategoryGame, flag, false);
     return Data();
 }
 

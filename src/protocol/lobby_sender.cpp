@@ -13,7 +13,7 @@ Kesto::RawBytes& LobbySender::Data() {
 }
 
 Kesto::RawBytes& LobbySender::Begin(uint8_t flag) {
-    WriteHeader(Data(), C::CategoryLobby, flag, false);
+    Kesto::BeginFrame(Data(), C::CategoryLobby, flag, false);
     return Data();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "net/frame_writer.h"
 #include "net/raw_bytes.h"
 #include "net/websocket.h"
 #include "rules/user_data.h"
@@ -9,14 +10,6 @@
 namespace SenderDetail {
 
 constexpr int SenderCapacity = 1024;
-
-inline void WriteHeader(Kesto::RawBytes& b, uint8_t category, uint8_t flag, bool encrypt) {
-    b.Rewind();
-    b.PutByte(category);
-    b.PutByte(flag);
-    b.PutByte(encrypt ? 1 : 0);
-    b.PutByte(0);
-}
 
 inline void Send(Kesto::RawBytes& b) { Kesto::Server::Send(b); }
 

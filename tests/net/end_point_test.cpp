@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_web_socket.h"
+#include "tests/kit/fake_web_socket.h"
 #include "net/websocket.h"
 #include "platform/fakes.h"
 

@@ -12,7 +12,7 @@
 #include "protocol/game_sender.h"
 #include "protocol/lobby_sender.h"
 #include "rules/user_data.h"
-#include "tests/net/fake_web_socket.h"
+#include "tests/kit/fake_web_socket.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -488,7 +488,7 @@ TEST_F(Direct, OwnProfileSaysNullForDetailsNotSet) {
     EXPECT_EQ(own()["email"], "null");
     EXPECT_EQ(own()["birthday"], "null");
     Send(a, Out(C::CategoryAuth, C::FlagAuthUpdateInfo, true).Str("NewName").Str("01-02-2000").Str("a@b.cd").Byte(1)
-                .Bytes());
+                .Bytes(proto::kKey));
     ASSERT_EQ(In(a.Conn->Last(C::CategoryAuth, C::FlagAuthUpdateInfo)).R.GetByte(), 0);
     EXPECT_EQ(own()["email"], "a@b.cd");
     EXPECT_EQ(own()["birthday"], "01-02-2000");

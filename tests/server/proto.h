@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "net/frame_writer.h"
 #include "net/raw_bytes.h"
 #include "protocol/c.h"
 #include "server/core/server_assets.h"
@@ -15,43 +16,31 @@ namespace proto {
 // The key text of the encrypted messages: the server's own settings file among the assets.
 inline const std::string kKey = ServerAssets::LoadKey(ServerAssets::Root(), nullptr).value_or(std::string());
 
-struct Out {
-    Kesto::RawBytes B = Kesto::RawBytes::Create(4096);
-    Out(uint8_t cat, uint8_t flag, bool encrypt = false) {
-        B.PutByte(cat);
-        B.PutByte(flag);
-        B.PutByte(encrypt ? 1 : 0);
-        B.PutByte(0);
-    }
-    Out& Byte(uint8_t v) { B.PutByte(v); return *this; }
-    Out& Int(int32_t v) { B.PutInt(v); return *this; }
-    Out& Long(int64_t v) { B.PutLong(v); return *this; }
-    Out& Str(const std::string& v) { B.PutString(v); return *this; }
-    std::vector<uint8_t> Bytes(const std::string& key = kKey) const { return B.GetByteArray(key); }
-};
+// A client's frame; an encrypted one goes out with .Bytes(kKey).
+using Out = Kesto::FrameWriter;
 
 inline std::vector<uint8_t> SignInGuest(const std::string& device, const std::string& name, int32_t resume = 0,
                                         int32_t version = 1, const std::string& locale = "us") {
     return Out(C::CategoryAuth, C::FlagAuthSignIn, true).Byte(0).Byte(1).Int(version).Int(resume).Str(device)
-        .Str(name).Str(locale).Bytes();
+        .Str(name).Str(locale).Bytes(kKey);
 }
 inline std::vector<uint8_t> SignInAccount(const std::string& acc, const std::string& pass, int32_t resume = 0,
                                           int32_t version = 1) {
     return Out(C::CategoryAuth, C::FlagAuthSignIn, true).Byte(1).Byte(1).Int(version).Int(resume).Str(acc)
-        .Str(pass).Str("vn").Bytes();
+        .Str(pass).Str("vn").Bytes(kKey);
 }
 inline std::vector<uint8_t> SignInFacebook(const std::string& device, const std::string& fbId, const std::string& name) {
     return Out(C::CategoryAuth, C::FlagAuthSignIn, true).Byte(2).Byte(1).Int(1).Int(0).Str(device).Str(fbId)
-        .Str(name).Str("fr").Bytes();
+        .Str(name).Str("fr").Bytes(kKey);
 }
 inline std::vector<uint8_t> SignInApple(const std::string& device, const std::string& appleId, const std::string& name) {
     return Out(C::CategoryAuth, C::FlagAuthSignIn, true).Byte(3).Byte(1).Int(1).Int(0).Str(device).Str(appleId)
-        .Str(name).Str("a@b.cd").Str("de").Bytes();
+        .Str(name).Str("a@b.cd").Str("de").Bytes(kKey);
 }
 inline std::vector<uint8_t> CreateAccount(const std::string& device, const std::string& acc, const std::string& pass,
                                           int32_t version = 1) {
     return Out(C::CategoryAuth, C::FlagAuthCreateAccount, true).Byte(1).Int(version).Str(device).Str(acc).Str(pass)
-        .Str("vn").Bytes();
+        .Str("vn").Bytes(kKey);
 }
 inline std::vector<uint8_t> Plain(uint8_t cat, uint8_t flag) { return Out(cat, flag).Bytes(); }
 inline std::vector<uint8_t> Match(uint8_t type) { return Out(C::CategoryGame, C::FlagGameMatch).Byte(type).Bytes(); }

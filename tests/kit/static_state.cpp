@@ -1,0 +1,58 @@
+#include "tests/kit/static_state.h"
+
+#include "api/api.h"
+#include "api/cache_utils.h"
+#include "core/setting_data.h"
+#include "i18n/language_manager.h"
+#include "net/end_point.h"
+#include "net/websocket.h"
+#include "platform/engine/log.h"
+#include "platform/http/http.h"
+#include "platform/services.h"
+#include "rules/room_data.h"
+#include "rules/user_data.h"
+#include "ui/audio_manager.h"
+#include "ui/common_utils.h"
+#include "ui/loading_panel.h"
+#include "ui/msg_dialog.h"
+#include "ui/msg_text.h"
+#include "ui/music_manager.h"
+#include "ui/processing_dialog.h"
+
+namespace kit {
+
+void ResetStaticState() {
+    // Models.
+    SettingData::ResetToDefaults();
+    RoomData::Reset();
+    UserData::Me.reset();
+    CommonUtils::Avatars.clear();
+
+    // Single screens and managers (each forgets itself when destroyed; a test that leaked one
+    // must not hand it to the next).
+    MsgDialog::instance = nullptr;
+    MsgText::instance = nullptr;
+    ProcessingDialog::instance = nullptr;
+    LoadingPanel::Panel = nullptr;
+    AudioManager::instance = nullptr;
+    MusicManager::instance = nullptr;
+    LanguageManager::instance = nullptr;
+
+    // Loaders and their hooks.
+    API::ShowLoading = nullptr;
+    API::HideLoading = nullptr;
+    API::SetQueryTransport(nullptr);
+    API::GraphHost = API::DefaultGraphHost;
+    API::FlagFolder.clear();
+    Kesto::CacheUtils::SetLogSink(nullptr);
+    Kesto::CacheUtils::DropLoadedTrees();
+    Kesto::Websocket::instance = nullptr;
+    Kesto::Http::instance = nullptr;
+    Kesto::EndPoint::KEY.clear();
+    Kesto::EndPoint::SetLogSink(nullptr);
+
+    EngineLog::SetSink(nullptr);
+    Platform::ResetToFakes();
+}
+
+}  // namespace kit
