@@ -21,14 +21,6 @@ protected:
         });
         API::ShowLoading = [this] { ++shown; };
         API::HideLoading = [this] { ++hidden; };
-        UserData::Me.reset();
-    }
-    void TearDown() override {
-        API::SetQueryTransport(nullptr);
-        API::ShowLoading = nullptr;
-        API::HideLoading = nullptr;
-        UserData::Me.reset();
-        CacheFixture::TearDown();
     }
 
     // Answers the oldest query still waiting, as the endpoint does: in order, exactly once.

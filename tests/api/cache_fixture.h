@@ -13,9 +13,11 @@
 #include "api/cache_utils.h"
 #include "platform/fakes.h"
 #include "platform/services.h"
+#include "tests/kit/static_state.h"
 
 class CacheFixture : public ::testing::Test {
 protected:
+    kit::StaticStateGuard statics;
     void SetUp() override {
         static std::atomic<int> counter{0};
         folder = std::filesystem::temp_directory_path() /
@@ -25,13 +27,10 @@ protected:
         dataFolder.path = folder.string();
         Platform::Install(&dataFolder);
         Platform::Install(&clock);
-        Kesto::CacheUtils::DropLoadedTrees();
         Kesto::CacheUtils::SetLogSink([this](const std::string& line) { log.push_back(line); });
     }
     void TearDown() override {
-        Kesto::CacheUtils::SetLogSink(nullptr);
-        Kesto::CacheUtils::DropLoadedTrees();
-        Platform::ResetToFakes();
+        kit::ResetStaticState();
         std::filesystem::remove_all(folder);
     }
 

@@ -6,20 +6,15 @@
 #include "net/base64.h"
 #include "platform/fakes.h"
 #include "platform/services.h"
+#include "tests/kit/static_state.h"
 
 namespace {
 
 class SettingDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::ResetToFakes();
         Platform::Install(&prefs);
         Platform::Install(&credentials);
-        SettingData::ResetToDefaults();
-    }
-    void TearDown() override {
-        Platform::ResetToFakes();
-        SettingData::ResetToDefaults();
     }
 
     void StoreRecord(const BinaryNode& node) { StoreBytes(WriteBinaryNode(node)); }
@@ -47,6 +42,7 @@ protected:
         return r;
     }
 
+    kit::StaticStateGuard statics;
     FakePreferences prefs;
     FakeCredentialStore credentials;
 };

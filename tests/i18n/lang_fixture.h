@@ -4,16 +4,16 @@
 
 #include "platform/fakes.h"
 #include "platform/services.h"
+#include "tests/kit/static_state.h"
 
 class LangFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::ResetToFakes();
         Platform::Install(&prefs);
         Platform::Install(&assets);
     }
-    void TearDown() override { Platform::ResetToFakes(); }
 
+    kit::StaticStateGuard statics;
     FakePreferences prefs;
     FakeAssets assets;
 };

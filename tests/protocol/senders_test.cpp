@@ -13,6 +13,7 @@
 #include "protocol/lobby_sender.h"
 #include "rules/user_data.h"
 #include "tests/kit/fake_web_socket.h"
+#include "tests/kit/static_state.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -37,8 +38,6 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 class SendersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::ResetToFakes();
-        UserData::Me.reset();
         endpoint.SetClientFactory(factory.Make());
         endpoint.IsDebug = false;
         endpoint.DevServer = {Kesto::WebsocketProtocol::WS, "127.0.0.1", 1, "/"};
@@ -48,7 +47,6 @@ protected:
         factory.Latest->RaiseOpen();
         endpoint.Update();
     }
-    void TearDown() override { UserData::Me.reset(); }
 
     // The last frame sent, as it went on the wire.
     Bytes Last() {
@@ -67,6 +65,7 @@ protected:
         return plain ? *plain : Bytes{};
     }
 
+    kit::StaticStateGuard statics;
     FakeWebSocketFactory factory;
     Kesto::Websocket endpoint;
     const uint8_t os = Kesto::Websocket::GetOSType();
@@ -208,7 +207,7 @@ TEST_F(SendersTest, AnOverlongTextIsNotSent) {
 }
 
 TEST(SendersWithoutConnection, DropQuietly) {
-    UserData::Me.reset();
+    kit::StaticStateGuard statics;
     ASSERT_EQ(Kesto::Websocket::instance, nullptr);
     GameSender::SendReady();
     AuthSender::SendSignIn("d", "n", "");

@@ -4,6 +4,7 @@
 
 #include "rules/review/match_record_json.h"
 #include "rules/room_data.h"
+#include "tests/kit/static_state.h"
 
 namespace {
 
@@ -23,11 +24,10 @@ Json Inner(std::vector<int32_t> moves, std::vector<int32_t> start = {}) {
 class ReviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RoomData::Reset();
         RoomData::BoardLoadCallback = [this] { ++loads; };
         RoomData::BoardMoveCallback = [this](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { ++animated; };
     }
-    void TearDown() override { RoomData::Reset(); }
+    kit::StaticStateGuard statics;
     int loads = 0;
     int animated = 0;
 };

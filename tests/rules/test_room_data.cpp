@@ -5,22 +5,18 @@
 #include <tuple>
 
 #include "rules/room_data.h"
+#include "tests/kit/static_state.h"
 
 namespace {
 
 class RoomDataTest : public ::testing::Test {
 protected:
+    kit::StaticStateGuard statics;
     void SetUp() override {
-        RoomData::Reset();
-        UserData::Me.reset();
         RoomData::BoardMoveCallback = [this](int32_t fx, int32_t fy, int32_t tx, int32_t ty, int32_t data, int32_t mate) {
             moves.emplace_back(fx, fy, tx, ty, data, mate);
         };
         RoomData::BoardLoadCallback = [this] { ++loads; };
-    }
-    void TearDown() override {
-        RoomData::Reset();
-        UserData::Me.reset();
     }
 
     static std::shared_ptr<UserData> Seat(int32_t id, PieceColor color, bool ready = false) {

@@ -10,19 +10,19 @@
 #include "platform/audio/fake_audio.h"
 #include "platform/engine/engine.h"
 #include "ui/music_manager.h"
+#include "tests/kit/static_state.h"
 
 namespace {
 
 class AudioManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SettingData::ResetToDefaults();
         audio = engine.World()->AddChild<AudioManager>("AudioManager");
         audio->LoadSources(device, "/assets/sounds");
     }
-    void TearDown() override { SettingData::ResetToDefaults(); }
     FakeAudioSource* Effect(AudioListing a) { return device.effects.at(static_cast<size_t>(a)); }
 
+    kit::StaticStateGuard statics;
     Engine engine;
     FakeAudioDevice device;
     AudioManager* audio = nullptr;
@@ -129,7 +129,7 @@ TEST(MusicManager, FollowsTheMusicSwitchAndMutesWithoutStopping) {
     } cases[] = {{true}, {false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.musicAtStart);
-        SettingData::ResetToDefaults();
+        kit::ResetStaticState();
         SettingData::Music = c.musicAtStart;
         Engine engine;
         auto* music = engine.World()->AddChild<MusicManager>("Music");
@@ -157,7 +157,7 @@ TEST(MusicManager, FollowsTheMusicSwitchAndMutesWithoutStopping) {
         EXPECT_EQ(t->Volume(), 1.0f);
     }
     EXPECT_EQ(MusicManager::instance, nullptr);
-    SettingData::ResetToDefaults();
+    kit::ResetStaticState();
 }
 
 TEST(MusicManager, LoadsTheShippedTrackAsALoop) {

@@ -10,6 +10,7 @@
 #include "tests/ui/backtracking_email.h"
 #include "platform/fakes.h"
 #include "platform/services.h"
+#include "tests/kit/static_state.h"
 
 namespace {
 
@@ -38,13 +39,12 @@ TEST(CommonUtils, ToNativeCurrencyGroupsByThree) {
 }
 
 TEST(CommonUtils, ToNativeCurrencyFollowsTheLanguageSetting) {
-    SettingData::ResetToDefaults();
+    kit::StaticStateGuard statics;
     EXPECT_EQ(CommonUtils::ToNativeCurrency(1000), "1.000");
     SettingData::Language = 1;  // "vi"
     EXPECT_EQ(CommonUtils::ToNativeCurrency(1000), "1,000");
     SettingData::Language = 5;
     EXPECT_EQ(CommonUtils::ToNativeCurrency(1000), "1.000");
-    SettingData::ResetToDefaults();
 }
 
 TEST(CommonUtils, SubtitleTableBoundaries) {
@@ -279,12 +279,11 @@ TEST(CommonUtils, DateTimeFromClockTicks) {
 }
 
 TEST(CommonUtils, DeviceIdComesFromThePlatform) {
-    Platform::ResetToFakes();
+    kit::StaticStateGuard statics;
     FakeDeviceId id;
     id.id = "device-42";
     Platform::Install(&id);
     EXPECT_EQ(CommonUtils::GetDeviceId(), "device-42");
-    Platform::ResetToFakes();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ui/msg_dialog.h"
 #include "ui/msg_text.h"
 #include "ui/processing_dialog.h"
+#include "tests/kit/static_state.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(kStep);
     }
+    kit::StaticStateGuard statics;
     Engine engine;
 };
 

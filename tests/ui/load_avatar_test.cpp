@@ -12,6 +12,7 @@
 #include "platform/http/http.h"
 #include "platform/services.h"
 #include "ui/common_utils.h"
+#include "tests/kit/static_state.h"
 
 namespace {
 
@@ -42,7 +43,6 @@ std::vector<uint8_t> JpegOf(uint8_t shade) {
 class LoadAvatarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::ResetToFakes();
         folder = std::filesystem::temp_directory_path() /
                  ("pavoro-avatar-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -50,15 +50,12 @@ protected:
         std::filesystem::create_directories(folder);
         dataFolder.path = folder.string();
         Platform::Install(&dataFolder);
-        Kesto::CacheUtils::DropLoadedTrees();
         CommonUtils::Avatars = {"avatars/0", "avatars/1", "avatars/2"};
         image = engine.Canvas()->AddChild<RawImage>("Avatar");
         other = engine.Canvas()->AddChild<RawImage>("Other");
     }
     void TearDown() override {
-        Kesto::CacheUtils::DropLoadedTrees();
-        Platform::ResetToFakes();
-        CommonUtils::Avatars.clear();
+        kit::ResetStaticState();
         std::filesystem::remove_all(folder);
     }
     void Finish(size_t index, const std::vector<uint8_t>& body, bool ok = true) {
@@ -68,6 +65,7 @@ protected:
         requests.at(index).done(std::move(r));
     }
 
+    kit::StaticStateGuard statics;
     std::filesystem::path folder;
     FakeDataFolder dataFolder;
     Engine engine;
