@@ -16,6 +16,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/widgets.h"
 #include "platform/services.h"
+#include "tests/kit/static_state.h"
 #include "tests/platform/ws/support/test_ws_server.h"
 
 namespace {
@@ -40,13 +41,8 @@ bool RunUntil(Engine& engine, Pred done, double seconds, double dt = 1.0 / 60) {
 class ClientRuntimeScripted : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::ResetToFakes();
         Platform::Install(&assets);
         EngineLog::SetSink([this](LogLevel, const std::string& line) { lines.push_back(line); });
-    }
-    void TearDown() override {
-        EngineLog::SetSink(nullptr);
-        Platform::ResetToFakes();
     }
     std::unique_ptr<ClientRuntime> Start(const std::string& url) {
         ClientRuntime::Options options;
@@ -63,6 +59,7 @@ protected:
         return out;
     }
 
+    kit::StaticStateGuard statics;
     DesktopAssets assets{PAVORO_ASSET_DIR};
     std::vector<std::string> lines;
     Engine engine;
@@ -115,7 +112,7 @@ TEST_F(ClientRuntimeScripted, TheRefusalIsExplainedOncePerReason) {
 }
 
 TEST(ClientRuntime, RefusesAnAddressThatIsNotAWebSocket) {
-    Platform::ResetToFakes();
+    kit::StaticStateGuard statics;
     DesktopAssets assets(PAVORO_ASSET_DIR);
     Platform::Install(&assets);
     Engine engine;
@@ -125,7 +122,6 @@ TEST(ClientRuntime, RefusesAnAddressThatIsNotAWebSocket) {
     ClientRuntime runtime(engine, options);
     EXPECT_FALSE(runtime.Ok());
     EXPECT_EQ(runtime.Socket(), nullptr);
-    Platform::ResetToFakes();
 }
 
 }  // namespace
