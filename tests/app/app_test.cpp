@@ -46,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Options, ::testing::Values(
     OptionCase{{"--size", "600x900"}, true, 0},
     OptionCase{{"--size", "600"}, false, 2},
     OptionCase{{"--bogus"}, false, 2},
+    OptionCase{{"--headless", "--control"}, true, 0},
+    OptionCase{{"--control", "--frames", "3"}, false, 2},
     OptionCase{{"--help"}, false, 0}));
 
 TEST(Options, ValuesAreKept) {
