@@ -176,8 +176,10 @@ void Engine::CallCreated(Node* node) {
     for (Node* n : order) {
         if (n->mCreated) continue;
         n->mCreated = true;
+        // Components added by the hooks below get theirs as they are added.
+        const size_t components = n->mComponents.size();
         Guarded("OnCreated", [&] { n->OnCreated(); });
-        for (size_t i = 0; i < n->mComponents.size(); ++i)
+        for (size_t i = 0; i < components; ++i)
             Guarded("OnCreated", [&] { n->mComponents[i]->OnCreated(); });
     }
 }
@@ -202,8 +204,9 @@ void Engine::RefreshActivity(Node* node) {
     TreeChanged();
     if (desired) {
         node->mActiveInHierarchy = true;
+        const size_t components = node->mComponents.size();  // later ones were activated when added
         Guarded("OnBecameActive", [&] { node->OnBecameActive(); });
-        for (size_t i = 0; i < node->mComponents.size() && node->mActiveInHierarchy; ++i)
+        for (size_t i = 0; i < components && node->mActiveInHierarchy; ++i)
             Guarded("OnBecameActive", [&] { node->mComponents[i]->OnBecameActive(); });
         std::vector<Node*> children;
         for (auto& c : node->mChildren) children.push_back(c.get());
@@ -414,7 +417,7 @@ void Engine::SetWakeHandler(void (*handler)()) { gWakeHandler.store(handler); }
 bool Engine::IsPressed(const Node* node) const {
     if (!node || !node->mActiveInHierarchy) return false;
     for (const Touch& t : mTouches)
-        if (t.downOn == node && node->LayoutRect().Contains(node->mIsInterface ? ScreenToCanvas(t.point)
+        if (t.downOn == node && !(t.dragging && t.overList) && node->LayoutRect().Contains(node->mIsInterface ? ScreenToCanvas(t.point)
                                                                                  : mCamera.ScreenToWorld(t.point)))
             return true;
     return false;
@@ -578,16 +581,44 @@ bool Engine::IsTouchOverInterface() const {
     return false;
 }
 
+ScrollView* Engine::ScrollViewAt(Vec2 screenPoint) const {
+    const Vec2 p = ScreenToCanvas(screenPoint);
+    const std::vector<Node*> ui = InterfaceDrawOrder();
+    for (auto it = ui.rbegin(); it != ui.rend(); ++it) {
+        Node* n = *it;
+        if (!n->LayoutRect().Contains(p) || !VisibleThroughScrollViews(n, p)) continue;
+        if (auto* list = dynamic_cast<ScrollView*>(n)) return list;
+        if (n->TakesTaps() || n->BlocksTouches()) {
+            // A row of a list drags its list; a dialog over one keeps it still.
+            for (Node* a = n->mParent; a; a = a->mParent)
+                if (auto* list = dynamic_cast<ScrollView*>(a)) return list;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 void Engine::TouchDown(int pointerId, Vec2 screenPoint) {
     std::erase_if(mTouches, [&](const Touch& t) { return t.id == pointerId; });
-    mTouches.push_back({pointerId, screenPoint, HitTest(screenPoint)});
+    ScrollView* list = ScrollViewAt(screenPoint);
+    mTouches.push_back({pointerId, screenPoint, HitTest(screenPoint), screenPoint, list, list != nullptr});
     // A press outside the focused field ends its editing.
     if (mFocused && mTouches.back().downOn != mFocused) SetFocusedField(nullptr);
 }
 
 void Engine::TouchMove(int pointerId, Vec2 screenPoint) {
-    for (Touch& t : mTouches)
-        if (t.id == pointerId) t.point = screenPoint;
+    auto it = std::find_if(mTouches.begin(), mTouches.end(), [&](const Touch& t) { return t.id == pointerId; });
+    if (it == mTouches.end()) return;
+    Vec2 from = it->point;
+    it->point = screenPoint;
+    if (!it->dragging) {
+        const Vec2 d = ScreenToCanvas(screenPoint - it->start);
+        if (d.x * d.x + d.y * d.y <= DragThreshold * DragThreshold) return;
+        it->dragging = true;
+        from = it->start;  // the list follows the pointer from where it went down
+    }
+    if (ScrollView* list = it->list.Get(); list && list->ActiveInHierarchy())
+        list->ScrollBy(ScreenToCanvas(screenPoint - from).y);
 }
 
 void Engine::TouchUp(int pointerId, bool tap) {
@@ -595,9 +626,17 @@ void Engine::TouchUp(int pointerId, bool tap) {
     if (it == mTouches.end()) return;
     const Touch touch = *it;
     mTouches.erase(it);
-    if (!tap) return;
+    // A drag that scrolled a list is no tap.
+    if (!tap || (touch.dragging && touch.overList)) return;
     Node* hit = HitTest(touch.point);
     if (hit && hit == touch.downOn) Tap(hit);
+}
+
+bool Engine::Scroll(Vec2 screenPoint, float notches) {
+    ScrollView* list = ScrollViewAt(screenPoint);
+    if (!list) return false;
+    list->ScrollBy(-notches * WheelStep);
+    return true;
 }
 
 void Engine::ReleaseBackKey() {

@@ -23,6 +23,7 @@
 #include "platform/engine/routine.h"
 
 class InputField;
+class ScrollView;
 
 // The reference canvas: the portrait layout every screen and dialog is made for.
 constexpr float kCanvasWidth = 750;
@@ -117,11 +118,22 @@ public:
     // node is not active in the hierarchy or takes no taps, or is a world node while a touch
     // lies over an interface control.
     bool Tap(Node* node);
-    // Touches (pointer id, screen point). A pointer released with TouchUp over the node it went
-    // down on taps it; TouchUp(id, false) only lifts it.
+    // Touches (pointer id, screen point): what a window forwards of its pointers. A pointer
+    // released with TouchUp over the node it went down on taps it; TouchUp(id, false) only lifts
+    // it. A pointer that moves more than DragThreshold canvas units from where it went down
+    // drags: over a list (the scroll view under the press, not one covered by a control) it
+    // scrolls the list with the pointer and taps nothing when released.
+    static constexpr float DragThreshold = 12;
     void TouchDown(int pointerId, Vec2 screenPoint);
     void TouchMove(int pointerId, Vec2 screenPoint);
     void TouchUp(int pointerId, bool tap = true);
+    // The mouse wheel at a screen point: `notches` towards the top of the list under it
+    // (negative: towards its end), WheelStep canvas units a notch. False when no list is there.
+    static constexpr float WheelStep = 60;
+    bool Scroll(Vec2 screenPoint, float notches);
+    // The list a press at this screen point would drag: the top-most scroll view there, unless
+    // a control outside it covers the point.
+    ScrollView* ScrollViewAt(Vec2 screenPoint) const;
     // Any active touch lies over an interface control (a node whose BlocksTouches is true).
     bool IsTouchOverInterface() const;
     // The top-most node at a screen point that takes taps: interface controls first (drawn
@@ -203,7 +215,15 @@ private:
     bool mRunningRoutines = false;
     RoutineSlot* mResuming = nullptr;
 
-    struct Touch { int id; Vec2 point; Node* downOn; };
+    struct Touch {
+        int id;
+        Vec2 point;
+        Node* downOn;
+        Vec2 start;
+        NodeHandle<ScrollView> list;  // what a drag of this touch scrolls
+        bool overList = false;
+        bool dragging = false;
+    };
     std::vector<Touch> mTouches;
     bool mBackDown = false, mBackPending = false, mBackKeyUp = false;
     std::function<void()> mOnBackKey;

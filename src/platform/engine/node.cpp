@@ -5,6 +5,53 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
+namespace {
+
+// The slots behind NodeHandle: a node takes one when its first handle is made and frees it when
+// destroyed; the generation changes on every free, so an old handle never names a later node.
+struct HandleTable {
+    struct Slot {
+        Node* node = nullptr;
+        uint32_t generation = 1;
+    };
+    std::vector<Slot> slots;
+    std::vector<uint32_t> free;
+};
+
+HandleTable& Handles() {
+    static auto* table = new HandleTable;  // never destroyed: nodes may outlive static teardown
+    return *table;
+}
+
+}  // namespace
+
+NodeHandleBase::NodeHandleBase(const Node* node) {
+    if (!node) return;
+    Node* n = const_cast<Node*>(node);
+    HandleTable& t = Handles();
+    if (n->mHandleSlot == 0) {
+        uint32_t index;
+        if (!t.free.empty()) {
+            index = t.free.back();
+            t.free.pop_back();
+        } else {
+            index = static_cast<uint32_t>(t.slots.size());
+            t.slots.emplace_back();
+        }
+        t.slots[index].node = n;
+        n->mHandleSlot = index + 1;
+    }
+    mSlot = n->mHandleSlot;
+    mGeneration = t.slots[mSlot - 1].generation;
+}
+
+Node* NodeHandleBase::Resolve() const {
+    if (mSlot == 0) return nullptr;
+    const HandleTable::Slot& s = Handles().slots[mSlot - 1];
+    if (s.generation != mGeneration || !s.node || s.node->IsDestroyPending()) return nullptr;
+    return s.node;
+}
+
 RoutineId Component::StartRoutine(Routine routine) {
     return mNode ? mNode->StartRoutine(std::move(routine)) : 0;
 }
@@ -24,9 +71,16 @@ Node::Node(const Node& o)
       mSizeDelta(o.mSizeDelta),
       mTapHandler(o.mTapHandler) {}
 
-Node::~Node() = default;
+Node::~Node() {
+    if (mHandleSlot == 0) return;
+    HandleTable& t = Handles();
+    HandleTable::Slot& s = t.slots[mHandleSlot - 1];
+    s.node = nullptr;
+    ++s.generation;
+    t.free.push_back(mHandleSlot - 1);
+}
 
-void Node::Attach(std::unique_ptr<Node> child) {
+void Node::AttachNode(std::unique_ptr<Node> child) {
     Node* raw = child.get();
     raw->mParent = this;
     raw->Visit([this](Node* n) {
@@ -144,10 +198,11 @@ Node* Node::Instantiate(Node* parent) const {
     }
     Node* raw = copy.get();
     raw->Visit([&map](Node* n) {
+        n->RemapBindings(map);
         n->OnInstantiated(map);
         for (auto& c : n->mComponents) c->OnInstantiated(map);
     }, true);
-    parent->Attach(std::move(copy));
+    parent->AttachNode(std::move(copy));
     return raw;
 }
 
@@ -267,17 +322,14 @@ Rect Node::LayoutRect() const {
 }
 
 bool Node::TakesTaps() const {
-    if (mTapHandler) return true;
+    if (mTapHandler.Live()) return true;
     for (auto& c : mComponents)
         if (c->TakesTaps()) return true;
     return false;
 }
 
 void Node::OnTap() {
-    if (mTapHandler) {
-        auto handler = mTapHandler;  // the handler may replace itself
-        handler();
-    }
+    mTapHandler(*this);
     for (size_t i = 0; i < mComponents.size(); ++i)
         if (mComponents[i]->TakesTaps()) mComponents[i]->OnTap();
 }

@@ -2,7 +2,8 @@
 // The scene tree. Every object on screen is a Node; behaviour is added by subclassing Node or by
 // attaching Components. Both receive the lifecycle hooks, always in this order:
 //
-//   OnCreated         once, when the node is added to the tree (AddChild, Instantiate)
+//   OnCreated         once, when the node is added to the tree (AddChild, Attach, Instantiate);
+//                     a subtree attached at once is created whole (parents before children)
 //   OnBecameActive    on every activation, also when a parent's activation makes it active in
 //                     the hierarchy (parents before children)
 //   OnStart           once, in the frame after it is first active, before its first OnFrame
@@ -16,10 +17,17 @@
 // reference canvas: anchors, pivot, anchored position and size. World nodes (under
 // Engine::World) use local position, scale and rotation and are drawn by sorting order through
 // the orthographic camera. Coordinates grow rightwards and upwards everywhere.
+//
+// A screen is built detached (CreateDetached, then AddChild under it: no hooks run off the tree)
+// and attached once (Attach): its hooks then see every child, and one built inactive is never
+// activated by attaching it.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +47,112 @@ public:
         return it == mMap.end() ? original : static_cast<T*>(it->second);
     }
     std::unordered_map<const Node*, Node*> mMap;
+};
+
+// A weak reference to a node: Get() is the node while it lives and nullptr once it is destroyed
+// (or waits for destruction), also when another node later takes its memory or its slot. Every
+// reply that arrives later (downloads, queries, the network) reaches a node through one. Main
+// thread only, like the tree.
+class NodeHandleBase {
+public:
+    bool operator==(const NodeHandleBase&) const = default;
+    // One number per handle, for maps keyed by node.
+    uint64_t Key() const { return (static_cast<uint64_t>(mSlot) << 32) | mGeneration; }
+
+protected:
+    NodeHandleBase() = default;
+    explicit NodeHandleBase(const Node* node);
+    Node* Resolve() const;
+
+private:
+    uint32_t mSlot = 0;  // 0: no node
+    uint32_t mGeneration = 0;
+};
+
+template <class T = Node>
+class NodeHandle : public NodeHandleBase {
+public:
+    NodeHandle() = default;
+    NodeHandle(T* node) : NodeHandleBase(node) {}  // NOLINT: a handle is made from its node
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    NodeHandle(const NodeHandle<U>& other) : NodeHandleBase(other) {}  // NOLINT
+    T* Get() const { return static_cast<T*>(Resolve()); }
+    T* operator->() const { return Get(); }
+    explicit operator bool() const { return Resolve() != nullptr; }
+};
+
+// A callback for a reply that comes later: runs fn(node, args...) only while the node lives.
+template <class T, class F>
+auto WhileAlive(T* node, F fn) {
+    return [handle = NodeHandle<T>(node), fn = std::move(fn)](auto&&... args) mutable {
+        if (T* n = handle.Get()) fn(*n, std::forward<decltype(args)>(args)...);
+    };
+}
+
+namespace node_detail {
+template <class F>
+struct IsStdFunction : std::false_type {};
+template <class Sig>
+struct IsStdFunction<std::function<Sig>> : std::true_type {};
+// An empty std::function or a null function pointer binds nothing.
+template <class F>
+bool IsEmptyCallable(const F& f) {
+    if constexpr (std::is_pointer_v<F> || IsStdFunction<F>::value) return !f;
+    else return false;
+}
+}  // namespace node_detail
+
+// What a control calls when it fires (a click, a new value, a submit). Either a member of a
+// target node, or a function that may take the control that fired first. Instantiate remaps a
+// target copied along with the control to its copy, so that a copied row's button calls its own
+// row; a target that is gone is not called. A function given the control gets the copy; a plain
+// function is copied as it is (bind a member or take the control in templates).
+template <class Control, class... Args>
+class ControlBinding {
+public:
+    ControlBinding() = default;
+    ControlBinding(std::nullptr_t) {}  // NOLINT
+    template <class F>
+        requires(!std::is_same_v<std::decay_t<F>, ControlBinding> &&
+                 (std::is_invocable_v<std::decay_t<F>&, Control&, Args...> ||
+                  std::is_invocable_v<std::decay_t<F>&, Args...>))
+    ControlBinding(F&& fn) {  // NOLINT: lambdas convert
+        if (node_detail::IsEmptyCallable<std::decay_t<F>>(fn)) return;
+        using Fn = std::decay_t<F>;
+        if constexpr (std::is_invocable_v<Fn&, Control&, Args...>)
+            mCall = [f = Fn(std::forward<F>(fn))](Control& c, Node*, Args... a) mutable { f(c, a...); };
+        else
+            mCall = [f = Fn(std::forward<F>(fn))](Control&, Node*, Args... a) mutable { f(a...); };
+    }
+    template <class T, class M>
+        requires std::is_base_of_v<M, T>
+    ControlBinding(T* target, void (M::*member)(Args...)) : mTarget(target), mBound(true) {
+        if (!target || !member) { mBound = false; return; }
+        mCall = [member](Control&, Node* t, Args... a) { (static_cast<T*>(t)->*member)(a...); };
+    }
+
+    explicit operator bool() const { return static_cast<bool>(mCall); }
+    // Something to call: a function, or a member of a target still alive.
+    bool Live() const { return mCall && (!mBound || mTarget); }
+    // The bound member's node, nullptr for a function or a target that is gone.
+    Node* Target() const { return mBound ? mTarget.Get() : nullptr; }
+
+    void operator()(Control& control, Args... args) const {
+        if (!mCall) return;
+        Node* target = nullptr;
+        if (mBound && !(target = mTarget.Get())) return;
+        auto call = mCall;  // the call may replace the binding
+        call(control, target, args...);
+    }
+    void Remap(const NodeMap& map) {
+        if (mBound) mTarget = NodeHandle<>(map.Remap(mTarget.Get()));
+    }
+
+private:
+    NodeHandle<> mTarget;
+    bool mBound = false;
+    std::function<void(Control&, Node*, Args...)> mCall;
 };
 
 // Behaviour attached to a node; receives the same hooks as the node, after the node's own.
@@ -90,12 +204,26 @@ public:
     // Creates a child of type T (constructed from args), names it, runs its hooks.
     template <class T = Node, class... Args>
     T* AddChild(std::string name, Args&&... args) {
+        return Attach(CreateDetached<T>(std::move(name), std::forward<Args>(args)...));
+    }
+    // A node of type T off the tree: build its subtree (AddChild under it runs no hooks), set it
+    // up, then Attach it once.
+    template <class T = Node, class... Args>
+    static std::unique_ptr<T> CreateDetached(std::string name, Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
-        T* raw = owned.get();
-        raw->mName = std::move(name);
-        if constexpr (std::is_copy_constructible_v<T>)
-            raw->mCloner = [](const Node& n) -> std::unique_ptr<Node> { return std::make_unique<T>(static_cast<const T&>(n)); };
-        Attach(std::move(owned));
+        owned->mName = std::move(name);
+        SetCloner(owned.get());
+        return owned;
+    }
+    // Makes a detached node with its subtree the last child of this node and, when this node is
+    // in the tree, runs the subtree's hooks once: every OnCreated, then, where it is active in
+    // the hierarchy, every OnBecameActive (parents before children). Returns it.
+    template <class T>
+    T* Attach(std::unique_ptr<T> child) {
+        T* raw = child.get();
+        if (!raw) return nullptr;
+        if (!raw->mCloner && typeid(*raw) == typeid(T)) SetCloner(raw);
+        AttachNode(std::move(child));
         return raw;
     }
     // Moves the node under a new parent (at the end). Refused (false) for a root, a descendant
@@ -216,7 +344,9 @@ public:
 
     // --- taps ---
     // A handler makes the node take taps (board pieces, markers, avatar images).
-    void SetTapHandler(std::function<void()> handler) { mTapHandler = std::move(handler); }
+    void SetTapHandler(ControlBinding<Node> handler) { mTapHandler = std::move(handler); }
+    template <class T, class M>
+    void SetTapHandler(T* target, void (M::*member)()) { mTapHandler = ControlBinding<Node>(target, member); }
     virtual bool TakesTaps() const;
     // Counts as an interface control for Engine::IsTouchOverInterface (buttons, panels).
     virtual bool BlocksTouches() const { return false; }
@@ -244,12 +374,21 @@ protected:
     virtual void OnInstantiated(const NodeMap& /*map*/) {}
     // A tap accepted by the engine; the default calls the tap handler and the components.
     virtual void OnTap();
+    // After Instantiate, before OnInstantiated: points the copy's control bindings at the copies
+    // of their targets. Widgets with bindings extend it (calling the base).
+    virtual void RemapBindings(const NodeMap& map) { mTapHandler.Remap(map); }
 
 private:
     friend class Engine;
     friend class Component;
+    friend class NodeHandleBase;
 
-    void Attach(std::unique_ptr<Node> child);
+    template <class T>
+    static void SetCloner(T* node) {
+        if constexpr (std::is_copy_constructible_v<T>)
+            node->mCloner = [](const Node& n) -> std::unique_ptr<Node> { return std::make_unique<T>(static_cast<const T&>(n)); };
+    }
+    void AttachNode(std::unique_ptr<Node> child);
     void AttachComponent(std::unique_ptr<Component> component);
     void Visit(const std::function<void(Node*)>& fn, bool includeInactive);
     std::unique_ptr<Node> CloneTree(NodeMap& map) const;
@@ -268,6 +407,7 @@ private:
     bool mPendingDestroy = false;
     bool mIsInterface = false;
     int mRoutineCount = 0;
+    uint32_t mHandleSlot = 0;  // 0 until a handle is first made
 
     Vec2 mLocalPosition{};
     Vec2 mLocalScale{1, 1};
@@ -280,5 +420,5 @@ private:
     Vec2 mAnchoredPosition{};
     Vec2 mSizeDelta{100, 100};
 
-    std::function<void()> mTapHandler;
+    ControlBinding<Node> mTapHandler;
 };

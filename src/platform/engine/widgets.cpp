@@ -52,10 +52,7 @@ Color Button::DisplayColor() const {
 
 void Button::OnTap() {
     if (!Interactable()) return;
-    if (mOnClick) {
-        auto fn = mOnClick;  // the click may replace the handler
-        fn();
-    }
+    mOnClick(*this);
     Node::OnTap();
 }
 
@@ -76,10 +73,7 @@ void Toggle::SetIsOn(bool on, bool notify) {
     if (on && mGroup)
         for (Toggle* other : TogglesOf(mGroup))
             if (other != this) other->SetIsOn(false, notify);
-    if (notify && mOnValueChanged) {
-        auto fn = mOnValueChanged;
-        fn(on);
-    }
+    if (notify) mOnValueChanged(*this, on);
 }
 
 void Toggle::SetGroup(ToggleGroup* g) {
@@ -101,7 +95,7 @@ void InputField::SetText(const std::string& text) {
     if (cut == mText) return;
     mText = std::move(cut);
     MarkChanged();
-    if (mOnValueChanged) mOnValueChanged(mText);
+    mOnValueChanged(*this, mText);
 }
 
 void InputField::SetCharacterLimit(int limit) {
@@ -132,10 +126,7 @@ void InputField::Backspace() {
 }
 
 void InputField::Submit() {
-    if (mOnSubmit) {
-        auto fn = mOnSubmit;
-        fn(mText);
-    }
+    mOnSubmit(*this, mText);
     Unfocus();
 }
 
@@ -149,7 +140,8 @@ void ScrollView::OnCreated() {
 }
 
 Node* ScrollView::Content() {
-    if (!mContent && GetEngine()) OnCreated();
+    // Also off the tree, so that a list can be built detached.
+    if (!mContent) OnCreated();
     return mContent;
 }
 

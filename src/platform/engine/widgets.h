@@ -95,12 +95,16 @@ private:
     uint64_t mVersion = 0;
 };
 
-// An image that calls OnClick when tapped while interactable.
+// An image that calls OnClick when tapped while interactable. Bind a member of a target node
+// (SetOnClick(row, &Row::OnPick)) or a function of the button (see ControlBinding), so that
+// copies of a template call their own targets.
 class Button : public Image {
 public:
     bool Interactable() const { return mInteractable; }
     void SetInteractable(bool on) { Assign(mInteractable, on); }
-    void SetOnClick(std::function<void()> fn) { mOnClick = std::move(fn); }
+    void SetOnClick(ControlBinding<Button> binding) { mOnClick = std::move(binding); }
+    template <class T, class M>
+    void SetOnClick(T* target, void (M::*member)()) { mOnClick = ControlBinding<Button>(target, member); }
     bool TakesTaps() const override { return mInteractable; }
     bool BlocksTouches() const override { return IsInterface(); }
     // The colours shown while a touch holds the button down and while it is not interactable
@@ -115,12 +119,16 @@ public:
 
 protected:
     void OnTap() override;
+    void RemapBindings(const NodeMap& map) override {
+        Image::RemapBindings(map);
+        mOnClick.Remap(map);
+    }
 
 private:
     bool mInteractable = true;
     bool mHasStateColors = false;
     Color mPressedColor, mDisabledColor;
-    std::function<void()> mOnClick;
+    ControlBinding<Button> mOnClick;
 };
 
 class Toggle;
@@ -149,7 +157,11 @@ public:
     void SetIsOn(bool on, bool notify = true);
     bool Interactable() const { return mInteractable; }
     void SetInteractable(bool on) { Assign(mInteractable, on); }
-    void SetOnValueChanged(std::function<void(bool)> fn) { mOnValueChanged = std::move(fn); }
+    void SetOnValueChanged(ControlBinding<Toggle, bool> binding) { mOnValueChanged = std::move(binding); }
+    template <class T, class M>
+    void SetOnValueChanged(T* target, void (M::*member)(bool)) {
+        mOnValueChanged = ControlBinding<Toggle, bool>(target, member);
+    }
     // The mark drawn on the toggle while it is on.
     Color CheckColor() const { return mCheckColor; }
     void SetCheckColor(Color c) { Assign(mCheckColor, c); }
@@ -162,13 +174,17 @@ protected:
     void OnTap() override;
     void OnInstantiated(const NodeMap& map) override { mGroup = map.Remap(mGroup); }
     void OnDestroyed() override { mGroup = nullptr; }
+    void RemapBindings(const NodeMap& map) override {
+        Image::RemapBindings(map);
+        mOnValueChanged.Remap(map);
+    }
 
 private:
     bool mIsOn = false;
     bool mInteractable = true;
     Color mCheckColor = Color::FromRgb(0x2E7D32);
     ToggleGroup* mGroup = nullptr;
-    std::function<void(bool)> mOnValueChanged;
+    ControlBinding<Toggle, bool> mOnValueChanged;
 };
 
 // Editable one-line text. A tap focuses it; typed text goes to the focused field. The character
@@ -200,10 +216,17 @@ public:
     void Backspace();
     void Submit();
 
-    void SetOnValueChanged(std::function<void(const std::string&)> fn) { mOnValueChanged = std::move(fn); }
-    void SetOnSubmit(std::function<void(const std::string&)> fn) { mOnSubmit = std::move(fn); }
+    using TextBinding = ControlBinding<InputField, const std::string&>;
+    void SetOnValueChanged(TextBinding binding) { mOnValueChanged = std::move(binding); }
+    void SetOnSubmit(TextBinding binding) { mOnSubmit = std::move(binding); }
     // On losing focus, by Submit or otherwise.
-    void SetOnEndEdit(std::function<void(const std::string&)> fn) { mOnEndEdit = std::move(fn); }
+    void SetOnEndEdit(TextBinding binding) { mOnEndEdit = std::move(binding); }
+    template <class T, class M>
+    void SetOnValueChanged(T* target, void (M::*member)(const std::string&)) { mOnValueChanged = TextBinding(target, member); }
+    template <class T, class M>
+    void SetOnSubmit(T* target, void (M::*member)(const std::string&)) { mOnSubmit = TextBinding(target, member); }
+    template <class T, class M>
+    void SetOnEndEdit(T* target, void (M::*member)(const std::string&)) { mOnEndEdit = TextBinding(target, member); }
 
     bool TakesTaps() const override { return mInteractable; }
     bool BlocksTouches() const override { return IsInterface(); }
@@ -211,10 +234,14 @@ public:
 protected:
     void OnTap() override { Focus(); }
     void OnBecameInactive() override { Unfocus(); }
+    void RemapBindings(const NodeMap& map) override {
+        Image::RemapBindings(map);
+        for (TextBinding* b : {&mOnValueChanged, &mOnSubmit, &mOnEndEdit}) b->Remap(map);
+    }
 
 private:
     friend class Engine;
-    void NotifyEndEdit() { if (mOnEndEdit) mOnEndEdit(mText); }
+    void NotifyEndEdit() { mOnEndEdit(*this, mText); }
     std::string mText;
     std::string mPlaceholder;
     int mLimit = 0;
@@ -222,7 +249,7 @@ private:
     int mFontSize = 28;
     Color mTextColor = Color::Black();
     bool mInteractable = true;
-    std::function<void(const std::string&)> mOnValueChanged, mOnSubmit, mOnEndEdit;
+    TextBinding mOnValueChanged, mOnSubmit, mOnEndEdit;
 };
 
 // A viewport that clips its Content child; scrolling moves the content vertically within

@@ -197,13 +197,6 @@ bool SdlBackend::PumpEvents(Engine& engine) {
         const float sx = static_cast<float>(mOutW) / std::max(winW, 1), sy = static_cast<float>(mOutH) / std::max(winH, 1);
         return Vec2{x * sx, mOutH - y * sy};
     };
-    auto scrollViewAt = [&](Vec2 screen) -> ScrollView* {
-        const Vec2 p = engine.ScreenToCanvas(screen);
-        const auto order = engine.InterfaceDrawOrder();
-        for (auto it = order.rbegin(); it != order.rend(); ++it)
-            if (auto* sv = dynamic_cast<ScrollView*>(*it); sv && sv->LayoutRect().Contains(p)) return sv;
-        return nullptr;
-    };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -216,36 +209,21 @@ bool SdlBackend::PumpEvents(Engine& engine) {
                     engine.SetScreenSize(mOutW, mOutH);
                 }
                 break;
+            // The mouse is pointer 0; the engine tells taps from drags and scrolls lists.
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT) {
-                    mDownPoint = toScreen(e.button.x, e.button.y);
-                    mDragging = false;
-                    mDragPointer = 0;
-                    engine.TouchDown(0, mDownPoint);
-                }
+                if (e.button.button == SDL_BUTTON_LEFT) engine.TouchDown(0, toScreen(e.button.x, e.button.y));
                 break;
-            case SDL_MOUSEMOTION:
-                if (mDragPointer == 0) {
-                    const Vec2 p = toScreen(e.motion.x, e.motion.y);
-                    engine.TouchMove(0, p);
-                    // Dragging a list scrolls it instead of tapping.
-                    if (ScrollView* sv = scrollViewAt(mDownPoint)) {
-                        if (!mDragging && std::fabs(p.y - mDownPoint.y) > 12 * engine.CanvasScale()) mDragging = true;
-                        if (mDragging) sv->ScrollBy(-e.motion.yrel * (static_cast<float>(mOutH) / winH) / engine.CanvasScale());
-                    }
-                }
-                break;
+            case SDL_MOUSEMOTION: engine.TouchMove(0, toScreen(e.motion.x, e.motion.y)); break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT && mDragPointer == 0) {
+                if (e.button.button == SDL_BUTTON_LEFT) {
                     engine.TouchMove(0, toScreen(e.button.x, e.button.y));
-                    engine.TouchUp(0, !mDragging);
-                    mDragPointer = -1;
+                    engine.TouchUp(0);
                 }
                 break;
             case SDL_MOUSEWHEEL: {
                 int mx = 0, my = 0;
                 SDL_GetMouseState(&mx, &my);
-                if (ScrollView* sv = scrollViewAt(toScreen(mx, my))) sv->ScrollBy(-e.wheel.y * 60.0f);
+                engine.Scroll(toScreen(mx, my), static_cast<float>(e.wheel.y));
                 break;
             }
             case SDL_KEYDOWN:

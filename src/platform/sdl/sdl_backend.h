@@ -110,7 +110,4 @@ private:
     uint64_t mLastTicks = 0;
     std::vector<uint8_t> mLastFrame;
     int mLastFrameW = 0, mLastFrameH = 0;
-    int mDragPointer = -1;
-    Vec2 mDownPoint{};
-    bool mDragging = false;
 };
