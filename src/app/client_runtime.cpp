@@ -123,14 +123,15 @@ ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(e
     }
     AudioManager::SceneLoaded();
 
-    mStatus = canvas->AddChild<Label>("ConnectionStatus");
-    mStatus->SetAnchors({0, 1}, {1, 1});
-    mStatus->SetPivot({0.5f, 1});
-    mStatus->SetAnchoredPosition({0, -300});
-    mStatus->SetSizeDelta({0, 40});
-    mStatus->SetFontSize(26);
-    mStatus->SetColor(Color::FromRgb(0x9A9A9A));
-    mStatus->SetText(LanguageUtils::L("Connecting..."));
+    auto* status = canvas->AddChild<Label>("ConnectionStatus");
+    status->SetAnchors({0, 1}, {1, 1});
+    status->SetPivot({0.5f, 1});
+    status->SetAnchoredPosition({0, -300});
+    status->SetSizeDelta({0, 40});
+    status->SetFontSize(26);
+    status->SetColor(Color::FromRgb(0x9A9A9A));
+    status->SetText(LanguageUtils::L("Connecting..."));
+    mStatus = status;
 
     std::string error;
     auto config = Kesto::ClientConfig::Load(Platform::Assets(), &error);
@@ -169,9 +170,10 @@ ClientRuntime::~ClientRuntime() {
 }
 
 void ClientRuntime::OnConnection(bool connected) {
+    Label* status = mStatus.Get();
     if (connected) {
         EngineLog::Info("connected to the game server");
-        mStatus->SetText(LanguageUtils::L("Connected"));
+        if (status) status->SetText(LanguageUtils::L("Connected"));
         mLoggedReason.reset();
         return;
     }
@@ -181,7 +183,8 @@ void ClientRuntime::OnConnection(bool connected) {
         EngineLog::Info("no connection to the game server; trying again in 5 s (" + reason + ")");
         mLoggedReason = reason;
     }
-    mStatus->SetText(LanguageUtils::L("Connecting..."));
+    if (!status) return;  // the scene is gone: nothing to retry for
+    status->SetText(LanguageUtils::L("Connecting..."));
     // Retry without limit while the server stays unreachable.
-    mStatus->StartRoutine(ReconnectAfter(mSocket.get(), ReconnectSeconds));
+    status->StartRoutine(ReconnectAfter(mSocket.get(), ReconnectSeconds));
 }

@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/engine/widgets.h"
+
 class Engine;
 class IAudioDevice;
 class LanguageManager;
-class Label;
 namespace Kesto {
 class Http;
 class Websocket;
@@ -32,7 +33,7 @@ public:
     const std::string& Error() const { return mError; }
     Kesto::Websocket* Socket() const { return mSocket.get(); }
     // The line under the title that tells whether the game server is reachable.
-    Label* StatusLabel() const { return mStatus; }
+    Label* StatusLabel() const { return mStatus.Get(); }
 
     static constexpr float ReconnectSeconds = 5.0f;
 
@@ -46,7 +47,8 @@ private:
     std::unique_ptr<Kesto::Http> mHttp;
     std::unique_ptr<IAudioDevice> mAudio;
     std::unique_ptr<Kesto::Websocket> mSocket;
-    Label* mStatus = nullptr;
+    // A handle: the socket reports connections whenever they happen.
+    NodeHandle<Label> mStatus;
     // The reason of the last "no connection" line, until a connection opens.
     std::optional<std::string> mLoggedReason;
 };

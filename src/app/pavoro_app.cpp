@@ -82,7 +82,8 @@ PavoroApp::~PavoroApp() { Platform::ResetToFakes(); }
 void PavoroApp::BuildScene(Engine& engine) {
     engine.World()->AddChild<CameraFit>("CameraFit");
 
-    auto* board = engine.World()->AddChild<Image>("Board");
+    // Each part is built whole off the tree and attached once, so its hooks see all of it.
+    auto board = Node::CreateDetached<Image>("Board");
     board->SetSizeDelta({kBoardWidth + 2 * kBoardMargin, kBoardHeight + 2 * kBoardMargin});
     board->SetColor(Color::FromRgb(0xE3B873));
     board->SetSortingOrder(0);
@@ -107,8 +108,9 @@ void PavoroApp::BuildScene(Engine& engine) {
             if (edge) break;
         }
     }
+    engine.World()->Attach(std::move(board));
 
-    auto* title = engine.Canvas()->AddChild<Label>("Title");
+    auto title = Node::CreateDetached<Label>("Title");
     title->SetAnchors({0, 1}, {1, 1});
     title->SetPivot({0.5f, 1});
     title->SetAnchoredPosition({0, -70});
@@ -116,8 +118,9 @@ void PavoroApp::BuildScene(Engine& engine) {
     title->SetFontSize(96);
     title->SetColor(Color::White());
     title->SetText("象棋 暗棋");
+    engine.Canvas()->Attach(std::move(title));
 
-    auto* subtitle = engine.Canvas()->AddChild<Label>("Subtitle");
+    auto subtitle = Node::CreateDetached<Label>("Subtitle");
     subtitle->SetAnchors({0, 1}, {1, 1});
     subtitle->SetPivot({0.5f, 1});
     subtitle->SetAnchoredPosition({0, -240});
@@ -125,6 +128,7 @@ void PavoroApp::BuildScene(Engine& engine) {
     subtitle->SetFontSize(34);
     subtitle->SetColor(Color::FromRgb(0xD0D0D0));
     subtitle->SetText("Chinese Chess · <color=#F0B050>Dark Chess</color>");
+    engine.Canvas()->Attach(std::move(subtitle));
 }
 
 int PavoroApp::Run() {

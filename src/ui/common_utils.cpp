@@ -310,10 +310,10 @@ std::string CommonUtils::ToNativeCurrency(int32_t num) { return ToNativeCurrency
 
 namespace {
 
-// The latest avatar request of each image, so that a slow download never overwrites what a
-// reused row was given after it.
-std::unordered_map<const RawImage*, uint64_t>& AvatarRequests() {
-    static std::unordered_map<const RawImage*, uint64_t> requests;
+// The latest avatar request of each image (by handle key), so that a slow download never
+// overwrites what a reused row was given after it.
+std::unordered_map<uint64_t, uint64_t>& AvatarRequests() {
+    static std::unordered_map<uint64_t, uint64_t> requests;
     return requests;
 }
 
@@ -329,19 +329,22 @@ void ShowTemplate(RawImage* image, uint64_t index) {
 
 void CommonUtils::LoadAvatar(RawImage* image, int64_t avatar) {
     if (!image) return;
+    const NodeHandle<RawImage> target(image);
     if (avatar < 1) {
-        AvatarRequests().erase(image);
+        AvatarRequests().erase(target.Key());
         // -avatar without overflow for the most negative value.
         ShowTemplate(image, static_cast<uint64_t>(0) - static_cast<uint64_t>(avatar));
         return;
     }
     static uint64_t nextRequest = 0;
     const uint64_t request = ++nextRequest;
-    AvatarRequests()[image] = request;
-    API::LoadAvatarFB(avatar, [image, request](Kesto::PictureRef picture) {
-        auto it = AvatarRequests().find(image);
+    AvatarRequests()[target.Key()] = request;
+    API::LoadAvatarFB(avatar, [target, request](Kesto::PictureRef picture) {
+        auto it = AvatarRequests().find(target.Key());
         if (it == AvatarRequests().end() || it->second != request) return;
         AvatarRequests().erase(it);
+        RawImage* image = target.Get();
+        if (!image) return;  // destroyed while the picture was on its way
         if (picture) {
             image->SetSprite("");
             image->SetPicture(std::move(picture));

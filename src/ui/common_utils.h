@@ -59,6 +59,7 @@ public:
     // Puts the avatar's picture into `image`: the template numbered -avatar (values below 1) at
     // once, the identity provider's picture of user `avatar` when it has been fetched. Until then
     // the image keeps what it showed; only the latest request for an image is shown, and a
-    // failed fetch shows the first template. The image must outlive the request (scene widgets do).
+    // failed fetch shows the first template. An image destroyed before its picture arrives is
+    // left alone.
     static void LoadAvatar(RawImage* image, int64_t avatar);
 };

@@ -5,7 +5,8 @@
 #include "ui/ui_kit.h"
 
 Node* LoadingPanel::Create(Node* parent) {
-    auto* overlay = parent->AddChild<Image>("LoadingPanel");
+    auto owned = Node::CreateDetached<Image>("LoadingPanel");
+    Image* overlay = owned.get();
     overlay->SetActive(false);
     overlay->StretchToParent();
     // Transparent, but it still takes the touches meant for what lies under it.
@@ -25,18 +26,22 @@ Node* LoadingPanel::Create(Node* parent) {
     spinner->SetFillAmount(0.875f);
     auto* circle = spinner->AddComponent<CircleLoading>();
     circle->Panel = panel;
-    Panel = overlay;
+    Panel = parent->Attach(std::move(owned));
     return overlay;
 }
 
 void LoadingPanel::Show() {
-    if (!Panel) return;
-    Panel->SetActive(true);
-    Panel->SetAsLastSibling();
+    Node* panel = Panel.Get();
+    if (!panel) return;
+    panel->SetActive(true);
+    panel->SetAsLastSibling();
 }
 
 void LoadingPanel::Hide() {
-    if (Panel) Panel->SetActive(false);
+    if (Node* panel = Panel.Get()) panel->SetActive(false);
 }
 
-bool LoadingPanel::IsShowing() { return Panel && Panel->ActiveInHierarchy(); }
+bool LoadingPanel::IsShowing() {
+    Node* panel = Panel.Get();
+    return panel && panel->ActiveInHierarchy();
+}

@@ -5,8 +5,9 @@
 // Show calls came before.
 class LoadingPanel {
 public:
-    // The overlay node (a full-screen panel with a spinner), set when the scene is built.
-    static inline Node* Panel = nullptr;
+    // The overlay node (a full-screen panel with a spinner), set when the scene is built. A
+    // handle: queries answered after the scene is gone call Show and Hide.
+    static inline NodeHandle<> Panel;
 
     // Builds the overlay under `parent`, inactive, and makes it the Panel.
     static Node* Create(Node* parent);

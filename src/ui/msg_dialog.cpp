@@ -14,7 +14,8 @@ void SetButtonText(Button* b, const std::string& text) {
 }  // namespace
 
 MsgDialog* MsgDialog::Create(Node* parent) {
-    auto* d = parent->AddChild<MsgDialog>("MsgDialog");
+    auto owned = Node::CreateDetached<MsgDialog>("MsgDialog");
+    MsgDialog* d = owned.get();
     d->SetActive(false);
     d->StretchToParent();
     // The backdrop fades in to the dialog's effect alpha.
@@ -26,11 +27,11 @@ MsgDialog* MsgDialog::Create(Node* parent) {
     d->yes = Ui::Button(panel, "Yes", "Yes", Ui::At(-140, y, 240, Theme::ButtonHeight), Ui::ButtonStyle::Primary);
     d->no = Ui::Button(panel, "No", "No", Ui::At(140, y, 240, Theme::ButtonHeight), Ui::ButtonStyle::Secondary);
     d->ok = Ui::Button(panel, "OK", "OK", Ui::At(0, y, 280, Theme::ButtonHeight), Ui::ButtonStyle::Primary);
-    d->yes->SetOnClick([d] { d->OnYes(); });
-    d->no->SetOnClick([d] { d->OnNo(); });
+    d->yes->SetOnClick(d, &MsgDialog::OnYes);
+    d->no->SetOnClick(d, &MsgDialog::OnNo);
     // OK closes the dialog the way Yes does.
-    d->ok->SetOnClick([d] { d->OnYes(); });
-    return d;
+    d->ok->SetOnClick(d, &MsgDialog::OnYes);
+    return parent->Attach(std::move(owned));
 }
 
 void MsgDialog::ShowMessage(const std::string& msg, const std::string& title, bool isConfirm,

@@ -39,7 +39,8 @@ std::string Trim(std::string_view s) {
 }  // namespace
 
 MsgText* MsgText::Create(Node* parent) {
-    auto* t = parent->AddChild<MsgText>("MsgText");
+    auto owned = Node::CreateDetached<MsgText>("MsgText");
+    MsgText* t = owned.get();
     t->SetActive(false);
     t->SetSizeDelta({640, 90});
     t->SetAnchoredPosition({0, 120});
@@ -53,7 +54,7 @@ MsgText* MsgText::Create(Node* parent) {
     t->text->SetBold(true);
     t->text->SetFontSize(34);
     t->SetAlpha(0);
-    return t;
+    return parent->Attach(std::move(owned));
 }
 
 void MsgText::ShowFlashMessage(const std::string& msg, float waitingSecond) {

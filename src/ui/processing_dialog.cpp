@@ -4,7 +4,8 @@
 #include "ui/ui_kit.h"
 
 ProcessingDialog* ProcessingDialog::Create(Node* parent) {
-    auto* d = parent->AddChild<ProcessingDialog>("ProcessingDialog");
+    auto owned = Node::CreateDetached<ProcessingDialog>("ProcessingDialog");
+    ProcessingDialog* d = owned.get();
     d->SetActive(false);
     d->StretchToParent();
     Ui::Panel(d, "Background", Ui::Fill(), Ui::PanelStyle::Scrim);
@@ -16,7 +17,7 @@ ProcessingDialog* ProcessingDialog::Create(Node* parent) {
     spinner->SetFillAmount(0.875f);
     spinner->AddComponent<CircleLoading>();
     d->Msg = Ui::Label(panel, "Msg", "", Ui::At(0, -60, 520, 100));
-    return d;
+    return parent->Attach(std::move(owned));
 }
 
 void ProcessingDialog::Show(const std::string& text) {

@@ -262,6 +262,17 @@ TEST_F(DialogTest, OneHideAfterTwoShowsHidesTheOverlay) {
     EXPECT_FALSE(LoadingPanel::IsShowing());
 }
 
+TEST_F(DialogTest, TheOverlayGoneWithItsSceneIgnoresLateQueries) {
+    LoadingPanel::Create(engine.Canvas())->Destroy();
+    // A query answered after the scene went still shows and hides the overlay.
+    LoadingPanel::Show();
+    LoadingPanel::Hide();
+    EXPECT_FALSE(LoadingPanel::IsShowing());
+    engine.Canvas()->AddChild<Image>("LoadingPanel");  // a new scene's node is not the old overlay
+    LoadingPanel::Show();
+    EXPECT_FALSE(LoadingPanel::IsShowing());
+}
+
 TEST_F(DialogTest, ProcessingDialogCarriesItsLine) {
     ProcessingDialog* p = ProcessingDialog::Create(engine.Canvas());
     ASSERT_EQ(ProcessingDialog::instance, p);

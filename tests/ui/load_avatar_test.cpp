@@ -142,6 +142,23 @@ TEST_F(LoadAvatarTest, TwoImagesGetTheirOwnPicturesInDownloadOrder) {
     EXPECT_GT(other->GetPicture()->rgba[0], 150);
 }
 
+TEST_F(LoadAvatarTest, AnImageDestroyedWhileItsPictureIsOnTheWayIsLeftAlone) {
+    for (bool ok : {true, false}) {
+        RawImage* row = engine.Canvas()->AddChild<RawImage>("Row");
+        CommonUtils::LoadAvatar(row, ok ? 4242 : 4343);
+        ASSERT_FALSE(requests.empty());
+        row->Destroy();
+        // The screen is built again: its new image most likely takes the old one's memory.
+        RawImage* again = engine.Canvas()->AddChild<RawImage>("Row");
+        again->SetSprite("avatars/1");
+        Finish(requests.size() - 1, JpegOf(90), ok);
+        http.Update();
+        EXPECT_EQ(again->GetPicture(), nullptr) << ok;
+        EXPECT_EQ(again->Sprite(), "avatars/1") << ok;
+        again->Destroy();
+    }
+}
+
 TEST_F(LoadAvatarTest, AFailedDownloadShowsTheFirstTemplate) {
     CommonUtils::LoadAvatar(image, -2);
     CommonUtils::LoadAvatar(image, 99);

@@ -153,6 +153,70 @@ TEST(Input, ARowScrolledOutOfItsListDoesNotHoldTheBoard) {
     EXPECT_EQ(taps, 1);
 }
 
+TEST(Input, ADragScrollsTheListUnderItAndTapsNothing) {
+    Engine engine;
+    auto [list, row] = ListWithRowBelowTheView(engine);
+    int clicks = 0;
+    row->SetOnClick([&] { ++clicks; });
+    list->ScrollBy(300);  // the row shows at y 667..767
+    auto offset = [&] { return list->Content()->AnchoredPosition().y; };
+
+    engine.TouchDown(1, {375, 700});  // on the row
+    engine.TouchMove(1, {378, 708});  // within the threshold: nothing moves yet
+    EXPECT_FLOAT_EQ(offset(), 300);
+    engine.TouchMove(1, {375, 740});  // a drag: the list follows from where the press began
+    EXPECT_FLOAT_EQ(offset(), 340);
+    engine.TouchMove(1, {375, 690});
+    EXPECT_FLOAT_EQ(offset(), 290);
+    engine.TouchMove(1, {375, 700});
+    engine.TouchUp(1);  // back over the row it went down on, yet no tap
+    EXPECT_FLOAT_EQ(offset(), 300);
+    EXPECT_EQ(clicks, 0);
+
+    // A short press and release still taps.
+    engine.TouchDown(2, {375, 700});
+    engine.TouchMove(2, {380, 709});
+    engine.TouchUp(2);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FLOAT_EQ(offset(), 300);
+}
+
+TEST(Input, DragDistancesCountInCanvasUnits) {
+    Engine engine;
+    engine.SetScreenSize(375, 667);  // half a pixel a unit: the list spans y 283.5..383.5 px
+    auto [list, row] = ListWithRowBelowTheView(engine);
+    engine.TouchDown(1, {187, 300});
+    engine.TouchMove(1, {187, 305});  // 10 units
+    EXPECT_FLOAT_EQ(list->Content()->AnchoredPosition().y, 0);
+    engine.TouchMove(1, {187, 325});  // 50 units
+    EXPECT_FLOAT_EQ(list->Content()->AnchoredPosition().y, 50);
+    engine.TouchUp(1);
+}
+
+TEST(Input, TheWheelScrollsTheListUnderThePointerUnlessACoveringControlHoldsIt) {
+    Engine engine;
+    auto [list, row] = ListWithRowBelowTheView(engine);
+    auto offset = [&] { return list->Content()->AnchoredPosition().y; };
+    EXPECT_TRUE(engine.Scroll({375, 650}, -2));  // two notches towards the end
+    EXPECT_FLOAT_EQ(offset(), 2 * Engine::WheelStep);
+    EXPECT_TRUE(engine.Scroll({375, 650}, 1));
+    EXPECT_FLOAT_EQ(offset(), Engine::WheelStep);
+    EXPECT_FALSE(engine.Scroll({375, 100}, -1));  // below the list
+    EXPECT_FLOAT_EQ(offset(), Engine::WheelStep);
+
+    // A dialog over the list keeps it still, for the wheel and for drags.
+    auto* dialog = engine.Canvas()->AddChild<Image>("Dialog");
+    dialog->StretchToParent();
+    EXPECT_EQ(engine.ScrollViewAt({375, 650}), nullptr);
+    EXPECT_FALSE(engine.Scroll({375, 650}, -1));
+    engine.TouchDown(1, {375, 650});
+    engine.TouchMove(1, {375, 750});
+    engine.TouchUp(1);
+    EXPECT_FLOAT_EQ(offset(), Engine::WheelStep);
+    dialog->SetActive(false);
+    EXPECT_EQ(engine.ScrollViewAt({375, 650}), list);
+}
+
 TEST(Input, BackKeyCountsOnTheFrameAfterItsRelease) {
     Engine engine;
     int calls = 0;

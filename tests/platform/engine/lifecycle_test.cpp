@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ protected:
     void OnBecameInactive() override { Add("inactive"); }
     void OnDestroyed() override { Add("destroyed"); }
 
+    void Add(const std::string& hook) { mLog->push_back(Name() + ":" + hook); }
+
 private:
-    void Add(const char* hook) { mLog->push_back(Name() + ":" + hook); }
     Log* mLog;
 };
 
@@ -48,6 +50,25 @@ protected:
 private:
     Log* mLog;
 };
+
+// A screen that records, at each hook, how many children it sees.
+class ScreenProbe : public Probe {
+public:
+    using Probe::Probe;
+
+protected:
+    void OnCreated() override { Add("created with " + std::to_string(ChildCount())); }
+    void OnBecameActive() override { Add("active with " + std::to_string(ChildCount())); }
+};
+
+// A detached screen with two children, one of them hidden.
+std::unique_ptr<ScreenProbe> BuildScreen(Log& log, bool active) {
+    auto screen = Node::CreateDetached<ScreenProbe>("screen", &log);
+    screen->AddChild<Probe>("child", &log);
+    screen->AddChild<Probe>("hidden", &log)->SetActive(false);
+    screen->SetActive(active);
+    return screen;
+}
 
 struct LifecycleCase {
     const char* what;
@@ -144,7 +165,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, Lifecycle, ::testing::Values(
             log.clear();
             parent->Destroy();
         },
-        {"child:inactive", "parent:inactive", "child:destroyed", "parent:destroyed"}}),
+        {"child:inactive", "parent:inactive", "child:destroyed", "parent:destroyed"}},
+    LifecycleCase{"built detached: no hooks off the tree, then the whole screen at once, parents first",
+        [](Engine& e, Log& log) {
+            auto screen = BuildScreen(log, true);
+            log.push_back("--");
+            e.Canvas()->Attach(std::move(screen));
+        },
+        {"--", "screen:created with 2", "child:created", "hidden:created", "screen:active with 2", "child:active"}},
+    LifecycleCase{"built inactive: attaching creates it without activating it; showing it does",
+        [](Engine& e, Log& log) {
+            ScreenProbe* screen = e.Canvas()->Attach(BuildScreen(log, false));
+            e.Frame(0.0);
+            log.push_back("--");
+            screen->SetActive(true);
+        },
+        {"screen:created with 2", "child:created", "hidden:created", "--", "screen:active with 2", "child:active"}},
+    LifecycleCase{"a detached subtree attached under an inactive parent stays inactive",
+        [](Engine& e, Log& log) {
+            auto* parent = e.World()->AddChild<Probe>("parent", &log);
+            parent->SetActive(false);
+            log.clear();
+            parent->Attach(BuildScreen(log, true));
+        },
+        {"screen:created with 2", "child:created", "hidden:created"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Lifecycle, DestroyDuringAWalkIsDeferredToItsEnd) {
@@ -253,6 +297,24 @@ TEST(Lifecycle, SetParentRefusesCyclesAndFollowsActivity) {
     EXPECT_TRUE(b->SetParent(engine.Canvas()));
     EXPECT_TRUE(b->ActiveInHierarchy());
     EXPECT_TRUE(b->IsInterface());
+}
+
+// A component made by another's hook gets each hook once, also when the node is attached whole.
+TEST(Lifecycle, AComponentAddedByAHookGetsEachHookOnce) {
+    Log log;
+    Engine engine;
+    class Maker : public Component {
+    public:
+        explicit Maker(Log* log) : mLog(log) {}
+    protected:
+        void OnCreated() override { GetNode()->AddComponent<ProbeComponent>(mLog); }
+    private:
+        Log* mLog;
+    };
+    auto node = Node::CreateDetached("n");
+    node->AddComponent<Maker>(&log);
+    engine.World()->Attach(std::move(node));
+    EXPECT_EQ(log, (Log{"c:created", "c:active"}));
 }
 
 }  // namespace
