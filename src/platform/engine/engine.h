@@ -122,7 +122,8 @@ public:
     // released with TouchUp over the node it went down on taps it; TouchUp(id, false) only lifts
     // it. A pointer that moves more than DragThreshold canvas units from where it went down
     // drags: over a list (the scroll view under the press, not one covered by a control) it
-    // scrolls the list with the pointer and taps nothing when released.
+    // scrolls the list with the pointer and taps nothing when released; elsewhere it still taps
+    // when released over the node it went down on (a piece pressed with an unsteady hand).
     static constexpr float DragThreshold = 12;
     void TouchDown(int pointerId, Vec2 screenPoint);
     void TouchMove(int pointerId, Vec2 screenPoint);

@@ -113,9 +113,9 @@ TEST(Input, APressTapsOnlyWhenReleasedOverTheSameNodeAndEndsEditingElsewhere) {
 }
 
 // A 400 x 200 list centred on the canvas (y 567..767) whose one row stands 300 units down its
-// content (y 367..467 until scrolled).
+// content (y 367..467 until scrolled). Built detached, as screens are.
 static std::pair<ScrollView*, Button*> ListWithRowBelowTheView(Engine& engine) {
-    auto* list = engine.Canvas()->AddChild<ScrollView>("List");
+    auto list = Node::CreateDetached<ScrollView>("List");
     list->SetSizeDelta({400, 200});  // centred: y 567..767
     list->Content()->SetSizeDelta({0, 1000});
     auto* row = list->Content()->AddChild<Button>("Row");
@@ -123,7 +123,7 @@ static std::pair<ScrollView*, Button*> ListWithRowBelowTheView(Engine& engine) {
     row->SetPivot({0.5f, 1});
     row->SetSizeDelta({0, 100});
     row->SetAnchoredPosition({0, -300});
-    return {list, row};
+    return {engine.Canvas()->Attach(std::move(list)), row};
 }
 
 TEST(Input, RowsScrolledOutOfTheirListTakeNoTaps) {

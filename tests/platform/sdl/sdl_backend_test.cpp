@@ -173,6 +173,39 @@ TEST_F(SdlBackendTest, AClickTapsTheTopControlAndBlocksTheBoardBelow) {
     EXPECT_EQ(pieceTaps, 1);
 }
 
+TEST_F(SdlBackendTest, AMouseDragReachesTheEngineAsADragNotAClick) {
+    auto* list = engine.Canvas()->AddChild<ScrollView>("List");
+    list->SetSizeDelta({400, 400});  // y 467..867 on the canvas
+    list->Content()->SetSizeDelta({0, 2000});
+    auto* row = list->Content()->AddChild<Button>("Row");
+    row->SetAnchors({0, 0}, {1, 1});
+    int clicks = 0;
+    row->SetOnClick([&] { ++clicks; });
+    // Window pixels: half a pixel a canvas unit, y down; the list's centre is at (187, 333).
+    auto push = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    };
+    push(SDL_MOUSEBUTTONDOWN, 187, 333);
+    push(SDL_MOUSEMOTION, 187, 313);
+    push(SDL_MOUSEMOTION, 187, 283);  // 50 px up: 100 units
+    push(SDL_MOUSEBUTTONUP, 187, 283);
+    ASSERT_TRUE(backend.PumpEvents(engine));
+    EXPECT_FLOAT_EQ(list->Content()->AnchoredPosition().y, 100);
+    EXPECT_EQ(clicks, 0);
+    Click({375, 667});
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(SdlBackendTest, EscapeIsTheBackKeyAndTypingReachesTheFocusedField) {
     Key(SDLK_ESCAPE, SDL_KEYDOWN);
     Key(SDLK_ESCAPE, SDL_KEYUP);
