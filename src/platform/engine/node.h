@@ -73,10 +73,10 @@ template <class T = Node>
 class NodeHandle : public NodeHandleBase {
 public:
     NodeHandle() = default;
-    NodeHandle(T* node) : NodeHandleBase(node) {}  // NOLINT: a handle is made from its node
+    NodeHandle(T* node) : NodeHandleBase(node) {}  // implicit: a handle stands for its node
     template <class U>
         requires std::is_convertible_v<U*, T*>
-    NodeHandle(const NodeHandle<U>& other) : NodeHandleBase(other) {}  // NOLINT
+    NodeHandle(const NodeHandle<U>& other) : NodeHandleBase(other) {}
     T* Get() const { return static_cast<T*>(Resolve()); }
     T* operator->() const { return Get(); }
     explicit operator bool() const { return Resolve() != nullptr; }
@@ -112,12 +112,12 @@ template <class Control, class... Args>
 class ControlBinding {
 public:
     ControlBinding() = default;
-    ControlBinding(std::nullptr_t) {}  // NOLINT
+    ControlBinding(std::nullptr_t) {}
     template <class F>
         requires(!std::is_same_v<std::decay_t<F>, ControlBinding> &&
                  (std::is_invocable_v<std::decay_t<F>&, Control&, Args...> ||
                   std::is_invocable_v<std::decay_t<F>&, Args...>))
-    ControlBinding(F&& fn) {  // NOLINT: lambdas convert
+    ControlBinding(F&& fn) {  // implicit: controls take lambdas
         if (node_detail::IsEmptyCallable<std::decay_t<F>>(fn)) return;
         using Fn = std::decay_t<F>;
         if constexpr (std::is_invocable_v<Fn&, Control&, Args...>)
