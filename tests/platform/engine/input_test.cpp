@@ -164,8 +164,10 @@ TEST(Input, ADragScrollsTheListUnderItAndTapsNothing) {
     engine.TouchDown(1, {375, 700});  // on the row
     engine.TouchMove(1, {378, 708});  // within the threshold: nothing moves yet
     EXPECT_FLOAT_EQ(offset(), 300);
+    EXPECT_TRUE(engine.IsPressed(row));
     engine.TouchMove(1, {375, 740});  // a drag: the list follows from where the press began
     EXPECT_FLOAT_EQ(offset(), 340);
+    EXPECT_FALSE(engine.IsPressed(row));  // nor does the row look pressed any longer
     engine.TouchMove(1, {375, 690});
     EXPECT_FLOAT_EQ(offset(), 290);
     engine.TouchMove(1, {375, 700});
