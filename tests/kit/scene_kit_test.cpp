@@ -7,6 +7,7 @@
 #include "api/api.h"
 #include "core/setting_data.h"
 #include "net/websocket.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/widgets.h"
 #include "protocol/auth_sender.h"
@@ -30,7 +31,9 @@ TEST(StaticState, ResetForgetsWhatATestLeftBehind) {
     API::ShowLoading = [] {};
     API::GraphHost = "elsewhere.test";
     MsgDialog::instance = reinterpret_cast<MsgDialog*>(0x10);
-    LoadingPanel::Panel = reinterpret_cast<Node*>(0x10);
+    Engine engine;
+    Node* panel = engine.Canvas()->AddChild<Node>("LoadingPanel");
+    LoadingPanel::Panel = panel;
     Kesto::EndPoint::KEY = "left over";
     kit::ResetStaticState();
     EXPECT_TRUE(SettingData::Sound);
@@ -41,7 +44,7 @@ TEST(StaticState, ResetForgetsWhatATestLeftBehind) {
     EXPECT_FALSE(API::ShowLoading);
     EXPECT_EQ(API::GraphHost, API::DefaultGraphHost);
     EXPECT_EQ(MsgDialog::instance, nullptr);
-    EXPECT_EQ(LoadingPanel::Panel, nullptr);
+    EXPECT_EQ(LoadingPanel::Panel, NodeHandle<>());
     EXPECT_TRUE(Kesto::EndPoint::KEY.empty());
 }
 
