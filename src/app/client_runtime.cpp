@@ -16,6 +16,7 @@
 #include "platform/services.h"
 #include "platform/ws/beast_web_socket.h"
 #include "protocol/handlers/handler_table.h"
+#include "protocol/handlers/listeners.h"
 #include "ui/audio_manager.h"
 #include "ui/loading_panel.h"
 #include "ui/msg_dialog.h"
@@ -148,6 +149,7 @@ ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(e
     mSocket = std::make_unique<Kesto::Websocket>();
     mSocket->Configure(*config);
     mSocket->SetHandlerSource(CreateAllHandlers);
+    InstallListeners();
     mSocket->SetClientFactory([factory = BeastWebSocketFactory(), engine = &engine]() -> std::unique_ptr<IWebSocketClient> {
         auto client = factory();
         if (!client) return nullptr;
@@ -164,10 +166,16 @@ ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(e
 }
 
 ClientRuntime::~ClientRuntime() {
+    Listeners::Reset();
     API::ShowLoading = nullptr;
     API::HideLoading = nullptr;
     if (mSocket) mSocket->ConnectionCallback = nullptr;
 }
+
+// The inbound messages reach the screens through these three. The account, lobby and game screens
+// implement them; install each here once its screen is built. Until then the do-nothing
+// listeners answer.
+void ClientRuntime::InstallListeners() { Listeners::Install(nullptr, nullptr, nullptr); }
 
 void ClientRuntime::OnConnection(bool connected) {
     Label* status = mStatus.Get();

@@ -38,6 +38,7 @@ public:
     static constexpr float ReconnectSeconds = 5.0f;
 
 private:
+    void InstallListeners();
     void OnConnection(bool connected);
 
     Engine& mEngine;
