@@ -149,10 +149,13 @@ void GameServer::Dispatch(uint64_t connId, Client& c, uint8_t category, uint8_t 
         if (!plain) return;
         if (!AdmitAuth(c)) {
             // Too many tries on this connection: refused as a failure, without touching a password.
-            if (flag == C::FlagAuthSignIn) SendSignInRefusal(connId, 2, (*plain).size() > 4 ? (*plain)[4] : 0);
+            if (flag == C::FlagAuthSignIn)
+                SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, (*plain).size() > 4 ? (*plain)[4] : 0);
             else if (flag == C::FlagAuthCreateAccount)
-                SendTo(connId, Frame(C::CategoryAuth, flag).Byte(2).Int(0).Int(0).Str("").Int(0).Int(0).Int(0).Int(0).Bytes());
-            else SendTo(connId, Frame(C::CategoryAuth, flag).Byte(1).Bytes());
+                SendTo(connId, Frame(C::CategoryAuth, flag).Byte(CreateAccountResult::Refused).Int(0).Int(0).Str("").Int(0).Int(0).Int(0).Int(0).Bytes());
+            else if (flag == C::FlagAuthUpdateInfo)
+                SendTo(connId, Frame(C::CategoryAuth, flag).Byte(UpdateInfoResult::Refused).Bytes());
+            else SendTo(connId, Frame(C::CategoryAuth, flag).Byte(ChangePasswordResult::WrongOldPassword).Bytes());
             return;
         }
         Kesto::RawBytes p;
@@ -190,8 +193,10 @@ void GameServer::Dispatch(uint64_t connId, Client& c, uint8_t category, uint8_t 
             case C::FlagGameUndo: return HandleUndo(me);
             case C::FlagGameDraw: return HandleDraw(me);
             case C::FlagGameLose: return HandleResign(me);
-            case C::FlagGameUndoResponse: return HandleUndoResponse(me, in.GetByte() == 1);
-            case C::FlagGameDrawResponse: return HandleDrawResponse(me, in.GetByte() == 1);
+            case C::FlagGameUndoResponse:
+                return HandleUndoResponse(me, in.GetByte() == CodeByte(RequestAnswer::Accepted));
+            case C::FlagGameDrawResponse:
+                return HandleDrawResponse(me, in.GetByte() == CodeByte(RequestAnswer::Accepted));
             case C::FlagGameChat: {
                 uint8_t type = in.GetByte();
                 int32_t emoji = in.GetInt();
@@ -268,11 +273,11 @@ void GameServer::Background(Job job, Done done) {
 bool GameServer::VersionOk(uint64_t connId, int32_t version) {
     if (version >= mSettings.MinClientVersion) return true;
     // Verdict 1: out of date. Verdict 0 is never sent: the client would sign in again at once.
-    SendTo(connId, Frame(C::CategoryCheckVersion, C::FlagAuthCheckVersion).Byte(1).Bytes());
+    SendTo(connId, Frame(C::CategoryCheckVersion, C::FlagAuthCheckVersion).Byte(VersionVerdict::OutOfDate).Bytes());
     return false;
 }
 
-void GameServer::SendSignInRefusal(uint64_t connId, uint8_t result, uint8_t loginType) {
+void GameServer::SendSignInRefusal(uint64_t connId, SignInResult result, uint8_t loginType) {
     SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthSignIn)
                        .Byte(result)
                        .Byte(loginType)
@@ -294,7 +299,7 @@ void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
     in.GetByte();  // OS
     int32_t version = in.GetInt();
     int32_t resumeCode = in.GetInt();
-    if (method > 3) return;
+    if (method > CodeByte(LoginType::Apple)) return;
     if (!VersionOk(connId, version)) return;
 
     std::optional<PlayerRecord> player;
@@ -321,28 +326,28 @@ void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
         return id ? mStorage.GetPlayer(id) : std::nullopt;
     };
 
-    if (method == 0) {
+    if (method == CodeByte(LoginType::Guest)) {
         std::string device = in.GetString();
         std::string name = in.GetString();
         locale = CleanLocale(in.GetString());
         player = createProvider(PlayerKind::Guest, device, name, "");
-    } else if (method == 1) {
+    } else if (method == CodeByte(LoginType::Account)) {
         std::string account = ServerText::Trim(in.GetString());
         std::string password = in.GetString();
         locale = CleanLocale(in.GetString());
         std::string hash;
         if (account.size() <= 4 * kMaxName) player = mStorage.FindByLogin(account, &hash);
-        if (!player) return SendSignInRefusal(connId, 2, method);
+        if (!player) return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, method);
         const int32_t id = player->Id;
         Background([hash, password] { return Password::Verify(hash, password); },
                    [this, connId, id, method, resumeCode, locale](bool ok) {
                        if (!mClients.count(connId)) return;
                        auto p = ok ? mStorage.GetPlayer(id) : std::nullopt;
-                       if (!p) return SendSignInRefusal(connId, 2, method);
+                       if (!p) return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, method);
                        FinishSignIn(connId, *p, method, resumeCode, locale);
                    });
         return;
-    } else if (method == 2) {
+    } else if (method == CodeByte(LoginType::Facebook)) {
         std::string device = in.GetString();
         std::string fbId = in.GetString();
         std::string fbName = in.GetString();
@@ -358,7 +363,7 @@ void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
         (void)device;
         player = createProvider(PlayerKind::Apple, appleId, name, email);
     }
-    if (!player) return SendSignInRefusal(connId, 2, method);
+    if (!player) return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, method);
     FinishSignIn(connId, *player, method, resumeCode, locale);
 }
 
@@ -367,7 +372,7 @@ void GameServer::FinishSignIn(uint64_t connId, const PlayerRecord& player, uint8
     // The account is live on another connection: only its own resume code may take it over.
     auto s = mSessions.find(player.Id);
     if (s != mSessions.end() && s->second.ConnId != 0 && s->second.ConnId != connId) {
-        if (resumeCode == 0 || resumeCode != s->second.ResumeCode) return SendSignInRefusal(connId, 3, method);
+        if (resumeCode == 0 || resumeCode != s->second.ResumeCode) return SendSignInRefusal(connId, SignInResult::AlreadySignedIn, method);
         uint64_t old = s->second.ConnId;
         auto oc = mClients.find(old);
         if (oc != mClients.end()) {
@@ -393,7 +398,7 @@ void GameServer::CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t 
     auto fresh = mStorage.GetPlayer(p.Id);
     const PlayerRecord& r = fresh ? *fresh : p;
     SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthSignIn)
-                       .Byte(0)
+                       .Byte(SignInResult::Success)
                        .Byte(loginType)
                        .Int(r.Id)
                        .Int(s.ResumeCode)
@@ -418,7 +423,7 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
     std::string password = ServerText::Trim(in.GetString());
     std::string locale = CleanLocale(in.GetString());
     if (!VersionOk(connId, version)) return;
-    auto reply = [this, connId](uint8_t code, const PlayerRecord* p, int32_t resume) {
+    auto reply = [this, connId](CreateAccountResult code, const PlayerRecord* p, int32_t resume) {
         SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthCreateAccount)
                            .Byte(code)
                            .Int(p ? p->Id : 0)
@@ -432,18 +437,19 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
     };
     if (device.empty() || device.size() > kMaxIdBytes || !ServerText::IsCleanName(account, kMinName, kMaxName) ||
         !ServerText::IsCleanName(password, kMinName, kMaxName))
-        return reply(2, nullptr, 0);
-    if (mStorage.CountAccountsCreatedBy(device) >= mSettings.MaxAccountsPerDevice) return reply(5, nullptr, 0);
-    if (mStorage.FindByLogin(account)) return reply(1, nullptr, 0);
+        return reply(CreateAccountResult::Refused, nullptr, 0);
+    if (mStorage.CountAccountsCreatedBy(device) >= mSettings.MaxAccountsPerDevice)
+        return reply(CreateAccountResult::DeviceBarred, nullptr, 0);
+    if (mStorage.FindByLogin(account)) return reply(CreateAccountResult::AccountTaken, nullptr, 0);
     const uint64_t ops = mSettings.PwHashOpsLimit;
     const size_t mem = mSettings.PwHashMemLimit;
     Background([password, ops, mem] { return Password::Hash(password, ops, mem); },
                [this, connId, device, account, locale, reply](std::string hash) mutable {
                    if (!mClients.count(connId)) return;
-                   if (hash.empty()) return reply(2, nullptr, 0);
+                   if (hash.empty()) return reply(CreateAccountResult::Refused, nullptr, 0);
                    // Counted again: another creation from this device may have finished meanwhile.
                    if (mStorage.CountAccountsCreatedBy(device) >= mSettings.MaxAccountsPerDevice)
-                       return reply(5, nullptr, 0);
+                       return reply(CreateAccountResult::DeviceBarred, nullptr, 0);
                    NewPlayer np;
                    np.Kind = PlayerKind::Account;
                    np.Login = account;
@@ -455,9 +461,9 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
                    np.Elo = mSettings.StartElo;
                    np.Now = mHost.UnixNow();
                    int32_t id = mStorage.CreatePlayer(np);
-                   if (id == 0) return reply(1, nullptr, 0);  // taken in the meantime (unique constraint)
+                   if (id == 0) return reply(CreateAccountResult::AccountTaken, nullptr, 0);  // taken in the meantime (unique constraint)
                    auto p = mStorage.GetPlayer(id);
-                   if (!p) return reply(2, nullptr, 0);
+                   if (!p) return reply(CreateAccountResult::Refused, nullptr, 0);
                    // The new account is signed in on this connection.
                    auto cit = mClients.find(connId);
                    if (cit->second.PlayerId != 0) Detach(connId);
@@ -465,7 +471,7 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
                    Session& s = mSessions[id];
                    s.ConnId = connId;
                    s.ResumeCode = NewResumeCode();
-                   reply(0, &*p, s.ResumeCode);
+                   reply(CreateAccountResult::Success, &*p, s.ResumeCode);
                });
 }
 
@@ -493,7 +499,9 @@ void GameServer::HandleUpdateInfo(uint64_t connId, Kesto::RawBytes& in) {
     bool ok = ServerText::IsCleanName(userName, kMinName, kMaxName) && birthdayOk &&
               ServerText::IsCleanName(email, 0, 100) && gender <= 2 &&
               mStorage.UpdateProfile(me, userName, birthday, email, gender);
-    SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthUpdateInfo).Byte(ok ? 0 : 1).Bytes());
+    SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthUpdateInfo)
+                       .Byte(ok ? UpdateInfoResult::Success : UpdateInfoResult::Refused)
+                       .Bytes());
 }
 
 void GameServer::HandleChangePassword(uint64_t connId, Kesto::RawBytes& in) {
@@ -503,7 +511,7 @@ void GameServer::HandleChangePassword(uint64_t connId, Kesto::RawBytes& in) {
     std::string newPass = ServerText::Trim(in.GetString());
     auto hash = mStorage.PasswordHash(me);
     if (!hash || !ServerText::IsCleanName(newPass, kMinName, kMaxName)) {
-        SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthChangePass).Byte(1).Bytes());
+        SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthChangePass).Byte(ChangePasswordResult::WrongOldPassword).Bytes());
         return;
     }
     const uint64_t ops = mSettings.PwHashOpsLimit;
@@ -515,7 +523,9 @@ void GameServer::HandleChangePassword(uint64_t connId, Kesto::RawBytes& in) {
         [this, connId, me](std::string fresh) {
             if (PlayerOf(connId) != me) return;
             bool ok = !fresh.empty() && mStorage.SetPasswordHash(me, fresh);
-            SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthChangePass).Byte(ok ? 0 : 1).Bytes());
+            SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthChangePass)
+                               .Byte(ok ? ChangePasswordResult::Success : ChangePasswordResult::WrongOldPassword)
+                               .Bytes());
         });
 }
 
@@ -527,7 +537,7 @@ void GameServer::HandleCheckOnline(uint64_t connId, Kesto::RawBytes& in) {
     for (int i = 0; i < n && in.Length() - in.GetSize() >= 4; ++i) ids.push_back(in.GetInt());
     Frame f(C::CategoryLobby, C::FlagLobbyCheckOnline);
     f.Byte(static_cast<uint8_t>(ids.size()));
-    for (int32_t id : ids) f.Int(id).Byte(IsOnline(id) ? 1 : 0);
+    for (int32_t id : ids) f.Int(id).Byte(IsOnline(id) ? OnlineStatus::Online : OnlineStatus::Offline);
     SendTo(connId, f.Bytes());
 }
 
@@ -545,7 +555,7 @@ void GameServer::HandleInvite(int32_t playerId) {
                      .Long(t->Id)
                      .Str(p->UserName)
                      .Int(t->IsTovik ? p->EloDark : p->Elo)
-                     .Byte(t->IsTovik ? 1 : 0)
+                     .Byte(t->IsTovik ? GameType::Covered : GameType::Standard)
                      .Bytes();
     for (auto& [id, session] : mSessions)
         if (id != playerId && session.ConnId != 0 && session.TableId == 0) SendTo(session.ConnId, frame);
@@ -554,7 +564,7 @@ void GameServer::HandleInvite(int32_t playerId) {
 void GameServer::HandleJoinRoom(int32_t playerId, int64_t roomId) {
     auto it = mTables.find(roomId);
     if (it == mTables.end() || it->second.TakenSeats() == 0) {
-        SendToPlayer(playerId, Frame(C::CategoryLobby, C::FlagLobbyJoinRoom).Byte(3).Bytes());
+        SendToPlayer(playerId, Frame(C::CategoryLobby, C::FlagLobbyJoinRoom).Byte(JoinRoomResult::RoomNotFound).Bytes());
         return;
     }
     GameTable& t = it->second;
@@ -580,7 +590,7 @@ void GameServer::HandleSwitchRoom(int32_t playerId) {
     bool tovik = t->IsTovik;
     int64_t old = t->Id;
     RemoveFromTable(playerId, true);
-    HandleMatch(playerId, tovik ? 1 : 0, old);
+    HandleMatch(playerId, CodeByte(tovik ? GameType::Covered : GameType::Standard), old);
 }
 
 GameTable* GameServer::TableOf(int32_t playerId) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/raw_bytes.h"
+#include "protocol/reply_codes.h"
 #include "server/core/bot_player.h"
 #include "server/core/connection.h"
 #include "server/core/game_table.h"
@@ -89,7 +90,7 @@ private:
                       const std::string& locale);
     void CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t loginType, int32_t resumeCode,
                         const std::string& locale);
-    void SendSignInRefusal(uint64_t connId, uint8_t result, uint8_t loginType);
+    void SendSignInRefusal(uint64_t connId, SignInResult result, uint8_t loginType);
     void Detach(uint64_t connId);
 
     // Lobby.

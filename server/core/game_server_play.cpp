@@ -24,7 +24,7 @@ double GameServer::TurnUsed(const GameTable& t) const {
 
 std::vector<uint8_t> GameServer::MatchStartFrame(const GameTable& t) const {
     Frame f(C::CategoryGame, C::FlagGameMatch);
-    f.Byte(0);
+    f.Byte(MatchResult::Seated);
     const double used = TurnUsed(t);
     for (const Seat& s : t.Seats) {
         if (!s.Taken()) {
@@ -43,7 +43,7 @@ std::vector<uint8_t> GameServer::MatchStartFrame(const GameTable& t) const {
             .Int(toMove ? static_cast<int32_t>(used) : 0)
             .Str(s.Locale);
     }
-    f.Byte(t.IsTovik ? 1 : 0);
+    f.Byte(t.IsTovik ? GameType::Covered : GameType::Standard);
     if (t.IsTovik) {
         std::vector<int32_t> words;
         for (int32_t w : t.Start.Cells)
@@ -119,7 +119,7 @@ void GameServer::HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable)
     }
     auto p = mStorage.GetPlayer(playerId);
     if (!p) return;
-    const bool tovik = type == 1;
+    const bool tovik = type == CodeByte(GameType::Covered);
     GameTable* best = nullptr;
     for (auto& [id, t] : mTables) {
         if (id == avoidTable || t.IsTovik != tovik || t.Playing || t.TakenSeats() != 1 || t.HumanSeats() != 1)
@@ -143,7 +143,7 @@ void GameServer::SeatBot(GameTable& t) {
 
 void GameServer::HandleSitDown(int32_t playerId) {
     GameTable* t = TableOf(playerId);
-    auto refuse = [&] { SendToPlayer(playerId, Frame(C::CategoryGame, C::FlagGameSitDown).Byte(1).Bytes()); };
+    auto refuse = [&] { SendToPlayer(playerId, Frame(C::CategoryGame, C::FlagGameSitDown).Byte(SitDownResult::Refused).Bytes()); };
     if (!t || !t->IsSpectator(playerId) || t->Playing || t->TakenSeats() == 2) return refuse();
     auto p = mStorage.GetPlayer(playerId);
     if (!p) return refuse();
@@ -203,17 +203,17 @@ void GameServer::HandleReady(int32_t playerId) {
     if (seat < 0 || t->Playing || t->Seats[seat].Ready || !t->Seats[OtherSeat(seat)].Taken()) return;
     auto p = mStorage.GetPlayer(playerId);
     if (!p || p->Heart <= 0) {
-        SendToPlayer(playerId, Frame(C::CategoryGame, C::FlagGameReady).Byte(1).Int(playerId).Bytes());
+        SendToPlayer(playerId, Frame(C::CategoryGame, C::FlagGameReady).Byte(ReadyResult::NotEnoughHearts).Int(playerId).Bytes());
         return;
     }
     t->Seats[seat].Ready = true;
-    SendToRoom(*t, Frame(C::CategoryGame, C::FlagGameReady).Byte(0).Int(playerId).Bytes());
+    SendToRoom(*t, Frame(C::CategoryGame, C::FlagGameReady).Byte(ReadyResult::Accepted).Int(playerId).Bytes());
     // Clients unready both seats at every end of a game, the bot's too, and take the staked heart
     // off when a ready reply finds both seats ready: so the bot says it is ready again, each game.
     Seat& other = t->Seats[OtherSeat(seat)];
     if (other.IsBot && !other.Ready) {
         other.Ready = true;
-        SendToRoom(*t, Frame(C::CategoryGame, C::FlagGameReady).Byte(0).Int(other.PlayerId).Bytes());
+        SendToRoom(*t, Frame(C::CategoryGame, C::FlagGameReady).Byte(ReadyResult::Accepted).Int(other.PlayerId).Bytes());
     }
     if (other.Ready) StartGame(*t);
 }
@@ -328,7 +328,7 @@ void GameServer::FinishGame(GameTable& t, int winnerSeat, const std::array<int32
     data["startBoardPos"] = std::move(start);
     data["moveStates"] = t.Moves;
     MatchRecord m;
-    m.Type = t.IsTovik ? 1 : 0;
+    m.Type = CodeByte(t.IsTovik ? GameType::Covered : GameType::Standard);
     m.UserId1 = t.Seats[0].PlayerId;
     m.UserId2 = t.Seats[1].PlayerId;
     m.User1Name = t.Seats[0].Name;
@@ -411,7 +411,7 @@ void GameServer::AnswerUndo(GameTable& t, int seat, bool agree) {
         UndoMoves(t, count);
     }
     SendToRoom(t, Frame(C::CategoryGame, C::FlagGameUndoResponse)
-                      .Byte(count > 0 ? 1 : 0)
+                      .Byte(count > 0 ? RequestAnswer::Accepted : RequestAnswer::Refused)
                       .Int(requester)
                       .Int(count)
                       .Bytes());
@@ -440,14 +440,16 @@ void GameServer::AnswerDraw(GameTable& t, int seat, bool agree) {
     if (!t.Playing || t.PendingDrawFrom == 0 || t.Seats[seat].PlayerId == t.PendingDrawFrom) return;
     const int32_t offerer = t.PendingDrawFrom;
     t.PendingDrawFrom = 0;
-    SendToRoom(t, Frame(C::CategoryGame, C::FlagGameDrawResponse).Byte(agree ? 1 : 0).Int(offerer).Bytes());
+    SendToRoom(t, Frame(C::CategoryGame, C::FlagGameDrawResponse)
+                      .Byte(agree ? RequestAnswer::Accepted : RequestAnswer::Refused)
+                      .Int(offerer).Bytes());
     if (agree) FinishGame(t, -1, NewRatings(t, -1));
 }
 
 void GameServer::HandleChat(int32_t playerId, uint8_t type, int32_t emoji, std::string text) {
     GameTable* t = TableOf(playerId);
     if (!t || (t->SeatOf(playerId) < 0 && !t->IsSpectator(playerId))) return;
-    if (type == 0) {
+    if (type == CodeByte(ChatType::Emoji)) {
         if (emoji < 0 || emoji > kMaxEmojiIndex) return;
         text.clear();
     } else {
@@ -455,7 +457,7 @@ void GameServer::HandleChat(int32_t playerId, uint8_t type, int32_t emoji, std::
         text = ServerText::CutUtf8(text, static_cast<size_t>(mSettings.ChatMaxChars));
         if (text.empty()) return;
         emoji = 0;
-        type = 1;
+        type = CodeByte(ChatType::Text);
     }
     // The sender's own client shows the message already.
     SendToRoom(*t, Frame(C::CategoryGame, C::FlagGameChat).Int(playerId).Byte(type).Int(emoji).Str(text).Bytes(),

@@ -4,6 +4,7 @@
 // server and the tests build a frame in one expression (FrameWriter).
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "net/raw_bytes.h"
@@ -26,6 +27,10 @@ public:
         BeginFrame(mBytes, category, flag, encrypt);
     }
     FrameWriter& Byte(uint8_t v) { mBytes.PutByte(v); return *this; }
+    // A reply code or choice (a one-byte enumeration), as its byte.
+    template <class E>
+        requires std::is_enum_v<E>
+    FrameWriter& Byte(E v) { return Byte(static_cast<uint8_t>(v)); }
     FrameWriter& Short(int16_t v) { mBytes.PutShort(v); return *this; }
     FrameWriter& Int(int32_t v) { mBytes.PutInt(v); return *this; }
     FrameWriter& Long(int64_t v) { mBytes.PutLong(v); return *this; }

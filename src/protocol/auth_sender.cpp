@@ -1,6 +1,7 @@
 #include "protocol/auth_sender.h"
 
 #include "protocol/c.h"
+#include "protocol/reply_codes.h"
 #include "protocol/sender_detail.h"
 
 using namespace SenderDetail;
@@ -15,16 +16,16 @@ Kesto::RawBytes& AuthSender::Begin(uint8_t flag, bool encrypt) {
     return Data();
 }
 
-void AuthSender::BeginSignIn(uint8_t method) {
+void AuthSender::BeginSignIn(LoginType method) {
     Kesto::RawBytes& b = Begin(C::FlagAuthSignIn, true);
-    b.PutByte(method);
+    b.PutByte(CodeByte(method));
     b.PutByte(Kesto::Websocket::GetOSType());
     b.PutInt(ClientVersion());
     b.PutInt(ResumeCode());
 }
 
 void AuthSender::SendSignIn(const std::string& deviceId, const std::string& name, const std::string& locale) {
-    BeginSignIn(0);
+    BeginSignIn(LoginType::Guest);
     Kesto::RawBytes& b = Data();
     b.PutString(deviceId);
     b.PutString(name);
@@ -33,7 +34,7 @@ void AuthSender::SendSignIn(const std::string& deviceId, const std::string& name
 }
 
 void AuthSender::SendSignInWithAccount(const std::string& acc, const std::string& pass, const std::string& locale) {
-    BeginSignIn(1);
+    BeginSignIn(LoginType::Account);
     Kesto::RawBytes& b = Data();
     b.PutString(acc);
     b.PutString(pass);
@@ -43,7 +44,7 @@ void AuthSender::SendSignInWithAccount(const std::string& acc, const std::string
 
 void AuthSender::SendSignInFB(const std::string& deviceId, const std::string& fbId, const std::string& fbName,
                               const std::string& locale) {
-    BeginSignIn(2);
+    BeginSignIn(LoginType::Facebook);
     Kesto::RawBytes& b = Data();
     b.PutString(deviceId);
     b.PutString(fbId);
@@ -54,7 +55,7 @@ void AuthSender::SendSignInFB(const std::string& deviceId, const std::string& fb
 
 void AuthSender::SendSignInApple(const std::string& deviceId, const std::string& userId, const std::string& displayName,
                                  const std::string& email, const std::string& locale) {
-    BeginSignIn(3);
+    BeginSignIn(LoginType::Apple);
     Kesto::RawBytes& b = Data();
     b.PutString(deviceId);
     b.PutString(userId);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "net/raw_bytes.h"
+#include "protocol/reply_codes.h"
 
 // Sign-in and account messages. All but the sign-out go out encrypted.
 class AuthSender {
@@ -25,5 +26,5 @@ public:
 
 private:
     static Kesto::RawBytes& Begin(uint8_t flag, bool encrypt);
-    static void BeginSignIn(uint8_t method);
+    static void BeginSignIn(LoginType method);
 };

@@ -1,6 +1,7 @@
 #include "protocol/game_sender.h"
 
 #include "protocol/c.h"
+#include "protocol/reply_codes.h"
 #include "protocol/sender_detail.h"
 
 using namespace SenderDetail;
@@ -40,13 +41,13 @@ void GameSender::SendLose() { Send(Begin(C::FlagGameLose)); }
 
 void GameSender::SendUndoResponse(bool agree) {
     Kesto::RawBytes& b = Begin(C::FlagGameUndoResponse);
-    b.PutByte(agree ? 1 : 0);
+    b.PutByte(CodeByte(agree ? RequestAnswer::Accepted : RequestAnswer::Refused));
     Send(b);
 }
 
 void GameSender::SendDrawResponse(bool agree) {
     Kesto::RawBytes& b = Begin(C::FlagGameDrawResponse);
-    b.PutByte(agree ? 1 : 0);
+    b.PutByte(CodeByte(agree ? RequestAnswer::Accepted : RequestAnswer::Refused));
     Send(b);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "net/end_point.h"
+#include "protocol/handlers/auth_handlers.h"
 #include "protocol/handlers/game_handlers.h"
 #include "protocol/handlers/handler_table.h"
 #include "protocol/handlers/lobby_handlers.h"
@@ -153,6 +154,15 @@ protected:
     Recorder recorder;
 };
 
+// The decoder of one handler on a whole frame.
+template <class Handler>
+auto DecodeFrame(const Bytes& frame) {
+    Kesto::RawBytes in;
+    in.SetData(frame);
+    in.Skip(4);
+    return Handler::Decode(in);
+}
+
 struct Case {
     const char* name;
     Bytes frame;
@@ -281,4 +291,18 @@ TEST(Listeners, DoNothingUntilInstalledAndAfterReset) {
     Listeners::Reset();
     endpoint.Dispatch(F(2, 3).I(9));
     EXPECT_EQ(recorder.Lines, std::vector<std::string>{"leave 8"});
+}
+
+// The names both ends use stand for the numbers on the wire.
+TEST(HandlerDecode, NamedCodesAreTheNumbersOnTheWire) {
+    EXPECT_EQ(DecodeFrame<CheckVersionHandler>(F(30, 1).B(1)).Verdict, VersionVerdict::OutOfDate);
+    EXPECT_EQ(DecodeFrame<CheckVersionHandler>(F(30, 1).B(2)).Verdict, VersionVerdict::NotCorrect);
+    EXPECT_EQ(DecodeFrame<SignInHandler>(F(1, 2).B(5).B(3)).Result, SignInResult::DeviceBarred);
+    EXPECT_EQ(DecodeFrame<SignInHandler>(F(1, 2).B(2).B(3)).Type, LoginType::Apple);
+    EXPECT_EQ(DecodeFrame<CreateAccountHandler>(F(1, 4).B(1)).Code, CreateAccountResult::AccountTaken);
+    EXPECT_EQ(DecodeFrame<JoinRoomHandler>(F(2, 2).B(3)).Result, JoinRoomResult::RoomNotFound);
+    EXPECT_EQ(DecodeFrame<MatchHandler>(F(3, 1).B(3)).Result, MatchResult::TableFull);
+    EXPECT_EQ(DecodeFrame<ReadyHandler>(F(3, 2).B(1)).Result, ReadyResult::NotEnoughHearts);
+    EXPECT_EQ(DecodeFrame<SitDownHandler>(F(3, 10).B(1)).Result, SitDownResult::Refused);
+    EXPECT_EQ(DecodeFrame<ChatHandler>(F(3, 9).I(1).B(1)).Type, ChatType::Text);
 }
