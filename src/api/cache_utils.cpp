@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -201,7 +202,15 @@ bool ParseTick(const std::string& text, int64_t& tick) {
     const char* first = text.data();
     const char* last = first + text.size();
     auto [end, ec] = std::from_chars(first, last, tick);
-    return ec == std::errc() && end == last && first != last;
+    if (ec == std::errc() && end == last && first != last) return true;
+    // Earlier versions stored about one tick in 128 as a double node, which reads back in
+    // exponent form ("6.390282240012347E+17"); that double holds the tick exactly.
+    double value = 0;
+    auto [dend, dec] = std::from_chars(first, last, value);
+    if (dec != std::errc() || dend != last || first == last) return false;
+    if (!(value >= -0x1p63 && value < 0x1p63) || value != std::trunc(value)) return false;
+    tick = static_cast<int64_t>(value);
+    return true;
 }
 
 int64_t TickOf(const BinaryNode& record) {

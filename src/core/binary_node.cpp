@@ -1,8 +1,10 @@
 #include "core/binary_node.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 #include <type_traits>
@@ -11,12 +13,56 @@ namespace {
 
 const char* const kErrorPrefix = "Error deserializing JSON. ";
 
-// Shortest text that reads back as the same value ("1.5", "1e+20", "-0", "inf").
+// Most significant digits the general format shows before it turns to an exponent: enough for
+// any value of the type to read back exactly.
 template <typename F>
-std::string ShortestText(F value) {
+constexpr int kRoundTripDigits = sizeof(F) == 4 ? 9 : 17;
+
+// The general-format text of a value: its shortest round-trip digits, written plainly unless the
+// decimal point would lie more than kRoundTripDigits (or the digit count, if larger) to the right
+// of the first digit or more than three places to its left; then one digit, the rest after a
+// point, "E", a sign and at least two exponent digits. 1.5, 0.0001, 1E-05, 1E+20,
+// 6.390282240012347E+17, -0, NaN, Infinity.
+template <typename F>
+std::string GeneralText(F value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, res.ptr);
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string_view sci(buf, res.ptr - buf);
+    std::string out;
+    if (sci.front() == '-') {
+        out.push_back('-');
+        sci.remove_prefix(1);
+    }
+    const size_t e = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e))
+        if (c != '.') digits.push_back(c);
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    if (value == 0) {
+        out.push_back('0');
+        return out;
+    }
+    // The decimal point sits `scale` digits after the first one's left edge.
+    const int count = static_cast<int>(digits.size());
+    const int scale = exponent + 1;
+    if (scale > std::max(count, kRoundTripDigits<F>) || scale < -3) {
+        out.push_back(digits[0]);
+        if (count > 1) out.append(".").append(digits, 1);
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        out.append(exponent < 0 ? "E-" : "E+");
+        if (magnitude < 10) out.push_back('0');
+        out.append(std::to_string(magnitude));
+    } else if (scale <= 0) {
+        out.append("0.").append(static_cast<size_t>(-scale), '0').append(digits);
+    } else if (scale >= count) {
+        out.append(digits).append(static_cast<size_t>(scale - count), '0');
+    } else {
+        out.append(digits, 0, static_cast<size_t>(scale)).append(".").append(digits, static_cast<size_t>(scale));
+    }
+    return out;
 }
 
 template <typename T>
@@ -33,7 +79,7 @@ bool RoundTrips(std::string_view text) {
     if constexpr (std::is_integral_v<T>) {
         return std::to_string(value) == text;
     } else {
-        return ShortestText(value) == text;
+        return GeneralText(value) == text;
     }
 }
 
@@ -133,7 +179,7 @@ public:
             case static_cast<uint8_t>(BinaryTag::Double): {
                 uint64_t v = 0;
                 if (!U64(v)) return Truncated();
-                return BinaryNode::Leaf(ShortestText(std::bit_cast<double>(v)));
+                return BinaryNode::Leaf(GeneralText(std::bit_cast<double>(v)));
             }
             case static_cast<uint8_t>(BinaryTag::Bool): {
                 uint8_t v = 0;
@@ -143,7 +189,7 @@ public:
             case static_cast<uint8_t>(BinaryTag::Float): {
                 uint32_t v = 0;
                 if (!U32(v)) return Truncated();
-                return BinaryNode::Leaf(ShortestText(std::bit_cast<float>(v)));
+                return BinaryNode::Leaf(GeneralText(std::bit_cast<float>(v)));
             }
             default:
                 Fail("Unknown tag: " + std::to_string(tag));

@@ -89,8 +89,11 @@ private:
 };
 
 // The writer's tag for a leaf text: Int when the text is exactly the decimal form of
-// an int32, else Float / Double when it is exactly the shortest general form of that
-// float / double, else Bool for "true" / "false", else Text.
+// an int32, else Float / Double when it is exactly the general-format text of that
+// float / double (the shortest digits that read back, at most 9 / 17 of them before an
+// exponent takes over: "0.0001", "1E+20", "6.390282240012347E+17"), else Bool for
+// "true" / "false", else Text. A float or double node reads back as that same text, so an
+// 18-digit number is never a double node.
 BinaryTag ChooseLeafTag(std::string_view text);
 
 // Deepest nesting the reader accepts (the top node is depth 1).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "net/base64.h"
 #include "tests/api/cache_fixture.h"
 
@@ -161,6 +163,35 @@ TEST_F(CacheUtilsTest, BrokenRecordsReadAsMisses) {
     bin.Add(notBase64);
     WriteAll(CacheUtils::BIN_CACHE(), WriteBinaryNode(bin));
     EXPECT_FALSE(CacheUtils::GetData("pic", false));
+}
+
+// Earlier versions wrote a tick that happened to be a multiple of 128 as a double node; such a
+// record still reads, with its exact tick, so it expires when it should.
+TEST_F(CacheUtilsTest, ATickStoredAsADoubleNodeStillReads) {
+    const int64_t tick = 639028224001234688;  // 128 * 4992408000009646
+    const std::vector<uint8_t> doubleTick = {0x05, 0xAE, 0x15, 0x6A, 0x91, 0x91, 0xBC, 0xA1, 0x43};
+    std::vector<uint8_t> file = Concat({
+        {0x02, 0x01, 0x00, 0x00, 0x00, 0x03},
+        Str("old"),
+        {0x02, 0x03, 0x00, 0x00, 0x00, 0x07},
+        Str("content"),
+        {0x03, 0x01, 'x', 0x09},
+        Str("cacheTime"),
+        {0x04, 0x05, 0x00, 0x00, 0x00, 0x04},
+        Str("tick"),
+        doubleTick,
+    });
+    WriteAll(CacheUtils::TEXT_CACHE(), file);
+    clock.ticks = tick + 5 * 600'000'000LL;  // exactly its lifetime: not yet expired
+    EXPECT_EQ(CacheUtils::GetText("old"), "x");
+    clock.ticks += 1;
+    EXPECT_FALSE(CacheUtils::GetText("old"));
+    // A tick the writer stores now is text, whatever its value.
+    clock.ticks = tick;
+    CacheUtils::PutText("new", "y", 5);
+    const std::vector<uint8_t> bytes = ReadAll(CacheUtils::TEXT_CACHE());
+    const std::vector<uint8_t> tickText = Concat({{0x03, 0x12}, Str("639028224001234688")});
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), tickText.begin(), tickText.end()), bytes.end());
 }
 
 TEST_F(CacheUtilsTest, RewritingDropsExpiredTextRecords) {

@@ -26,17 +26,64 @@ TEST(BinaryNode, LeafTagFollowsTheTextsOwnForm) {
     const Case cases[] = {
         {"0", BinaryTag::Int},           {"123", BinaryTag::Int},
         {"-2147483648", BinaryTag::Int}, {"2147483647", BinaryTag::Int},
-        {"2147483648", BinaryTag::Float},  // too big for int32, but 2^31 is an exact float
+        // Too big for int32; as a float it would print 2.147484E+09, as a double it prints itself.
+        {"2147483648", BinaryTag::Double},
         {"007", BinaryTag::Text},        {"+5", BinaryTag::Text},
         {" 5", BinaryTag::Text},         {"-0", BinaryTag::Float},
         {"1.5", BinaryTag::Float},       {"0.1", BinaryTag::Float},
         {"1.50", BinaryTag::Text},       {"3.14159274", BinaryTag::Double},
         {"0.30000000000000004", BinaryTag::Double},
+        // Small magnitudes: plain down to four places after the point, then an exponent.
+        {"0.0001", BinaryTag::Float},    {"1E-05", BinaryTag::Float},
+        {"0.00001", BinaryTag::Text},    {"1e-05", BinaryTag::Text},
+        {"0.000123", BinaryTag::Float},  {"1.23E-05", BinaryTag::Float},
+        // Large magnitudes: a float shows at most 9 digits, a double 17, before the exponent.
+        {"1E+20", BinaryTag::Float},     {"1e+20", BinaryTag::Text},
+        {"100000000000000000000", BinaryTag::Text},
+        {"123456789", BinaryTag::Int},   {"1234567890123", BinaryTag::Double},
+        {"1E+16", BinaryTag::Float},     {"10000000000000000", BinaryTag::Double},
+        {"1E+17", BinaryTag::Float},     {"100000000000000000", BinaryTag::Text},
+        {"1.7976931348623157E+308", BinaryTag::Double},
+        // An 18-digit tick that is a multiple of 128 is an exact double, yet never a double node.
+        {"639028224001234688", BinaryTag::Text},
+        {"6.390282240012347E+17", BinaryTag::Double},
+        {"639028224001234567", BinaryTag::Text},
+        {"NaN", BinaryTag::Float},       {"Infinity", BinaryTag::Float},
+        {"-Infinity", BinaryTag::Float}, {"inf", BinaryTag::Text},
+        {"nan", BinaryTag::Text},
         {"true", BinaryTag::Bool},       {"false", BinaryTag::Bool},
         {"True", BinaryTag::Text},       {"", BinaryTag::Text},
         {"abc", BinaryTag::Text},        {"12a", BinaryTag::Text},
     };
-    for (const Case& c : cases) EXPECT_EQ(ChooseLeafTag(c.text), c.tag) << '"' << c.text << '"';
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseLeafTag(c.text), c.tag) << '"' << c.text << '"';
+        // Whatever the tag, the text comes back as it was.
+        auto back = ReadBinaryNode(WriteBinaryNode(BinaryNode::Leaf(c.text)));
+        ASSERT_TRUE(back) << c.text;
+        EXPECT_EQ(back->Text(), c.text);
+    }
+}
+
+// Float and double nodes read as their general-format text, whoever wrote them.
+TEST(BinaryNode, NumberNodesReadAsTheirGeneralText) {
+    struct Case { std::vector<uint8_t> bytes; const char* text; };
+    const Case cases[] = {
+        {Bytes({7, 0x00, 0x00, 0xC0, 0x3F}), "1.5"},
+        {Bytes({7, 0x17, 0xB7, 0xD1, 0x38}), "0.0001"},
+        {Bytes({7, 0xEC, 0x78, 0xAD, 0x60}), "1E+20"},
+        {Bytes({7, 0x00, 0x00, 0x00, 0x4F}), "2.1474836E+09"},
+        {Bytes({7, 0x00, 0x00, 0x00, 0x80}), "-0"},
+        {Bytes({5, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x41}), "2147483648"},
+        // 639028224001234688, a tick that an earlier writer stored as a double node.
+        {Bytes({5, 0xAE, 0x15, 0x6A, 0x91, 0x91, 0xBC, 0xA1, 0x43}), "6.390282240012347E+17"},
+        {Bytes({5, 0xF1, 0x68, 0xE3, 0x88, 0xB5, 0xF8, 0xE4, 0x3E}), "1E-05"},
+        {Bytes({5, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x7F}), "Infinity"},
+    };
+    for (const Case& c : cases) {
+        auto node = ReadBinaryNode(c.bytes);
+        ASSERT_TRUE(node) << c.text;
+        EXPECT_EQ(node->Text(), c.text);
+    }
 }
 
 TEST(BinaryNode, VarUIntLengthPrefix) {
