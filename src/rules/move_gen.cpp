@@ -76,8 +76,10 @@ constexpr Tables kT = BuildTables();
 inline int32_t ColorBits(int32_t word) { return word & 3; }
 inline int32_t TypeByte(int32_t word) { return (word >> 8) & 0xFF; }
 inline bool Covered(int32_t word) { return (word & kCoveredBit) != 0; }
+// A type outside 1..16 moves nowhere (and attacks nothing), covered or not.
 inline PieceKind KindAt(int32_t word, int sq) {
-    return Covered(word) ? kT.DefaultKind[sq] : kT.TypeKind[TypeByte(word)];
+    const PieceKind own = kT.TypeKind[TypeByte(word)];
+    return Covered(word) && own != PieceKind::None ? kT.DefaultKind[sq] : own;
 }
 inline bool IsGeneralOf(int32_t word, int32_t color) { return (word & 0xFF03) == ((kTypeGeneral << 8) | color); }
 

@@ -27,7 +27,8 @@ struct TargetList {
     std::vector<int32_t> ToVector() const { return {begin(), end()}; }
 };
 
-// How a word moves: by the kind of its type, or, while covered, by the kind of its square's start type.
+// How a word moves: by the kind of its type, or, while covered, by the kind of its square's start
+// type. None for a type outside 1..16, covered or not.
 PieceKind MovingKind(int32_t piece);
 
 // Pseudo-legal targets of `piece` (its square and colour taken from the word) as target integers, in

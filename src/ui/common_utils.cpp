@@ -3,7 +3,6 @@
 #include <re2/re2.h>
 
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <unordered_map>
@@ -12,6 +11,7 @@
 #include "core/setting_data.h"
 #include "platform/engine/widgets.h"
 #include "platform/services.h"
+#include "rules/number_text.h"
 
 namespace {
 
@@ -48,25 +48,7 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-template <typename T>
-T ParseInteger(std::string_view text) {
-    text = Trim(text);
-    // from_chars takes a minus sign but not a plus.
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-    if (text.empty()) return 0;
-    T value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return 0;
-    return value;
-}
+using NumberText::Trim;
 
 // A small cursor over the date-time text.
 class Reader {
@@ -280,9 +262,9 @@ bool CommonUtils::IsCorrectDate(std::string_view date) {
 
 bool CommonUtils::IsCorrectDate(const char* date) { return date && IsCorrectDate(std::string_view(date)); }
 
-int32_t CommonUtils::ParseInt(std::string_view text) { return ParseInteger<int32_t>(text); }
+int32_t CommonUtils::ParseInt(std::string_view text) { return NumberText::ParseInteger<int32_t>(text).value_or(0); }
 int32_t CommonUtils::ParseInt(const char* text) { return text ? ParseInt(std::string_view(text)) : 0; }
-int64_t CommonUtils::ParseLong(std::string_view text) { return ParseInteger<int64_t>(text); }
+int64_t CommonUtils::ParseLong(std::string_view text) { return NumberText::ParseInteger<int64_t>(text).value_or(0); }
 int64_t CommonUtils::ParseLong(const char* text) { return text ? ParseLong(std::string_view(text)) : 0; }
 
 std::optional<CommonUtils::DateTime> CommonUtils::ParseDateTime(std::string_view text) {

@@ -12,6 +12,7 @@ bool FreeFor(const Position& pos, int32_t mover, int x, int y) {
 
 int Kind(int32_t piece) {
     int type = static_cast<int>(GetPieceType(piece));
+    if (type < 1 || type > 16) return 0;
     if (GetPieceHidden(piece)) {
         const int x = GetPiecePosX(piece), y = GetPiecePosY(piece);
         type = static_cast<int>(DefaultBoard[y][x]);

@@ -87,6 +87,25 @@ TEST(MoveGen, CoveredPiecesMoveByTheirSquareThenByTheirType) {
     EXPECT_TRUE(GetPossibleMove(p, Put(p, PieceColor::Red, PieceType::Chariot2, 4, 4, true)).empty());
 }
 
+// A covered word whose type is no piece's has no targets and attacks nothing, whatever its square.
+TEST(MoveGen, CoveredWordsOfNoTypeNeitherMoveNorCheck) {
+    for (int type : {0, 17, 200, 255}) {
+        Position p = Empty(true);
+        Put(p, PieceColor::Red, PieceType::General, 4, 0);
+        Put(p, PieceColor::Blue, PieceType::General, 3, 9);
+        // A chariot's start square, open along the back rank to the Red general, and a soldier's.
+        const int32_t onChariotSquare = Put(p, PieceColor::Blue, static_cast<PieceType>(type), 8, 0, true);
+        const int32_t onSoldierSquare = Put(p, PieceColor::Blue, static_cast<PieceType>(type), 4, 3, true);
+        EXPECT_EQ(MovingKind(onChariotSquare), PieceKind::None) << type;
+        EXPECT_TRUE(GetPossibleMove(p, onChariotSquare).empty()) << type;
+        EXPECT_TRUE(GetMovablePoints(p, onSoldierSquare).empty()) << type;
+        EXPECT_FALSE(IsDanger(p, PieceColor::Red)) << type;
+        // The same squares with a real covered identity do give check.
+        Put(p, PieceColor::Blue, PieceType::Horse1, 8, 0, true);
+        EXPECT_TRUE(IsDanger(p, PieceColor::Red)) << type;
+    }
+}
+
 TEST(MoveGen, ElephantAndAdvisorLimitsInBothVariants) {
     struct Case { bool tovik; PieceType type; int x, y; bool covered; Targets expected; };
     const Case cases[] = {

@@ -157,3 +157,22 @@ TEST_F(ReviewTest, CoveredStartWithBadWords) {
     RoomData::ReviewNextMove();
     EXPECT_EQ(RoomData::BoardData.At(4, 1), SetPosition(start[3], 4, 1) & ~kCoveredBit);
 }
+
+// Quoted avatar ids read as every other 64-bit number of the client: all white space around them
+// trimmed, one sign, nothing else.
+TEST(MatchRecordJson, AvatarsReadAsTheCommonNumberParse) {
+    struct Case { const char* text; int64_t avatar; };
+    const Case cases[] = {
+        {"123456789012", 123456789012}, {"\n123\r\n", 123},  {"\v-5\f", -5},
+        {" +7\t", 7},                   {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", 0},     {"1.0", 0},          {"", 0},
+        {"+-3", 0},                     {"12 3", 0},         {"abc", 0},
+    };
+    for (const Case& c : cases) {
+        Json outer = {{"avatar1", c.text}, {"avatar2", 99}, {"data", Inner({}).dump()}};
+        const auto record = ParseMatchRecord(outer.dump());
+        ASSERT_TRUE(record) << c.text;
+        EXPECT_EQ(record->Seat1.Avatar, c.avatar) << '"' << c.text << '"';
+        EXPECT_EQ(record->Seat2.Avatar, 99);
+    }
+}

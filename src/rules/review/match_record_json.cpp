@@ -1,25 +1,15 @@
 #include "rules/review/match_record_json.h"
 
-#include <charconv>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
+#include "rules/number_text.h"
 #include "rules/room_data.h"
 
 namespace {
 
 using Json = nlohmann::json;
-
-std::optional<int64_t> IntegerFromText(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-    int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 // A whole number, bare or quoted; nullopt for anything else (fractions, objects, overflow).
 std::optional<int64_t> Integer(const Json& v) {
@@ -29,7 +19,8 @@ std::optional<int64_t> Integer(const Json& v) {
         return static_cast<int64_t>(u);
     }
     if (v.is_number_integer()) return v.get<int64_t>();
-    if (v.is_string()) return IntegerFromText(v.get_ref<const std::string&>());
+    // Quoted numbers read exactly as the common utilities read them.
+    if (v.is_string()) return NumberText::ParseInteger<int64_t>(v.get_ref<const std::string&>());
     return std::nullopt;
 }
 
