@@ -37,6 +37,12 @@ for layer in $layers; do
   done < <(grep -rn -E '^\s*#\s*include "[a-z0-9_]+/' "src/$layer" || true)
 done
 
+# The client never reaches into the server or the tests (its include root is src/ alone).
+while IFS= read -r hit; do
+  echo "client includes outside src/: $hit"
+  bad=1
+done < <(grep -rn -E '^\s*#\s*include "(server|tests|src)/' src || true)
+
 # Inbound handlers: their classes stay inside protocol/; the listener interfaces are what the
 # screens implement; app/ alone installs the listeners and lists the handlers.
 while IFS= read -r hit; do
