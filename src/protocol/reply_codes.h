@@ -42,7 +42,5 @@ enum class GameType : uint8_t { Standard = 0, Covered = 1 };
 
 // The byte that carries a code.
 template <class E>
-    requires std::is_enum_v<E>
-constexpr uint8_t CodeByte(E value) {
-    return static_cast<uint8_t>(value);
-}
+requires std::is_enum_v<E>
+constexpr uint8_t CodeByte(E value) { return static_cast<uint8_t>(value); }

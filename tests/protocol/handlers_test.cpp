@@ -7,8 +7,8 @@
 #include "protocol/handlers/auth_handlers.h"
 #include "protocol/handlers/game_handlers.h"
 #include "protocol/handlers/handler_table.h"
-#include "protocol/handlers/lobby_handlers.h"
 #include "protocol/handlers/listeners.h"
+#include "protocol/handlers/lobby_handlers.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -18,7 +18,10 @@ namespace {
 class F {
 public:
     F(uint8_t category, uint8_t flag) : mBytes{category, flag, 0, 0} {}
-    F& B(uint8_t v) { mBytes.push_back(v); return *this; }
+    F& B(uint8_t v) {
+        mBytes.push_back(v);
+        return *this;
+    }
     F& I(int32_t v) { return Le(static_cast<uint32_t>(v), 4); }
     F& L(int64_t v) { return Le(static_cast<uint64_t>(v), 8); }
     F& S(const std::string& s) {
@@ -26,7 +29,10 @@ public:
         mBytes.insert(mBytes.end(), s.begin(), s.end());
         return *this;
     }
-    F& Raw(const Bytes& b) { mBytes.insert(mBytes.end(), b.begin(), b.end()); return *this; }
+    F& Raw(const Bytes& b) {
+        mBytes.insert(mBytes.end(), b.begin(), b.end());
+        return *this;
+    }
     operator Bytes() const { return mBytes; }
 
 private:
@@ -46,9 +52,9 @@ std::string Q(const std::string& s) {
 
 std::string Seat(const std::optional<UserData>& u) {
     if (!u) return "-";
-    return std::to_string(u->Id) + "/" + std::to_string(u->Avatar) + "/" + Q(u->Name) + "/c" + std::to_string(N(u->Color)) +
-           (u->IsReady ? "/ready" : "/wait") + "/" + std::to_string(u->Seconds) + "s/" + std::to_string(u->TurnSeconds) +
-           "s/" + Q(u->Locale);
+    return std::to_string(u->Id) + "/" + std::to_string(u->Avatar) + "/" + Q(u->Name) + "/c" +
+           std::to_string(N(u->Color)) + (u->IsReady ? "/ready" : "/wait") + "/" + std::to_string(u->Seconds) + "s/" +
+           std::to_string(u->TurnSeconds) + "s/" + Q(u->Locale);
 }
 
 std::string Ints(const std::vector<int32_t>& v) {
@@ -92,7 +98,8 @@ public:
     void OnViewerUpdate(const ViewerUpdateMessage& m) override { Put("viewers " + std::to_string(m.ViewerCount)); }
     void OnCheckOnline(const CheckOnlineMessage& m) override {
         std::string s = "online";
-        for (const auto& e : m.Entries) s.append(" ").append(std::to_string(e.UserId)).append(":").append(std::to_string(N(e.Status)));
+        for (const auto& e : m.Entries)
+            s.append(" ").append(std::to_string(e.UserId)).append(":").append(std::to_string(N(e.Status)));
         Put(s);
     }
     void OnFriendVersionUpdate(const FriendVersionUpdateMessage& m) override {
@@ -175,8 +182,7 @@ struct Case {
 TEST_F(HandlersTest, DecodesEachMessageIntoItsFields) {
     const std::vector<Case> cases = {
         {"verdict", F(30, 1).B(2), "version 2"},
-        {"sign-in reply",
-         F(1, 2).B(0).B(1).I(42).I(77).S("Ann").I(5).I(1500).I(1450).I(9).I(3).L(1234567890123LL).B(1),
+        {"sign-in reply", F(1, 2).B(0).B(1).I(42).I(77).S("Ann").I(5).I(1500).I(1450).I(9).I(3).L(1234567890123LL).B(1),
          "signin r0 t1 id42 rc77 'Ann' h5 e1500 ed1450 fv9 f3 a1234567890123 gift"},
         {"sign-in refused, gift byte 2", F(1, 2).B(3).B(0).I(0).I(0).S("").I(0).I(0).I(0).I(0).I(0).L(-4).B(2),
          "signin r3 t0 id0 rc0 '' h0 e0 ed0 fv0 f0 a-4 nogift"},
@@ -220,7 +226,8 @@ TEST_F(HandlersTest, DecodesTheMatchStart) {
          seat(seat(F(3, 1).B(0), 42, "Ann", 1, 1), 43, "Bob", 2, 0).B(0).I(2).I(0x04020102).I(5).B(2).B(4),
          "match r0 42/-3/'Ann'/c1/ready/600s/15s/'vn' 43/-3/'Bob'/c2/wait/600s/15s/'vn' standard [] [67240194 5] c2 "
          "v4"},
-        {"covered, one empty seat of one byte", seat(F(3, 1).B(0).B(0), 7, "C", 2, 0).B(1).B(2).I(0x101).I(-1).I(0).B(1).B(0),
+        {"covered, one empty seat of one byte",
+         seat(F(3, 1).B(0).B(0), 7, "C", 2, 0).B(1).B(2).I(0x101).I(-1).I(0).B(1).B(0),
          "match r0 - 7/-3/'C'/c2/wait/600s/15s/'vn' covered [257 -1] [] c1 v0"},
         {"variant byte 2 is the standard variant", F(3, 1).B(0).B(0).B(0).B(2).I(0).B(0).B(0),
          "match r0 - - standard [] [] c1 v0"},
@@ -277,7 +284,8 @@ TEST(Listeners, DoNothingUntilInstalledAndAfterReset) {
     Kesto::EndPoint endpoint;
     for (auto& h : CreateAllHandlers()) endpoint.RegisterHandler(std::move(h));
     // Every handler with the defaults: nothing to observe but that nothing breaks.
-    for (const Bytes& frame : {Bytes(F(1, 2).B(0)), Bytes(F(3, 11)), Bytes(F(2, 6).B(1).I(1).B(1))}) endpoint.Dispatch(frame);
+    for (const Bytes& frame : {Bytes(F(1, 2).B(0)), Bytes(F(3, 11)), Bytes(F(2, 6).B(1).I(1).B(1))})
+        endpoint.Dispatch(frame);
 
     Recorder recorder;
     Listeners::Install(nullptr, &recorder, nullptr);

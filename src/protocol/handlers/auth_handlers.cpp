@@ -5,9 +5,7 @@
 
 using DecodeDetail::Byte;
 
-CheckVersionMessage CheckVersionHandler::Decode(Kesto::RawBytes& in) {
-    return {Byte<VersionVerdict>(in)};
-}
+CheckVersionMessage CheckVersionHandler::Decode(Kesto::RawBytes& in) { return {Byte<VersionVerdict>(in)}; }
 void CheckVersionHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Auth().OnCheckVersion(Decode(in)); }
 
 SignInMessage SignInHandler::Decode(Kesto::RawBytes& in) {
@@ -47,7 +45,5 @@ void CreateAccountHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Auth().On
 UpdateInfoMessage UpdateInfoHandler::Decode(Kesto::RawBytes& in) { return {Byte<UpdateInfoResult>(in)}; }
 void UpdateInfoHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Auth().OnUpdateInfo(Decode(in)); }
 
-ChangePasswordMessage ChangePasswordHandler::Decode(Kesto::RawBytes& in) {
-    return {Byte<ChangePasswordResult>(in)};
-}
+ChangePasswordMessage ChangePasswordHandler::Decode(Kesto::RawBytes& in) { return {Byte<ChangePasswordResult>(in)}; }
 void ChangePasswordHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Auth().OnChangePassword(Decode(in)); }
