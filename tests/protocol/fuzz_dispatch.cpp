@@ -1,6 +1,7 @@
-// Arbitrary frames through the endpoint's dispatch with every registered handler, the same bytes
-// as the payload of each handler's own frame (so every decoder is reached at once), then through
-// every read of the codec: nothing may crash, read outside the frame or allocate without bound.
+// Arbitrary frames through the endpoint's dispatch with every registered handler, the bytes after
+// the first as the payload of the handler that the first byte picks (so every decoder is reached
+// without guessing its header), then through every read of the codec: nothing may crash, read
+// outside the frame or allocate without bound.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,8 +17,8 @@ namespace {
 class Toucher : public IAuthListener, public ILobbyListener, public IGameListener {
 public:
     size_t Sum = 0;
-    void OnSignIn(const SignInMessage& m) override { Sum += m.UserName.size() + static_cast<size_t>(m.Avatar); }
-    void OnCreateAccount(const CreateAccountMessage& m) override { Sum += m.UserName.size(); }
+    void OnSignIn(const SignInMessage& m) override { Sum += m.Player.UserName.size() + static_cast<size_t>(m.Avatar); }
+    void OnCreateAccount(const CreateAccountMessage& m) override { Sum += m.Player.UserName.size(); }
     void OnInviteJoinRoom(const InviteJoinRoomMessage& m) override { Sum += m.UserName.size(); }
     void OnCheckOnline(const CheckOnlineMessage& m) override {
         for (const auto& e : m.Entries) Sum += static_cast<size_t>(e.UserId);
@@ -57,9 +58,10 @@ const std::vector<Kesto::HeaderAttr>& Headers() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> frame(data, data + size);
     Endpoint().Dispatch(frame);
-    for (const Kesto::HeaderAttr& h : Headers()) {
+    if (size > 0) {
+        const Kesto::HeaderAttr& h = Headers()[data[0] % Headers().size()];
         std::vector<uint8_t> own = {h.Category, h.Flag, 0, 0};
-        own.insert(own.end(), data, data + size);
+        own.insert(own.end(), data + 1, data + size);
         Endpoint().Dispatch(own);
     }
 

@@ -57,6 +57,12 @@ std::string Seat(const std::optional<UserData>& u) {
            std::to_string(u->TurnSeconds) + "s/" + Q(u->Locale);
 }
 
+std::string Player(const PlayerFields& p) {
+    return "id" + std::to_string(p.UserId) + " rc" + std::to_string(p.ResumeCode) + " " + Q(p.UserName) + " h" +
+           std::to_string(p.Heart) + " e" + std::to_string(p.Elo) + " ed" + std::to_string(p.EloDark) + " fv" +
+           std::to_string(p.FriendVersion);
+}
+
 std::string Ints(const std::vector<int32_t>& v) {
     std::string out = "[";
     for (size_t i = 0; i < v.size(); ++i) {
@@ -74,17 +80,12 @@ public:
 
     void OnCheckVersion(const CheckVersionMessage& m) override { Put("version " + std::to_string(N(m.Verdict))); }
     void OnSignIn(const SignInMessage& m) override {
-        Put("signin r" + std::to_string(N(m.Result)) + " t" + std::to_string(N(m.Type)) + " id" +
-            std::to_string(m.UserId) + " rc" + std::to_string(m.ResumeCode) + " " + Q(m.UserName) + " h" +
-            std::to_string(m.Heart) + " e" + std::to_string(m.Elo) + " ed" + std::to_string(m.EloDark) + " fv" +
-            std::to_string(m.FriendVersion) + " f" + std::to_string(m.Follower) + " a" + std::to_string(m.Avatar) +
-            (m.HasGift ? " gift" : " nogift"));
+        Put("signin r" + std::to_string(N(m.Result)) + " t" + std::to_string(N(m.Type)) + " " + Player(m.Player) +
+            " f" + std::to_string(m.Follower) + " a" + std::to_string(m.Avatar) + (m.HasGift ? " gift" : " nogift"));
     }
     void OnSignOut() override { Put("signout"); }
     void OnCreateAccount(const CreateAccountMessage& m) override {
-        Put("create r" + std::to_string(N(m.Code)) + " id" + std::to_string(m.UserId) + " rc" +
-            std::to_string(m.ResumeCode) + " " + Q(m.UserName) + " h" + std::to_string(m.Heart) + " e" +
-            std::to_string(m.Elo) + " ed" + std::to_string(m.EloDark) + " fv" + std::to_string(m.FriendVersion));
+        Put("create r" + std::to_string(N(m.Code)) + " " + Player(m.Player));
     }
     void OnUpdateInfo(const UpdateInfoMessage& m) override { Put("updateinfo " + std::to_string(N(m.Code))); }
     void OnChangePassword(const ChangePasswordMessage& m) override { Put("changepass " + std::to_string(N(m.Code))); }

@@ -5,6 +5,22 @@
 
 using DecodeDetail::Byte;
 
+namespace {
+
+PlayerFields ReadPlayer(Kesto::RawBytes& in) {
+    PlayerFields p;
+    p.UserId = in.GetInt();
+    p.ResumeCode = in.GetInt();
+    p.UserName = in.GetString();
+    p.Heart = in.GetInt();
+    p.Elo = in.GetInt();
+    p.EloDark = in.GetInt();
+    p.FriendVersion = in.GetInt();
+    return p;
+}
+
+}  // namespace
+
 CheckVersionMessage CheckVersionHandler::Decode(Kesto::RawBytes& in) { return {Byte<VersionVerdict>(in)}; }
 void CheckVersionHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Auth().OnCheckVersion(Decode(in)); }
 
@@ -12,13 +28,7 @@ SignInMessage SignInHandler::Decode(Kesto::RawBytes& in) {
     SignInMessage m;
     m.Result = Byte<SignInResult>(in);
     m.Type = Byte<LoginType>(in);
-    m.UserId = in.GetInt();
-    m.ResumeCode = in.GetInt();
-    m.UserName = in.GetString();
-    m.Heart = in.GetInt();
-    m.Elo = in.GetInt();
-    m.EloDark = in.GetInt();
-    m.FriendVersion = in.GetInt();
+    m.Player = ReadPlayer(in);
     m.Follower = in.GetInt();
     m.Avatar = in.GetLong();
     m.HasGift = in.GetByte() == 1;
@@ -31,13 +41,7 @@ void SignOutHandler::OnMessage(Kesto::RawBytes&) { Listeners::Auth().OnSignOut()
 CreateAccountMessage CreateAccountHandler::Decode(Kesto::RawBytes& in) {
     CreateAccountMessage m;
     m.Code = Byte<CreateAccountResult>(in);
-    m.UserId = in.GetInt();
-    m.ResumeCode = in.GetInt();
-    m.UserName = in.GetString();
-    m.Heart = in.GetInt();
-    m.Elo = in.GetInt();
-    m.EloDark = in.GetInt();
-    m.FriendVersion = in.GetInt();
+    m.Player = ReadPlayer(in);
     return m;
 }
 void CreateAccountHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Auth().OnCreateAccount(Decode(in)); }

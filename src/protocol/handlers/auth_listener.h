@@ -11,9 +11,8 @@ struct CheckVersionMessage {
     VersionVerdict Verdict = VersionVerdict::Accepted;
 };
 
-struct SignInMessage {
-    SignInResult Result = SignInResult::Success;
-    LoginType Type = LoginType::Guest;
+// The player's record as the sign-in and the account creation replies both carry it.
+struct PlayerFields {
     int32_t UserId = 0;
     int32_t ResumeCode = 0;
     std::string UserName;
@@ -21,6 +20,12 @@ struct SignInMessage {
     int32_t Elo = 0;
     int32_t EloDark = 0;
     int32_t FriendVersion = 0;
+};
+
+struct SignInMessage {
+    SignInResult Result = SignInResult::Success;
+    LoginType Type = LoginType::Guest;
+    PlayerFields Player;
     int32_t Follower = 0;
     int64_t Avatar = 0;
     bool HasGift = false;
@@ -28,13 +33,7 @@ struct SignInMessage {
 
 struct CreateAccountMessage {
     CreateAccountResult Code = CreateAccountResult::Success;
-    int32_t UserId = 0;
-    int32_t ResumeCode = 0;
-    std::string UserName;
-    int32_t Heart = 0;
-    int32_t Elo = 0;
-    int32_t EloDark = 0;
-    int32_t FriendVersion = 0;
+    PlayerFields Player;
 };
 
 struct UpdateInfoMessage {
