@@ -22,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto kPlayTime = std::chrono::seconds(3);
+constexpr auto kBotPlayTime = std::chrono::seconds(10);
 
 struct Table {
     std::unique_ptr<TestClient> A, B;
@@ -155,61 +156,103 @@ BENCHMARK(BM_BotTablesOnLoopback)
 
 namespace {
 
-// The server's own bot against one loopback player, default budget: seconds from the player's
-// move to the bot's answer.
+// One human at a table against the server's bot, random legal moves at once, until `stop`:
+// seconds from each move sent to the bot's answer.
+std::vector<double> PlayTheBot(TestClient& c, int32_t me, const std::atomic<bool>& stop, uint64_t seed) {
+    std::vector<double> replies;
+    while (!stop) {
+        c.Send(Ready());
+        auto start = c.Expect(C::CategoryGame, C::FlagGameMatch);
+        if (!start) return replies;
+        MatchStart m = ReadMatchStart(*start);
+        const auto& mine = m.Seats[0] && m.Seats[0]->Id == me ? m.Seats[0] : m.Seats[1];
+        const PieceColor myColor = mine ? static_cast<PieceColor>(mine->Color) : PieceColor::Red;
+        Position pos = StartPosition(false, false);
+        bool over = false;
+        if (myColor == PieceColor::Blue) {
+            auto first = c.Expect(C::CategoryGame, C::FlagGameTurn);
+            if (!first) return replies;
+            ApplyMove(pos, ReadTurn(*first).Move);
+        }
+        while (!stop && !over) {
+            auto legal = LegalMoves(pos, myColor);
+            if (legal.empty()) break;
+            const int32_t move = legal[seed++ % legal.size()];
+            c.Send(Turn(move));
+            auto echo = c.Expect(C::CategoryGame, C::FlagGameTurn);
+            if (!echo) return replies;
+            ApplyMove(pos, move);
+            if (ReadTurn(*echo).Mate) break;
+            auto t0 = Clock::now();
+            auto answer = c.Expect(C::CategoryGame, C::FlagGameTurn, std::chrono::seconds(30));
+            if (!answer) return replies;
+            replies.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            ApplyMove(pos, ReadTurn(*answer).Move);
+            over = ReadTurn(*answer).Mate != 0;
+        }
+        // A game cut short (or drawn by the move cap) is resigned, so the next ready starts clean.
+        if (!over) c.Send(Plain(C::CategoryGame, C::FlagGameLose));
+        c.Sync();
+        c.Clear();
+    }
+    return replies;
+}
+
+// The server's own bot at its default budget against this many loopback players at once, one
+// table each: seconds from a player's move to the bot's answer. The answer is due after the
+// least delay, a tick and the thinking budget (0.3 + 0.1 + 0.5 s by default).
 void BM_BotReplyTime(benchmark::State& state) {
+    const int tableCount = static_cast<int>(state.range(0));
     for (auto _ : state) {
         Storage storage;
         if (!storage.Open(":memory:")) return state.SkipWithError("storage");
         ServerSettings settings;
         settings.EncryptKey = proto::kKey;
-        settings.BotWaitSeconds = 0.1;
+        settings.BotWaitSeconds = 0.001;
+        settings.StartHearts = 1000000;
         WsServer server(settings, storage);
         std::string error;
         uint16_t port = server.Listen(0, &error);
         if (port == 0) return state.SkipWithError(error.c_str());
         std::thread io([&] { server.Run(); });
-        std::vector<double> replies;
-        {
-            TestClient c(port);
-            const int32_t me = SignIn(c, "bench-bot-player");
-            c.Send(Match(0));
-            c.Expect(C::CategoryGame, C::FlagGameMatch);
-            c.Expect(C::CategoryGame, C::FlagGameMatch);  // the bot sits down
-            c.Send(Ready());
-            auto start = c.Expect(C::CategoryGame, C::FlagGameMatch);
-            MatchStart m = start ? ReadMatchStart(*start) : MatchStart{};
-            const auto& mine = m.Seats[0] && m.Seats[0]->Id == me ? m.Seats[0] : m.Seats[1];
-            const PieceColor myColor = mine ? static_cast<PieceColor>(mine->Color) : PieceColor::Red;
-            Position pos = StartPosition(false, false);
-            if (myColor == PieceColor::Blue) {
-                auto first = c.Expect(C::CategoryGame, C::FlagGameTurn);
-                if (first) ApplyMove(pos, ReadTurn(*first).Move);
-            }
-            for (int i = 0; i < 6; ++i) {
-                auto legal = LegalMoves(pos, myColor);
-                if (legal.empty()) break;
-                const int32_t move = legal[static_cast<size_t>(i) % legal.size()];
-                c.Send(Turn(move));
-                auto echo = c.Expect(C::CategoryGame, C::FlagGameTurn);
-                if (!echo || ReadTurn(*echo).Mate) break;
-                auto t0 = Clock::now();
-                auto answer = c.Expect(C::CategoryGame, C::FlagGameTurn);
-                if (!answer) break;
-                replies.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-                ApplyMove(pos, move);
-                ApplyMove(pos, ReadTurn(*answer).Move);
-                if (ReadTurn(*answer).Mate) break;
-            }
+
+        // One at a time, so each player gets a table (and a bot) of its own.
+        std::vector<std::unique_ptr<TestClient>> players;
+        std::vector<int32_t> ids;
+        for (int i = 0; i < tableCount; ++i) {
+            players.push_back(std::make_unique<TestClient>(port));
+            ids.push_back(SignIn(*players.back(), "bench-bot-player" + std::to_string(1000 + i)));
+            players.back()->Send(Match(0));
+            players.back()->Expect(C::CategoryGame, C::FlagGameMatch);
+            players.back()->Expect(C::CategoryGame, C::FlagGameMatch);  // the bot sits down
         }
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        std::vector<double> replies;
+        std::vector<std::thread> drivers;
+        for (int i = 0; i < tableCount; ++i)
+            drivers.emplace_back([&, i] {
+                auto r = PlayTheBot(*players[static_cast<size_t>(i)], ids[static_cast<size_t>(i)], stop,
+                                    static_cast<uint64_t>(i) * 7919u);
+                std::lock_guard lock(mutex);
+                replies.insert(replies.end(), r.begin(), r.end());
+            });
+        std::this_thread::sleep_for(kBotPlayTime);
+        stop = true;
+        for (auto& d : drivers) d.join();
+        players.clear();
         server.Stop();
         io.join();
         std::sort(replies.begin(), replies.end());
+        auto at = [&replies](size_t permille) {
+            return replies.empty() ? 0 : replies[std::min(replies.size() - 1, replies.size() * permille / 1000)];
+        };
         state.counters["replies"] = static_cast<double>(replies.size());
-        state.counters["median_s"] = replies.empty() ? 0 : replies[replies.size() / 2];
+        state.counters["median_s"] = at(500);
+        state.counters["p99_s"] = at(990);
         state.counters["max_s"] = replies.empty() ? 0 : replies.back();
     }
 }
-BENCHMARK(BM_BotReplyTime)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BotReplyTime)->Arg(1)->Arg(40)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

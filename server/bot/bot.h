@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "server/bot/bot_level.h"
 #include "server/bot/bot_rules.h"
 
 // The computer opponent of the local server. It sees exactly what a seated player sees:
@@ -27,8 +28,23 @@ struct BotOptions {
     // Piece words captured so far by either side, as the captured-piece docks show them (face up):
     // they narrow down what the covered pieces can still be. May be empty.
     std::vector<int32_t> Captured;
+    // The moves that led to this position, oldest first, none of them a capture or a reveal: the
+    // positions they passed through count for repetitions. Taken back from the given position as
+    // far as they fit it; only that stretch is used, so nothing hidden can be learned from it.
+    std::vector<int32_t> Recent;
+    // A position that comes again is a draw, unless this is set and one side gave check with
+    // every move of the cycle while the other did not: then the side that kept checking loses.
+    bool PerpetualCheckLoses = false;
+    // The transposition table holds 2^TableBits entries (24 bytes each).
+    int TableBits = 16;
     // Set from another thread to stop early; the best move found so far is returned.
     const std::atomic<bool>* Cancel = nullptr;
+
+    // What each level plays with, `seconds` the thinking budget: easy looks two plies ahead and
+    // picks at random among moves up to a soldier and a half worse than its best; normal searches
+    // a few plies deeper with a little variety; hard searches as deep as the budget allows and
+    // always plays its best move.
+    static BotOptions ForLevel(BotLevel level, double seconds);
 };
 
 struct BotMove {

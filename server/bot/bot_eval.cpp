@@ -1,45 +1,104 @@
 #include "server/bot/bot_eval.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace {
 
 constexpr int BaseValue[KindCount] = {0, 0, 200, 200, 400, 900, 450, 100};
-// Points per reachable square: a horse with its legs blocked is far worse than an open one,
-// a chariot is strong anyway.
-constexpr int MobilityWeight[KindCount] = {0, 0, 1, 1, 6, 2, 1, 0};
+// Points per reachable square: a horse with its legs blocked is far worse than an open one, a
+// chariot is strong anyway; advisors, elephants and soldiers are not counted (they cost time
+// and say little).
+constexpr int MobilityWeight[KindCount] = {0, 0, 0, 0, 6, 2, 1, 0};
 constexpr int CoveredMobilityWeight = 1;
 // When nothing of a colour is known to be unrevealed but covered words remain (inconsistent
 // input), they count as an average piece.
 constexpr int UnknownCoveredValue = 300;
+// A general short of advisors and elephants loses this much per missing guard and per enemy
+// attacking piece (chariots count twice).
+constexpr int GuardWeight = 6;
+
+using Table = std::array<std::array<int16_t, 9>, 10>;  // [rows advanced from the own back rank][x]
+
+// Placement by kind, from the owner's side of the board: what a piece gains or loses on a
+// square beyond its base value.
+constexpr Table GeneralTable = {{
+    {0, 0, 0, 0, 10, 0, 0, 0, 0},
+    {0, 0, 0, -10, -10, -10, 0, 0, 0},
+    {0, 0, 0, -25, -25, -25, 0, 0, 0},
+}};
+constexpr Table AdvisorTable = {{
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 10, 0, 0, 0, 0},
+}};
+constexpr Table ElephantTable = {{
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {-5, 0, 0, 0, 10, 0, 0, 0, -5},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, -5, 0, 0, 0, -5, 0, 0},
+}};
+constexpr Table HorseTable = {{
+    {-15, -10, -5, -5, -15, -5, -5, -10, -15},
+    {-10, -5, 0, 0, -10, 0, 0, -5, -10},
+    {-5, 0, 10, 5, 10, 5, 10, 0, -5},
+    {-5, 5, 10, 10, 10, 10, 10, 5, -5},
+    {0, 10, 15, 15, 15, 15, 15, 10, 0},
+    {0, 15, 20, 25, 20, 25, 20, 15, 0},
+    {5, 20, 25, 30, 25, 30, 25, 20, 5},
+    {5, 20, 30, 35, 30, 35, 30, 20, 5},
+    {0, 15, 25, 35, 20, 35, 25, 15, 0},
+    {-5, 5, 10, 10, -5, 10, 10, 5, -5},
+}};
+constexpr Table ChariotTable = {{
+    {-5, 5, 0, 5, 0, 5, 0, 5, -5},
+    {0, 5, 5, 5, 0, 5, 5, 5, 0},
+    {0, 5, 5, 5, 5, 5, 5, 5, 0},
+    {5, 10, 10, 10, 10, 10, 10, 10, 5},
+    {10, 15, 15, 15, 15, 15, 15, 15, 10},
+    {10, 15, 15, 15, 15, 15, 15, 15, 10},
+    {10, 15, 15, 20, 20, 20, 15, 15, 10},
+    {15, 20, 20, 25, 25, 25, 20, 20, 15},
+    {15, 20, 20, 25, 30, 25, 20, 20, 15},
+    {10, 15, 15, 20, 20, 20, 15, 15, 10},
+}};
+constexpr Table CannonTable = {{
+    {0, 0, 5, 5, 5, 5, 5, 0, 0},
+    {0, 5, 5, 5, 10, 5, 5, 5, 0},
+    {0, 5, 5, 5, 15, 5, 5, 5, 0},
+    {0, 0, 0, 5, 10, 5, 0, 0, 0},
+    {0, 5, 5, 5, 10, 5, 5, 5, 0},
+    {0, 5, 5, 5, 10, 5, 5, 5, 0},
+    {0, 0, 0, 0, 5, 0, 0, 0, 0},
+    {5, 5, 5, 5, 10, 5, 5, 5, 5},
+    {0, 0, 0, 5, 10, 5, 0, 0, 0},
+    {0, 0, 0, 10, 15, 10, 0, 0, 0},
+}};
+// Across the river a soldier also moves sideways and is worth about double; nearer the enemy
+// palace is better, but the last rank is a dead end.
+constexpr Table SoldierTable = {{
+    {},
+    {},
+    {},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 5, 0, 10, 0, 5, 0, 0},
+    {70, 75, 80, 85, 90, 85, 80, 75, 70},
+    {75, 85, 95, 110, 120, 110, 95, 85, 75},
+    {80, 95, 110, 125, 135, 125, 110, 95, 80},
+    {70, 85, 100, 120, 130, 120, 100, 85, 70},
+    {20, 30, 40, 50, 50, 50, 40, 30, 20},
+}};
+constexpr const Table* Tables[KindCount] = {nullptr,     &GeneralTable, &AdvisorTable, &ElephantTable,
+                                            &HorseTable, &ChariotTable, &CannonTable,  &SoldierTable};
 
 // Rows advanced from the own back rank.
 int Forward(int color, int y) { return color == 1 ? y : 9 - y; }
 
-int Placement(BotKind kind, int color, int x, int y) {
-    int fwd = Forward(color, y);
-    int centre = 4 - std::abs(x - 4);
-    switch (kind) {
-    case KindHorse:
-        // Central and forward horses find targets; on the rim they do little.
-        return centre * 3 + (fwd < 7 ? fwd : 7) * 2;
-    case KindSoldier:
-        if (fwd < 5) return 0;
-        // Across the river: nearer the enemy palace is better, but the last rank is a dead end.
-        if (fwd == 9) return -40;
-        return centre * 4 + (fwd >= 6 && fwd <= 8 && x >= 3 && x <= 5 ? 20 : 0);
-    default:
-        return 0;
-    }
-}
-
 }  // namespace
 
 int BotEval::PieceValue(BotKind kind, int color, int x, int y) {
-    int value = BaseValue[kind];
-    // A soldier over the river also moves sideways.
-    if (kind == KindSoldier && Forward(color, y) >= 5) value += 100;
-    return value + Placement(kind, color, x, y);
+    if (kind <= KindNone || kind >= KindCount || x < 0 || x > 8 || y < 0 || y > 9) return 0;
+    return BaseValue[kind] + (*Tables[kind])[static_cast<size_t>(Forward(color, y))][static_cast<size_t>(x)];
 }
 
 int BotEval::CoveredValue(const HiddenPool& pool, int color) {
@@ -61,6 +120,8 @@ int BotEval::CaptureValue(int32_t w, const int coveredValue[3]) {
 
 int BotEval::Evaluate(const Position& pos, const HiddenPool& pool, int side) {
     int score[3] = {0, 0, 0};
+    int guards[3] = {0, 0, 0};    // advisors and elephants, covered ones by the square they move as
+    int attackers[3] = {0, 0, 0};  // face-up chariots (twice), horses and cannons
     const int covered[3] = {0, CoveredValue(pool, 1), CoveredValue(pool, 2)};
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 9; ++x) {
@@ -71,16 +132,25 @@ int BotEval::Evaluate(const Position& pos, const HiddenPool& pool, int side) {
             if (BotRules::Covered(w)) {
                 score[color] += covered[color];
                 weight = CoveredMobilityWeight;
+                const PieceKind moves = MovingKind(w);
+                if (moves == PieceKind::Advisor || moves == PieceKind::Elephant) ++guards[color];
             } else {
                 BotKind kind = KindOfType(BotRules::Type(w));
                 score[color] += PieceValue(kind, color, x, y);
                 weight = MobilityWeight[kind];
+                if (kind == KindAdvisor || kind == KindElephant) ++guards[color];
+                if (kind == KindChariot) attackers[color] += 2;
+                if (kind == KindHorse || kind == KindCannon) ++attackers[color];
             }
             if (weight == 0) continue;
             int targets = 0;
             BotRules::ForEachTarget(pos, w, [&targets](int, int) { ++targets; });
             score[color] += targets * weight;
         }
+    }
+    for (int color = 1; color <= 2; ++color) {
+        const int missing = guards[color] < 4 ? 4 - guards[color] : 0;
+        score[color] -= missing * attackers[BotRules::Opponent(color)] * GuardWeight;
     }
     int other = BotRules::Opponent(side);
     return score[side] - score[other] + Tempo;

@@ -66,7 +66,7 @@ constexpr int HistoryCap = 1 << 22;
 }  // namespace
 
 BotSearch::BotSearch(const BotOptions& opts) : mOptions(opts) {
-    mTable.resize(size_t{1} << 16);
+    mTable.resize(size_t{1} << std::clamp(mOptions.TableBits, 10, 24));
     mHistory.assign(3 * 90 * 90, 0);
 }
 
@@ -92,6 +92,8 @@ void BotSearch::Store(uint64_t key, int depth, int score, int ply, uint8_t bound
     if (score >= MateBound) score += ply;
     if (score <= -MateBound) score -= ply;
     TtEntry& e = mTable[key & (mTable.size() - 1)];
+    // A deeper bound on the same position is worth more than a shallower one.
+    if (e.Key == key && e.Depth > depth && bound != BoundExact) return;
     e.Key = key;
     e.Score = score;
     e.Move = move;
@@ -160,6 +162,9 @@ int BotSearch::SearchMove(const Node& node, uint32_t move, int depth, int alpha,
     if (!legal) return 0;
     child.Pool = node.Pool;
     child.Side = BotRules::Opponent(node.Side);
+    // A capture or a reveal cannot be undone: no position before it can come again.
+    if (ply + 1 <= MaxPly)
+        mFloor[ply + 1] = victim != 0 || BotRules::Covered(mover) ? mBase + ply + 1 : mFloor[ply];
     const Keys& keys = ZobristKeys();
     const int32_t moved = BotRules::At(child.Pos, tx, ty);
     const int from = fy * 9 + fx, to = ty * 9 + tx;
@@ -232,22 +237,46 @@ int BotSearch::SearchMove(const Node& node, uint32_t move, int depth, int alpha,
     return static_cast<int>(sum / weight);
 }
 
-int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply) {
+std::optional<int> BotSearch::Repetition(int ply) const {
+    const int cur = mBase + ply;
+    for (int i = cur - 4; i >= mFloor[ply]; i -= 2) {
+        if (mPath[i] != mPath[cur]) continue;
+        // Positions with the side to move at `cur` to move follow the opponent's moves: that
+        // side in check at each of them means the opponent checked with every move.
+        bool theyCheck = true, weCheck = true;
+        for (int j = i + 1; j <= cur; ++j) ((cur - j) % 2 == 0 ? theyCheck : weCheck) &= mChecked[j] != 0;
+        if (!mOptions.PerpetualCheckLoses || theyCheck == weCheck) return 0;
+        return theyCheck ? PerpetualWin : -PerpetualWin;
+    }
+    return std::nullopt;
+}
+
+bool BotSearch::NullMoveSafe(const Node& node) {
+    int attackers = 0;
+    for (int32_t w : node.Pos.Cells) {
+        if (w == 0 || BotRules::Color(w) != node.Side) continue;
+        const BotKind kind = BotRules::Covered(w) ? KindNone : KindOfType(BotRules::Type(w));
+        if (BotRules::Covered(w) || kind == KindChariot || kind == KindHorse || kind == KindCannon) ++attackers;
+    }
+    return attackers >= 2;
+}
+
+int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply, bool allowNull) {
     CountNode();
     if (mStopped) return 0;
-    mPath[ply] = node.Hash;
+    const bool inCheck = BotRules::InDanger(node.Pos, node.Side);
+    mPath[mBase + ply] = node.Hash;
+    mChecked[mBase + ply] = inCheck ? 1 : 0;
     if (ply > 0) {
-        // A position repeated on the way here settles nothing: call it even.
-        for (int i = ply - 4; i >= 0; i -= 2)
-            if (mPath[i] == node.Hash) return 0;
+        if (auto repeated = Repetition(ply)) return *repeated;
     }
     if (ply >= MaxPly - 1) return BotEval::Evaluate(node.Pos, node.Pool, node.Side);
 
-    const bool inCheck = BotRules::InDanger(node.Pos, node.Side);
     if (inCheck && ply < MaxPly / 2) ++depth;
     if (depth <= 0) return Quiesce(node, alpha, beta, ply, 0);
 
     const int originalAlpha = alpha;
+    const bool pv = beta - alpha > 1;
     uint32_t ttMove = 0;
     const TtEntry& e = mTable[node.Hash & (mTable.size() - 1)];
     if (e.Key == node.Hash && e.Bound != BoundNone) {
@@ -259,6 +288,24 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply)
             if (e.Bound == BoundExact) return score;
             if (e.Bound == BoundLower && score >= beta) return score;
             if (e.Bound == BoundUpper && score <= alpha) return score;
+        }
+    }
+
+    if (!pv && !inCheck && ply > 0 && std::abs(beta) < MateBound) {
+        const int standing = BotEval::Evaluate(node.Pos, node.Pool, node.Side);
+        // Far above beta near the horizon: the opponent will not let it come to this.
+        if (depth <= 3 && standing - FutilityMargin * depth >= beta) return standing - FutilityMargin * depth;
+        // Even passing keeps it above beta: a real move will too (not in bare endings, where
+        // having to move can be what loses).
+        if (allowNull && depth >= 3 && standing >= beta && NullMoveSafe(node)) {
+            Node passed = node;
+            passed.Side = BotRules::Opponent(node.Side);
+            passed.Hash ^= ZobristKeys().BlueToMove;
+            mFloor[ply + 1] = mBase + ply + 1;
+            const int reduction = depth >= 7 ? 3 : 2;
+            const int v = -Search(passed, depth - 1 - reduction, -beta, -beta + 1, ply + 1, false);
+            if (mStopped) return 0;
+            if (v >= beta) return v >= MateBound ? beta : v;
         }
     }
 
@@ -274,7 +321,17 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply)
         if (legalCount == 0) {
             score = SearchMove(node, m, depth - 1, alpha, beta, ply, 0, false, legal, exact);
         } else {
-            score = SearchMove(node, m, depth - 1, alpha, alpha + 1, ply, 0, false, legal, exact);
+            // Late quiet moves of a well-ordered list rarely matter: a shallower look first.
+            int reduction = 0;
+            const int32_t mover = BotRules::At(node.Pos, FromX(m), FromY(m));
+            if (depth >= 3 && legalCount >= 3 && !inCheck && m != ttMove && m != mKillers[ply][0] &&
+                m != mKillers[ply][1] && BotRules::At(node.Pos, ToX(m), ToY(m)) == 0 && !BotRules::Covered(mover)) {
+                reduction = 1 + (legalCount >= 8 ? 1 : 0) + (depth >= 6 && legalCount >= 16 ? 1 : 0) - (pv ? 1 : 0);
+                reduction = std::clamp(reduction, 0, depth - 2);
+            }
+            score = SearchMove(node, m, depth - 1 - reduction, alpha, alpha + 1, ply, 0, false, legal, exact);
+            if (reduction > 0 && legal && !exact && !mStopped && score > alpha)
+                score = SearchMove(node, m, depth - 1, alpha, alpha + 1, ply, 0, false, legal, exact);
             if (legal && !exact && !mStopped && score > alpha && score < beta)
                 score = SearchMove(node, m, depth - 1, alpha, beta, ply, 0, false, legal, exact);
         }
@@ -342,6 +399,38 @@ int BotSearch::Quiesce(const Node& node, int alpha, int beta, int ply, int qply)
     return best;
 }
 
+void BotSearch::TakeBack(const Node& root, const std::vector<int32_t>& recent) {
+    std::vector<std::pair<uint64_t, uint8_t>> earlier;  // newest first
+    Node node = root;
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+        const int32_t m = *it;
+        const int fx = MoveFromX(m), fy = MoveFromY(m), tx = MoveToX(m), ty = MoveToY(m);
+        const int32_t w = BotRules::At(node.Pos, tx, ty);
+        const int mover = BotRules::Opponent(node.Side);
+        if (!OnBoard(fx, fy) || !OnBoard(tx, ty) || w == 0 || BotRules::Covered(w) || BotRules::Color(w) != mover ||
+            BotRules::At(node.Pos, fx, fy) != 0)
+            break;
+        Position before = node.Pos;
+        if (!UndoMove(before, m, 0)) break;
+        // Only a move the piece could have made there belongs to this game.
+        bool reaches = false;
+        BotRules::ForEachTarget(before, BotRules::At(before, fx, fy),
+                                [&](int x, int y) { reaches = reaches || (x == tx && y == ty); });
+        if (!reaches) break;
+        node.Pos = before;
+        node.Side = mover;
+        node.Hash = HashOf(node);
+        earlier.emplace_back(node.Hash, BotRules::InDanger(node.Pos, node.Side) ? 1 : 0);
+    }
+    mBase = static_cast<int>(earlier.size());
+    mPath.assign(static_cast<size_t>(mBase + MaxPly + 2), 0);
+    mChecked.assign(mPath.size(), 0);
+    for (size_t i = 0; i < earlier.size(); ++i) {
+        mPath[static_cast<size_t>(mBase) - 1 - i] = earlier[i].first;
+        mChecked[static_cast<size_t>(mBase) - 1 - i] = earlier[i].second;
+    }
+}
+
 std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSearchInfo* info) {
     if (info != nullptr) *info = BotSearchInfo{};
     if (side != 1 && side != 2) return std::nullopt;
@@ -351,6 +440,10 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
     root.Pool = HiddenPool::FromVisible(root.Pos, mOptions.Captured);
     root.Side = side;
     root.Hash = HashOf(root);
+    TakeBack(root, mOptions.Recent);
+    mPath[static_cast<size_t>(mBase)] = root.Hash;
+    mChecked[static_cast<size_t>(mBase)] = BotRules::InDanger(root.Pos, side) ? 1 : 0;
+    mFloor[0] = 0;
 
     mNodes = 0;
     mStopped = false;

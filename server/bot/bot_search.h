@@ -9,7 +9,8 @@
 #include "server/bot/bot_view.h"
 
 // Iterative-deepening alpha-beta (principal variation search, transposition table, killer and
-// history ordering, check extension, capture-only quiescence) over the shared rules engine.
+// history ordering, check extension, null-move and late-move reductions, capture-only
+// quiescence, repetitions) over the shared rules engine.
 // The first move of a face-down piece reveals it: near the root the search averages over every
 // kind the piece may turn out to be, weighted by what is still unrevealed; near the leaves it
 // searches the likeliest kind and corrects the material by the average. Either way the result
@@ -36,6 +37,11 @@ private:
     // In an average over identities a mate counts as a large win rather than a mate: it is
     // only a chance of one.
     static constexpr int ChanceCap = 3'000;
+    // What a perpetual check is worth to the side it is given to (under the rule that the
+    // checker loses): a sure win, but none that the mate distance applies to.
+    static constexpr int PerpetualWin = 20'000;
+    // A quiet node this many points per ply of depth above beta on its static value is cut.
+    static constexpr int FutilityMargin = 120;
 
     struct Node {
         Position Pos;
@@ -65,7 +71,7 @@ private:
         bool Exact = false;
     };
 
-    int Search(const Node& node, int depth, int alpha, int beta, int ply);
+    int Search(const Node& node, int depth, int alpha, int beta, int ply, bool allowNull = true);
     int Quiesce(const Node& node, int alpha, int beta, int ply, int qply);
     // Plays `move` and searches the reply; `legal` tells whether the move was legal at all,
     // `exact` whether the score is exact whatever the window.
@@ -77,6 +83,12 @@ private:
                   MoveList& list) const;
     static uint32_t PickNext(MoveList& list, int from);
     uint64_t HashOf(const Node& node) const;
+    // The score of the position at `ply` when it repeats one on the path (or before the root).
+    std::optional<int> Repetition(int ply) const;
+    // Enough pieces that could attack for a pass to be a fair test (no zugzwang-like ending).
+    static bool NullMoveSafe(const Node& node);
+    // The positions the given quiet moves passed through, taken back from the root.
+    void TakeBack(const Node& root, const std::vector<int32_t>& recent);
     void CountNode();
     void Store(uint64_t key, int depth, int score, int ply, uint8_t bound, uint32_t move);
 
@@ -88,5 +100,11 @@ private:
     std::vector<TtEntry> mTable;
     std::vector<int> mHistory;  // [side][from square][to square]
     std::array<std::array<uint32_t, 2>, MaxPly + 1> mKillers{};
-    std::array<uint64_t, MaxPly + 1> mPath{};
+    // Hashes and check flags (side to move in check) of the positions before the root, then of
+    // the path: the root at index mBase. A repetition is looked for down to mFloor[ply], the
+    // last capture, reveal or pass.
+    std::vector<uint64_t> mPath;
+    std::vector<uint8_t> mChecked;
+    int mBase = 0;
+    std::array<int, MaxPly + 2> mFloor{};
 };

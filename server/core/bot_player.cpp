@@ -1,5 +1,6 @@
 #include "server/core/bot_player.h"
 
+#include <algorithm>
 #include <random>
 
 #include "rules/move_gen.h"
@@ -10,10 +11,10 @@
 
 std::optional<int32_t> ChooseBotMove(const BotJob& job) {
 #if defined(PAVORO_HAVE_BOT)
-    BotOptions opts;
-    opts.TimeLimitSeconds = job.Seconds;
+    BotOptions opts = BotOptions::ForLevel(job.Level, job.Seconds);
     opts.Seed = job.Seed;
     opts.Captured = job.Captured;
+    opts.Recent = job.Recent;
     auto move = ChooseMove(job.Visible, job.Side, opts);
     if (!move) return std::nullopt;
     return move->Packed();
@@ -26,7 +27,32 @@ std::optional<int32_t> ChooseBotMove(const BotJob& job) {
 #endif
 }
 
-ThreadBotRunner::ThreadBotRunner() : mThread([this] { Run(); }) {}
+std::vector<int32_t> QuietTail(const Position& start, const std::vector<int32_t>& moves) {
+    Position pos = start;
+    size_t quietFrom = 0;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const int32_t mover = pos.At(MoveFromX(moves[i]), MoveFromY(moves[i]));
+        const auto applied = ApplyMove(pos, moves[i]);
+        if (!applied || applied->Captured != 0 || mover == 0 || GetPieceHidden(mover)) quietFrom = i + 1;
+    }
+    return {moves.begin() + static_cast<std::ptrdiff_t>(quietFrom), moves.end()};
+}
+
+double BudgetUnderLoad(double seconds, double waited, int workers, size_t queued) {
+    // A twentieth of the budget still finds the obvious captures and mates in a ply or two.
+    constexpr double floorShare = 0.05;
+    if (seconds <= 0) return seconds;
+    const int w = std::max(workers, 1);
+    const double share = seconds * w / (w + static_cast<double>(queued));
+    return std::max(std::min(share, seconds - waited), seconds * floorShare);
+}
+
+ThreadBotRunner::ThreadBotRunner(int workers) {
+    if (workers <= 0) workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    mWorkers = workers;
+    mThreads.reserve(static_cast<size_t>(workers));
+    for (int i = 0; i < workers; ++i) mThreads.emplace_back([this] { Run(); });
+}
 
 ThreadBotRunner::~ThreadBotRunner() {
     {
@@ -34,27 +60,30 @@ ThreadBotRunner::~ThreadBotRunner() {
         mStop = true;
     }
     mWake.notify_all();
-    mThread.join();
+    for (std::thread& t : mThreads) t.join();
 }
 
 void ThreadBotRunner::Think(BotJob job, std::function<void(std::optional<int32_t>)> done) {
     {
         std::lock_guard lock(mMutex);
-        mJobs.emplace_back(std::move(job), std::move(done));
+        mJobs.push_back(Pending{std::move(job), std::move(done), std::chrono::steady_clock::now()});
     }
     mWake.notify_one();
 }
 
 void ThreadBotRunner::Run() {
     for (;;) {
-        std::pair<BotJob, std::function<void(std::optional<int32_t>)>> job;
+        Pending p;
         {
             std::unique_lock lock(mMutex);
             mWake.wait(lock, [this] { return mStop || !mJobs.empty(); });
             if (mStop) return;
-            job = std::move(mJobs.front());
+            p = std::move(mJobs.front());
             mJobs.pop_front();
+            const double waited =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - p.Queued).count();
+            p.Job.Seconds = BudgetUnderLoad(p.Job.Seconds, waited, Workers(), mJobs.size());
         }
-        job.second(ChooseBotMove(job.first));
+        p.Done(ChooseBotMove(p.Job));
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -9,18 +10,32 @@
 #include <vector>
 
 #include "rules/position.h"
+#include "server/bot/bot_level.h"
 
 // One question to the bot: the position as the bot's seat sees it and the side it plays.
 struct BotJob {
     Position Visible;
     PieceColor Side = PieceColor::Red;
     std::vector<int32_t> Captured;  // piece words captured so far, for the covered variant
+    // The moves that led here since the last capture or reveal, oldest first (see QuietTail).
+    std::vector<int32_t> Recent;
     double Seconds = 0.5;
+    BotLevel Level = BotLevel::Normal;
     uint64_t Seed = 0;
 };
 
 // The bot's move (a move integer), or nullopt when it has none. Blocking; any thread.
 std::optional<int32_t> ChooseBotMove(const BotJob& job);
+
+// The trailing moves of a game from `start` that neither captured nor turned a piece face up:
+// the stretch in which a position can come again.
+std::vector<int32_t> QuietTail(const Position& start, const std::vector<int32_t>& moves);
+
+// The thinking time of a job that waited `waited` seconds for one of `workers` threads while
+// `queued` more jobs wait behind it: a fair share of the budget, so that the last in the queue
+// still answers within it, never more than what is left of it, never below a small floor (a
+// move always comes back, if a weak one).
+double BudgetUnderLoad(double seconds, double waited, int workers, size_t queued);
 
 // Runs bot searches away from the game thread. `done` is called on the worker thread; the
 // server wraps it so that the result is posted back to the game thread.
@@ -36,18 +51,27 @@ public:
     void Think(BotJob job, std::function<void(std::optional<int32_t>)> done) override { done(ChooseBotMove(job)); }
 };
 
-// One worker thread with a queue; stops and joins when destroyed.
+// A pool of worker threads on one queue; each job's budget shrinks with the queue (see
+// BudgetUnderLoad). Stops and joins when destroyed; jobs still queued then are dropped.
 class ThreadBotRunner : public BotRunner {
 public:
-    ThreadBotRunner();
+    // 0 workers means the cores less one, at least one.
+    explicit ThreadBotRunner(int workers = 0);
     ~ThreadBotRunner() override;
     void Think(BotJob job, std::function<void(std::optional<int32_t>)> done) override;
+    int Workers() const { return mWorkers; }
 
 private:
+    struct Pending {
+        BotJob Job;
+        std::function<void(std::optional<int32_t>)> Done;
+        std::chrono::steady_clock::time_point Queued;
+    };
     void Run();
     std::mutex mMutex;
     std::condition_variable mWake;
-    std::deque<std::pair<BotJob, std::function<void(std::optional<int32_t>)>>> mJobs;
+    std::deque<Pending> mJobs;
     bool mStop = false;
-    std::thread mThread;
+    int mWorkers = 1;
+    std::vector<std::thread> mThreads;
 };

@@ -481,7 +481,9 @@ void GameServer::BotAnswers(GameTable& t) {
     job.Side = t.ToMove;
     for (int32_t w : t.Captured)
         if (w != 0) job.Captured.push_back(w & ~kCoveredBit);
+    job.Recent = QuietTail(t.Start, t.Moves);
     job.Seconds = mSettings.BotThinkSeconds;
+    job.Level = mSettings.BotLevel;
     job.Seed = static_cast<uint64_t>(mRng());
     const int64_t tableId = t.Id, serial = t.GameSerial;
     std::shared_ptr<bool> alive = mAlive;

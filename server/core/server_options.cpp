@@ -10,6 +10,7 @@ const char* ServerOptions::Usage() {
            "  --port N          port on 127.0.0.1 (0, the default, picks a free one)\n"
            "  --data DIR        folder of the database (default: the current folder)\n"
            "  --bot-wait S      seconds a lone player waits before the bot sits down (0 = no bot)\n"
+           "  --bot-level L     how hard the bot plays: easy, normal (the default) or hard\n"
            "  --key TEXT        key text of the encrypted sign-in messages (must match the client;\n"
            "                    default: \"EncryptKey\" of config/server.json in the assets folder,\n"
            "                    $PAVORO_ASSETS or the built-in one)\n"
@@ -63,6 +64,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             if (!v || end == v->c_str() || *end != '\0' || !(s >= 0) || s > 86400)
                 return fail("--bot-wait needs seconds (0 = no bot)");
             o.Settings.BotWaitSeconds = s;
+        } else if (a == "--bot-level") {
+            const std::string* v = value();
+            auto level = v ? ParseBotLevel(*v) : std::nullopt;
+            if (!level) return fail("--bot-level needs easy, normal or hard");
+            o.Settings.BotLevel = *level;
         } else if (a == "--key") {
             const std::string* v = value();
             if (!v || v->empty()) return fail("--key needs a text");

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "server/bot/bot_level.h"
+
 // Every tunable of the server in one record; main() fills it from the command line, tests set
 // fields directly.
 struct ServerSettings {
@@ -31,6 +33,7 @@ struct ServerSettings {
     // the move as a reply rather than an echo).
     double BotThinkSeconds = 0.5;
     double BotMinDelaySeconds = 0.3;
+    ::BotLevel BotLevel = ::BotLevel::Normal;
 
     // Clocks: each player's game time and the longest single turn.
     int32_t GameSeconds = 900;

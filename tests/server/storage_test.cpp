@@ -207,8 +207,12 @@ TEST(ServerOptions, CommandLine) {
     EXPECT_EQ(o->Settings.MinClientVersion, 4);
     EXPECT_EQ(o->Settings.EncryptKey, "");  // no built-in key: it comes from the settings file
     EXPECT_TRUE(ServerOptions::Parse({"--help"}, &error)->Help);
+    EXPECT_EQ(o->Settings.BotLevel, BotLevel::Normal);
+    for (auto [text, level] : {std::pair{"easy", BotLevel::Easy}, {"normal", BotLevel::Normal}, {"hard", BotLevel::Hard}})
+        EXPECT_EQ(ServerOptions::Parse({"--bot-level", text}, &error)->Settings.BotLevel, level);
     for (std::vector<std::string> bad : {std::vector<std::string>{"--port", "70000"}, {"--port"}, {"--bot-wait", "-1"},
-                                         {"--bot-wait", "x"}, {"--what"}, {"--data", ""}}) {
+                                         {"--bot-wait", "x"}, {"--what"}, {"--data", ""}, {"--bot-level"},
+                                         {"--bot-level", "Hard"}}) {
         EXPECT_FALSE(ServerOptions::Parse(bad, &error)) << bad[0];
         EXPECT_FALSE(error.empty());
     }
