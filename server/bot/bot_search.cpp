@@ -314,6 +314,9 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
     int best = -Infinity;
     uint32_t bestMove = 0;
     int legalCount = 0;
+    constexpr int MaxQuiets = 64;
+    std::array<uint32_t, MaxQuiets> quiets;
+    int quietCount = 0;
     for (int i = 0; i < list.Size; ++i) {
         const uint32_t m = PickNext(list, i);
         bool legal = false, exact = false;
@@ -321,11 +324,14 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
         if (legalCount == 0) {
             score = SearchMove(node, m, depth - 1, alpha, beta, ply, 0, false, legal, exact);
         } else {
-            // Late quiet moves of a well-ordered list rarely matter: a shallower look first.
+            // Late quiet moves of a well-ordered list rarely matter: a shallower look first, and
+            // near the horizon none at all.
             int reduction = 0;
             const int32_t mover = BotRules::At(node.Pos, FromX(m), FromY(m));
-            if (depth >= 3 && legalCount >= 3 && !inCheck && m != ttMove && m != mKillers[ply][0] &&
-                m != mKillers[ply][1] && BotRules::At(node.Pos, ToX(m), ToY(m)) == 0 && !BotRules::Covered(mover)) {
+            const bool late = !inCheck && m != ttMove && m != mKillers[ply][0] && m != mKillers[ply][1] &&
+                              BotRules::At(node.Pos, ToX(m), ToY(m)) == 0 && !BotRules::Covered(mover);
+            if (late && !pv && depth <= 3 && legalCount >= 4 + 3 * depth * depth && best > -MateBound) continue;
+            if (late && depth >= 3 && legalCount >= 3) {
                 reduction = 1 + (legalCount >= 8 ? 1 : 0) + (depth >= 6 && legalCount >= 16 ? 1 : 0) - (pv ? 1 : 0);
                 reduction = std::clamp(reduction, 0, depth - 2);
             }
@@ -338,6 +344,8 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
         if (mStopped) return 0;
         if (!legal) continue;
         ++legalCount;
+        if (score <= alpha && BotRules::At(node.Pos, ToX(m), ToY(m)) == 0 && quietCount < MaxQuiets)
+            quiets[quietCount++] = m;
         if (score > best) {
             best = score;
             bestMove = m;
@@ -350,6 +358,11 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
                     }
                     int& h = mHistory[(node.Side * 90 + FromSquare(m)) * 90 + ToSquare(m)];
                     h = std::min(h + depth * depth, HistoryCap);
+                    // The quiet moves tried before it did not cut: they go down.
+                    for (int j = 0; j < quietCount; ++j) {
+                        int& q = mHistory[(node.Side * 90 + FromSquare(quiets[j])) * 90 + ToSquare(quiets[j])];
+                        q = std::max(q - depth * depth, 0);
+                    }
                 }
                 break;
             }
