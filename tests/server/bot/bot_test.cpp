@@ -272,9 +272,13 @@ TEST(Bot, HiddenIdentitiesDoNotChangeTheAnswer) {
         positions.push_back(pos);
     }
     for (size_t i = 0; i < positions.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "position " << i);
+      for (BotLevel level : {BotLevel::Easy, BotLevel::Normal, BotLevel::Hard}) {
+        SCOPED_TRACE(testing::Message() << "position " << i << ", level " << static_cast<int>(level));
         for (PieceColor side : {R, B}) {
-            BotOptions o = Fixed(3, 25000, 25);
+            // Every level, bounded by nodes rather than the clock so that runs compare.
+            BotOptions o = BotOptions::ForLevel(level, 0);
+            o.MaxDepth = std::min(o.MaxDepth, 4);
+            o.MaxNodes = 25000;
             o.Seed = 99;
             BotSearchInfo first;
             const auto expected = ChooseMove(positions[i], side, o, &first);
@@ -289,6 +293,7 @@ TEST(Bot, HiddenIdentitiesDoNotChangeTheAnswer) {
                 EXPECT_EQ(info.Score, first.Score);
             }
         }
+      }
     }
 }
 
@@ -341,6 +346,74 @@ TEST(Bot, VarietyAmongNearEqualMovesIsSeeded) {
         strict.insert(ChooseMove(start, R, o)->Packed());
     }
     EXPECT_EQ(strict.size(), 1u);
+}
+
+// Down a chariot, Red can check forever: the Blue general has only two squares (the third
+// would face the Red general) and the Red chariot follows it. Whether that saves the game depends on the rule in force, and the game's
+// earlier moves tell the search the cycle has begun.
+TEST(Bot, PerpetualCheckIsADrawOrALossByTheRule) {
+    const Position pos = Build({{R, PieceType::General, 5, 0},
+                                {R, PieceType::Chariot1, 3, 5},
+                                {B, PieceType::Chariot1, 0, 4},
+                                {B, PieceType::Chariot2, 8, 4},
+                                {B, PieceType::General, 4, 9}});
+    const BotMove check{3, 5, 4, 5};
+    const std::vector<int32_t> cycle = {MakeMove(3, 5, 4, 5), MakeMove(4, 9, 3, 9), MakeMove(4, 5, 3, 5),
+                                        MakeMove(3, 9, 4, 9)};
+    for (bool withHistory : {false, true}) {
+        SCOPED_TRACE(withHistory ? "with the game's moves" : "without");
+        BotOptions draw = Fixed(5, 2'000'000, 0);
+        if (withHistory) draw.Recent = cycle;
+        BotSearchInfo info;
+        const auto m = ChooseMove(pos, R, draw, &info);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_EQ(*m, check) << Describe(*m);
+        EXPECT_EQ(info.Score, 0);
+
+        BotOptions loses = draw;
+        loses.PerpetualCheckLoses = true;
+        const auto n = ChooseMove(pos, R, loses, &info);
+        ASSERT_TRUE(n.has_value());
+        if (withHistory) {
+            // The check would be the third time round: lost at once, so anything else is better.
+            EXPECT_NE(*n, check) << Describe(*n);
+        }
+        EXPECT_LT(info.Score, -300);
+    }
+    // Moves that do not fit the position are not taken for its past.
+    BotOptions wrong = Fixed(5, 2'000'000, 0);
+    wrong.PerpetualCheckLoses = true;
+    wrong.Recent = {MakeMove(0, 0, 0, 1), MakeMove(7, 7, 7, 8)};
+    BotSearchInfo info;
+    ASSERT_TRUE(ChooseMove(pos, R, wrong, &info).has_value());
+    EXPECT_LT(info.Score, -300);
+}
+
+// The levels differ as documented: easy picks among a wide band of moves at a shallow depth,
+// hard always plays its best.
+TEST(Bot, LevelsDifferInDepthAndVariety) {
+    const BotOptions easy = BotOptions::ForLevel(BotLevel::Easy, 0.5);
+    const BotOptions normal = BotOptions::ForLevel(BotLevel::Normal, 0.5);
+    const BotOptions hard = BotOptions::ForLevel(BotLevel::Hard, 0.5);
+    EXPECT_LT(easy.MaxDepth, normal.MaxDepth);
+    EXPECT_LT(normal.MaxDepth, hard.MaxDepth);
+    EXPECT_GT(easy.VarietyMargin, normal.VarietyMargin);
+    EXPECT_EQ(hard.VarietyMargin, 0);
+    for (const BotOptions& o : {easy, normal, hard}) EXPECT_DOUBLE_EQ(o.TimeLimitSeconds, 0.5);
+
+    const Position start = StartPosition(false, false);
+    std::set<int32_t> easyMoves, hardMoves;
+    for (uint64_t seed = 0; seed < 16; ++seed) {
+        BotOptions e = BotOptions::ForLevel(BotLevel::Easy, 0);
+        e.Seed = seed;
+        easyMoves.insert(ChooseMove(start, R, e)->Packed());
+        BotOptions h = BotOptions::ForLevel(BotLevel::Hard, 0);
+        h.MaxDepth = 4;
+        h.Seed = seed;
+        hardMoves.insert(ChooseMove(start, R, h)->Packed());
+    }
+    EXPECT_GE(easyMoves.size(), 4u);
+    EXPECT_EQ(hardMoves.size(), 1u);
 }
 
 // Budgets end the search, and a legal move comes back however early they do.
