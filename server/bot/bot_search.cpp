@@ -246,8 +246,7 @@ std::optional<int> BotSearch::Repetition(int ply) const {
         bool theyCheck = true, weCheck = true;
         for (int j = i + 1; j <= cur; ++j) ((cur - j) % 2 == 0 ? theyCheck : weCheck) &= mChecked[j] != 0;
         if (!mOptions.PerpetualCheckLoses || theyCheck == weCheck) return 0;
-        // Under that rule the game ends here, as if by mate.
-        return theyCheck ? Mate - ply : -Mate + ply;
+        return theyCheck ? PerpetualWin : -PerpetualWin;
     }
     return std::nullopt;
 }

@@ -37,6 +37,10 @@ private:
     // In an average over identities a mate counts as a large win rather than a mate: it is
     // only a chance of one.
     static constexpr int ChanceCap = 3'000;
+    // What a perpetual check is worth to the side it is given to (under the rule that the
+    // checker loses): a sure win, but kept out of the mate range, since a score that depends on
+    // the path must not stop the deepening nor pass for a mate in the table.
+    static constexpr int PerpetualWin = 20'000;
     // A quiet node this many points per ply of depth above beta on its static value is cut.
     static constexpr int FutilityMargin = 120;
 

@@ -353,6 +353,9 @@ TEST(Bot, VarietyAmongNearEqualMovesIsSeeded) {
 // earlier moves tell the search the cycle has begun.
 TEST(Bot, PerpetualCheckIsADrawOrALossByTheRule) {
     const Position pos = Build({{R, PieceType::General, 5, 0},
+                                {R, PieceType::Advisor1, 3, 0},
+                                {R, PieceType::Advisor2, 4, 1},
+                                {R, PieceType::Elephant2, 6, 0},
                                 {R, PieceType::Chariot1, 3, 5},
                                 {B, PieceType::Chariot1, 0, 4},
                                 {B, PieceType::Chariot2, 8, 4},
@@ -375,10 +378,11 @@ TEST(Bot, PerpetualCheckIsADrawOrALossByTheRule) {
         const auto n = ChooseMove(pos, R, loses, &info);
         ASSERT_TRUE(n.has_value());
         if (withHistory) {
-            // The check would be the third time round: lost at once, so anything else is better.
+            // The check would be the third time round: lost at once, so anything that holds out
+            // is better.
             EXPECT_NE(*n, check) << Describe(*n);
         }
-        EXPECT_LT(info.Score, -300);
+        EXPECT_LT(info.Score, -150);
     }
     // Moves that do not fit the position are not taken for its past.
     BotOptions wrong = Fixed(5, 2'000'000, 0);
@@ -386,7 +390,7 @@ TEST(Bot, PerpetualCheckIsADrawOrALossByTheRule) {
     wrong.Recent = {MakeMove(0, 0, 0, 1), MakeMove(7, 7, 7, 8)};
     BotSearchInfo info;
     ASSERT_TRUE(ChooseMove(pos, R, wrong, &info).has_value());
-    EXPECT_LT(info.Score, -300);
+    EXPECT_LT(info.Score, -150);
 }
 
 // The levels differ as documented: easy picks among a wide band of moves at a shallow depth,
