@@ -73,6 +73,12 @@ std::optional<Json> ParseObject(std::string_view text) {
 }  // namespace
 
 std::optional<MatchRecord> ParseMatchRecord(std::string_view text) {
+    std::optional<MatchRecord> record = ParseMatchRecordAsStored(text);
+    if (record) TrimToPlayableMoves(*record);
+    return record;
+}
+
+std::optional<MatchRecord> ParseMatchRecordAsStored(std::string_view text) {
     const std::optional<Json> outer = ParseObject(text);
     if (!outer) return std::nullopt;
     const Json* data = Find(*outer, "data");
@@ -95,7 +101,6 @@ std::optional<MatchRecord> ParseMatchRecord(std::string_view text) {
     record.UserWinId = Int32(*outer, "userWinId");
     if (record.Type != 0) record.StartBoardPos = Words(*inner, "startBoardPos");
     record.Moves = Words(*inner, "moveStates");
-    TrimToPlayableMoves(record);
     return record;
 }
 

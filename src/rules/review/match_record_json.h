@@ -8,3 +8,5 @@
 // quoted. nullopt when the text, or the text of its "data", is not a JSON object. The moves come
 // back already trimmed to the playable ones.
 std::optional<MatchRecord> ParseMatchRecord(std::string_view text);
+// The same without the trim: every move as the record holds it.
+std::optional<MatchRecord> ParseMatchRecordAsStored(std::string_view text);
