@@ -6,6 +6,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <csignal>
@@ -14,18 +15,22 @@
 
 #include "server/core/bot_player.h"
 #include "server/core/game_server.h"
+#include "server/core/pgn_export.h"
 
 namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 // Beast's own cap: a frame past this closes the connection. Smaller oversized frames are
 // dropped by the game logic's own, tighter limit.
 constexpr size_t kHardMessageMax = 64 * 1024;
 constexpr auto kTickInterval = std::chrono::milliseconds(100);
+// How long the opening HTTP request (an upgrade, or a plain GET) and a plain answer may take.
+constexpr auto kHttpTimeout = std::chrono::seconds(30);
 
 class AsioHost : public ServerHost {
 public:
@@ -45,12 +50,13 @@ private:
 
 class Session : public Connection, public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket&& socket, GameServer& game) : mWs(std::move(socket)), mGame(game) {}
+    Session(tcp::socket&& socket, GameServer& game, PgnExport& pgn) : mWs(std::move(socket)), mGame(game), mPgn(pgn) {}
 
+    // The opening request decides: a WebSocket upgrade, or a plain GET of the game export.
     void Start() {
-        mWs.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-        mWs.read_message_max(kHardMessageMax);
-        mWs.async_accept([self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
+        beast::get_lowest_layer(mWs).expires_after(kHttpTimeout);
+        http::async_read(mWs.next_layer(), mBuffer, mRequest,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRequest(ec); });
     }
 
     void SendBinary(std::vector<uint8_t> frame) override { Queue(std::move(frame)); }
@@ -65,6 +71,33 @@ public:
 
 private:
     using Message = std::variant<std::vector<uint8_t>, std::string>;
+
+    void OnRequest(beast::error_code ec) {
+        if (ec) return;
+        if (!websocket::is_upgrade(mRequest)) return AnswerHttp();
+        // The WebSocket keeps its own timeouts; the stream's must be off.
+        beast::get_lowest_layer(mWs).expires_never();
+        mWs.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        mWs.read_message_max(kHardMessageMax);
+        mWs.async_accept(mRequest, [self = shared_from_this()](beast::error_code e) { self->OnAccept(e); });
+    }
+
+    void AnswerHttp() {
+        beast::error_code ec;
+        const std::string peer = beast::get_lowest_layer(mWs).socket().remote_endpoint(ec).address().to_string();
+        const HttpReply reply = mPgn.Get(peer, std::string_view(mRequest.method_string()),
+                                         std::string_view(mRequest.target()));
+        auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.Status),
+                                                                       mRequest.version());
+        res->set(http::field::content_type, reply.ContentType);
+        res->keep_alive(false);
+        res->body() = reply.Body;
+        res->prepare_payload();
+        http::async_write(mWs.next_layer(), *res, [self = shared_from_this(), res](beast::error_code, size_t) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->mWs).socket().shutdown(tcp::socket::shutdown_send, ignored);
+        });
+    }
 
     void OnAccept(beast::error_code ec) {
         if (ec) return;
@@ -130,7 +163,9 @@ private:
 
     websocket::stream<beast::tcp_stream> mWs;
     beast::flat_buffer mBuffer;
+    http::request<http::empty_body> mRequest;
     GameServer& mGame;
+    PgnExport& mPgn;
     std::deque<Message> mQueue;
     uint64_t mId = 0;
     bool mOpen = false;
@@ -143,7 +178,13 @@ private:
 
 struct WsServer::Impl {
     Impl(const ServerSettings& settings, Storage& storage)
-        : host(io), game(settings, storage, host, bots, &slowWork), acceptor(io), tick(io), signals(io), stopTimer(io) {}
+        : host(io),
+          game(settings, storage, host, bots, &slowWork),
+          pgn(storage, host, game.Settings()),
+          acceptor(io),
+          tick(io),
+          signals(io),
+          stopTimer(io) {}
 
     void Accept() {
         acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
@@ -151,7 +192,7 @@ struct WsServer::Impl {
             // Moves are small frames that must leave at once.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Session>(std::move(socket), game)->Start();
+            std::make_shared<Session>(std::move(socket), game, pgn)->Start();
             Accept();
         });
     }
@@ -183,6 +224,7 @@ struct WsServer::Impl {
     ThreadBotRunner bots;
     ThreadWork slowWork;  // password hashing
     GameServer game;
+    PgnExport pgn;  // plain HTTP GETs on the same port
     tcp::acceptor acceptor;
     asio::steady_timer tick;
     asio::signal_set signals;

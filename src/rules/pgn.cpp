@@ -184,6 +184,30 @@ PgnGame MakePgnGame(const PgnHeader& header, const Position& start, PieceColor f
     return game;
 }
 
+std::optional<PgnGame> PgnGameOfMatch(const PgnMatch& match, PgnHeader header, Notation notation,
+                                      std::string* error) {
+    const PgnMatchSeat& red = match.Seat2.Color == PieceColor::Red ? match.Seat2 : match.Seat1;
+    const PgnMatchSeat& black = &red == &match.Seat1 ? match.Seat2 : match.Seat1;
+    if (header.Event == "?") header.Event = match.IsTovik ? "Dark Chess" : "Chinese Chess";
+    header.Red = red.Name;
+    header.Black = black.Name;
+    header.Winner = PieceColor::None;
+    header.Unfinished = false;
+    if (match.WinnerId != 0) {
+        if (match.WinnerId == red.Id) header.Winner = PieceColor::Red;
+        else if (match.WinnerId == black.Id) header.Winner = PieceColor::Blue;
+        else header.Unfinished = true;
+    }
+    const Position start = TableStart(match.IsTovik, match.StartWords);
+    if (const std::optional<size_t> bad = FirstIllegalMove(start, PieceColor::Red, match.Moves)) {
+        if (error)
+            *error = "move " + std::to_string(*bad + 1) + " of the record (" + ToIccs(match.Moves[*bad]) +
+                     ") is not legal where it is played";
+        return std::nullopt;
+    }
+    return MakePgnGame(header, start, PieceColor::Red, match.Moves, notation);
+}
+
 std::optional<size_t> FirstIllegalMove(const Position& start, PieceColor firstToMove, const std::vector<int32_t>& moves) {
     Position pos = start;
     PieceColor side = firstToMove;

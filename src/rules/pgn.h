@@ -70,6 +70,26 @@ std::string PgnResult(const PgnHeader& header);
 PgnGame MakePgnGame(const PgnHeader& header, const Position& start, PieceColor firstToMove,
                     const std::vector<int32_t>& moves, Notation notation);
 
+// A finished match as the server records it, in plain values.
+struct PgnMatchSeat {
+    int32_t Id = 0;
+    std::string Name;
+    PieceColor Color = PieceColor::None;
+};
+struct PgnMatch {
+    PgnMatchSeat Seat1, Seat2;
+    bool IsTovik = false;
+    int32_t WinnerId = 0;               // 0 for a draw
+    std::vector<int32_t> StartWords;    // the covered variant's deal (rules/position.h TableStart)
+    std::vector<int32_t> Moves;         // Red moves first
+};
+
+// Its game: Red and Black named after the seats' colours, the result from the winner's id, the
+// covered variant's deal in the FEN; `header` gives the rest (Event defaults to the game type's
+// name). nullopt, with the reason in `error`, when a move is not legal where it is played.
+std::optional<PgnGame> PgnGameOfMatch(const PgnMatch& match, PgnHeader header, Notation notation,
+                                      std::string* error = nullptr);
+
 // The index of the first move that is not legal where it is played, nullopt when all are.
 std::optional<size_t> FirstIllegalMove(const Position& start, PieceColor firstToMove, const std::vector<int32_t>& moves);
 

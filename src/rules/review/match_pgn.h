@@ -5,10 +5,8 @@
 
 #include "rules/pgn.h"
 
-// The PGN game of a finished match record in its JSON form (rules/review/match_record_json.h):
-// Red and Black named after the seats' colours, the result from the winner's id, the covered
-// variant's deal in the FEN. `header` gives what the record does not hold (Site, Date, Round;
-// Event defaults to the game type's name). nullopt, with the reason in `error`, when the text is
-// no match record or one of its moves is not legal where it is played.
+// The PGN game of a finished match record in its JSON form (rules/review/match_record_json.h), as
+// PgnGameOfMatch makes it. nullopt, with the reason in `error`, when the text is no match record
+// or one of its moves is not legal where it is played.
 std::optional<PgnGame> PgnGameOfMatchRecord(std::string_view json, PgnHeader header, Notation notation,
                                             std::string* error = nullptr);
