@@ -1,9 +1,18 @@
 // Whole conversations with a running server over loopback, one client per player.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "rules/fen.h"
 #include "rules/move_gen.h"
 #include "server/core/game_server.h"
 #include "server/core/storage.h"
@@ -18,6 +27,41 @@ namespace {
 // A helpmate found with the rules engine: Red's cannon takes a soldier and then the elephant
 // behind Blue's advisor, which has just blocked its own general.
 const std::vector<int32_t> kMateLine = {0x02020201, 0x07020701, 0x06020202, 0x08040905, 0x09020602};
+
+// A plain HTTP GET on the game port: the status code and the body (-1 when nothing answers).
+std::pair<int, std::string> HttpGet(uint16_t port, const std::string& target) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return {-1, {}};
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    timeval wait{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+            char buf[4096];
+            for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    const size_t body = reply.find("\r\n\r\n");
+    if (reply.rfind("HTTP/1.1 ", 0) != 0 || body == std::string::npos) return {-1, reply};
+    return {std::stoi(reply.substr(9, 3)), reply.substr(body + 4)};
+}
+
+// pavoro-record's standard output for a file (the arguments are this test's own words).
+std::string RecordTool(const std::string& args) {
+    std::string out;
+    FILE* p = ::popen((std::string(PAVORO_RECORD_BIN) + " " + args).c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
 
 ServerSettings TestSettings() {
     ServerSettings s;
@@ -627,6 +671,45 @@ TEST_F(Loopback, NothingBeforeSignInAndGarbageIsHarmless) {
     EXPECT_EQ(c.Count(C::CategoryGame, C::FlagGameMatch), 0u);
     // Still a working connection.
     EXPECT_EQ(Guest(c, "dev-z", "Zed").Result, 0);
+}
+
+// The export of a finished match, fetched over HTTP and read back by pavoro-record, holds the
+// moves the server played.
+TEST_F(Loopback, FinishedGamesExportAsPgnOverHttp) {
+    Pair p = PlayingPair();
+    for (size_t i = 0; i < kMateLine.size(); ++i) ASSERT_TRUE(Play(i % 2 == 0 ? *p.Red : *p.Blue, kMateLine[i])) << i;
+    auto history = nlohmann::json::parse(*p.Red->Query("GetMatchHistory?userId=" + std::to_string(p.RedId)));
+    ASSERT_EQ(history.size(), 1u);
+    const int matchId = history[0]["id"].get<int>();
+    auto record = nlohmann::json::parse(*p.Red->Query("GetMatchData?matchId=" + std::to_string(matchId)));
+    const auto serverMoves =
+        nlohmann::json::parse(record["data"].get<std::string>())["moveStates"].get<std::vector<int32_t>>();
+    std::string expected;
+    Position end = StartPosition(false, false);
+    for (int32_t m : serverMoves) {
+        expected += ToIccs(m) + "\n";
+        ApplyMove(end, m);
+    }
+
+    const auto dir = std::filesystem::temp_directory_path() / ("pavoro-pgn-export-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string redName = p.RedId == p.Start.Seats[0]->Id ? p.Start.Seats[0]->Name : p.Start.Seats[1]->Name;
+    for (const std::string& target :
+         {"/games/" + redName + ".pgn?notation=chinese", "/games/match/" + std::to_string(matchId) + ".pgn"}) {
+        const auto [status, body] = HttpGet(port, target);
+        ASSERT_EQ(status, 200) << target << "\n" << body;
+        const std::string file = (dir / "export.pgn").string();
+        std::ofstream(file, std::ios::binary) << body;
+        EXPECT_EQ(RecordTool("--moves --to iccs " + file), expected) << body;
+        EXPECT_EQ(RecordTool("--fen end " + file), ToFen(end, PieceColor::Blue) + "\n");
+        EXPECT_EQ(RecordTool("--check " + file), "1 game, no fault\n");
+        EXPECT_NE(body.find("[Result \"1-0\"]"), std::string::npos) << body;
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(HttpGet(port, "/games/Nobody.pgn").first, 404);
+    EXPECT_EQ(HttpGet(port, "/games/match/9999.pgn").first, 404);
+    // The WebSocket side goes on as before.
+    EXPECT_EQ(Guest(Connect(), "dev-after", "Later").Result, 0);
 }
 
 }  // namespace
