@@ -20,14 +20,7 @@ constexpr int64_t kTrendingSeconds = 7 * 86400;
 
 std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string IsoDate(int64_t unix) {
-    std::time_t t = static_cast<std::time_t>(unix);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
+std::string IsoDate(int64_t unix) { return ServerText::UtcTime(unix, "%Y-%m-%dT%H:%M:%SZ"); }
 
 Json MatchRow(const MatchRecord& m) {
     return Json{{"id", m.Id},

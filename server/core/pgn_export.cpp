@@ -1,7 +1,6 @@
 #include "server/core/pgn_export.h"
 
 #include <algorithm>
-#include <ctime>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -45,14 +44,7 @@ std::optional<std::string> PercentDecode(std::string_view s) {
     return out;
 }
 
-std::string PgnDate(int64_t unix) {
-    std::time_t t = static_cast<std::time_t>(unix);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y.%m.%d", &tm);
-    return buf;
-}
+std::string PgnDate(int64_t unix) { return ServerText::UtcTime(unix, "%Y.%m.%d"); }
 
 // A whole number that fits the 32 bits of a word or move (written signed or unsigned).
 std::optional<int32_t> Word(const nlohmann::json& v) {

@@ -1,6 +1,7 @@
 #include "server/core/text_utils.h"
 
 #include <charconv>
+#include <ctime>
 
 namespace ServerText {
 
@@ -103,6 +104,15 @@ std::optional<int64_t> ParseInt(std::string_view s) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
     return v;
+}
+
+std::string UtcTime(int64_t unix, const char* format) {
+    const std::time_t t = static_cast<std::time_t>(unix);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    const size_t n = std::strftime(buf, sizeof buf, format, &tm);
+    return std::string(buf, n);
 }
 
 }  // namespace ServerText

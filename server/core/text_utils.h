@@ -28,4 +28,7 @@ Query ParseQuery(std::string_view text);
 // A whole decimal integer within the type's range (optional leading '-'); nullopt otherwise.
 std::optional<int64_t> ParseInt(std::string_view s);
 
+// Unix seconds as UTC in a strftime format ("%Y-%m-%d").
+std::string UtcTime(int64_t unix, const char* format);
+
 }  // namespace ServerText
