@@ -1,0 +1,303 @@
+#include "game/board.h"
+
+#include "core/setting_data.h"
+#include "game/board_skin_art.h"
+#include "i18n/language_utils.h"
+#include "protocol/game_sender.h"
+#include "rules/move_gen.h"
+#include "rules/room_data.h"
+#include "ui/audio_manager.h"
+#include "ui/msg_text.h"
+
+namespace {
+
+void SetNotReady() {
+    if (RoomData::User1) RoomData::User1->IsReady = false;
+    if (RoomData::User2) RoomData::User2->IsReady = false;
+}
+
+// Marker names carry the model square they stand on, so that a script can tap a target by it.
+std::string SquareName(const char* prefix, int32_t x, int32_t y) {
+    return std::string(prefix) + std::to_string(x) + "-" + std::to_string(y);
+}
+
+}  // namespace
+
+void Board::OnCreated() { instance = this; }
+
+void Board::OnDestroyed() {
+    if (instance == this) instance = nullptr;
+}
+
+void Board::OnBecameActive() { OnBoardSkinChanged(SettingData::BoardSkin); }
+
+void Board::Init() {
+    RoomData::BoardLoadCallback = [this] { OnBoardLoaded(); };
+    RoomData::BoardMoveCallback = [this](int32_t fx, int32_t fy, int32_t tx, int32_t ty, int32_t data, int32_t mate) {
+        OnMove(fx, fy, tx, ty, data, mate);
+    };
+    for (Piece* p : Pieces) {
+        if (p->PieceType == PieceType::General) (p->PieceColor == PieceColor::Red ? RedGeneral : BlueGeneral) = p;
+        p->SetActive(false);
+    }
+}
+
+Vec2 Board::GetPositionInBoard(int32_t x, int32_t y) const {
+    return {originPos.x + x * SPACE, originPos.y + y * SPACE};
+}
+
+Vec2 Board::PointOf(int32_t x, int32_t y) const { return GetPositionInBoard(x, RoomData::GetCorrectBlueY(y)); }
+
+EatenDock* Board::DockOf(PieceColor capturer) const {
+    const PieceColor mine = RoomData::GetMyColor();
+    const PieceColor bottom = mine == PieceColor::None ? PieceColor::Red : mine;
+    return capturer == bottom ? MyEatenDock : OpponentEatenDock;
+}
+
+Piece* Board::GetPiece(PieceColor pieceColor, PieceType pieceType) const {
+    for (Piece* p : Pieces)
+        if (p->PieceColor == pieceColor && p->PieceType == pieceType) return p;
+    return nullptr;
+}
+
+void Board::OnBoardLoaded() {
+    IsMoving = false;
+    _isCheckmate = false;
+    HideAllPoints();
+    HideAllSignal();
+    if (MyEatenDock) MyEatenDock->ResetState();
+    if (OpponentEatenDock) OpponentEatenDock->ResetState();
+    for (Piece* p : Pieces) p->SetActive(false);
+
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 9; ++x) {
+            BoardData[y][x] = nullptr;
+            const int32_t w = RoomData::BoardData.At(x, y);
+            if (w == 0) continue;
+            Piece* p = GetPiece(GetPieceColor(w), GetPieceType(w));
+            if (!p) continue;
+            p->Pos = PointOf(x, y);
+            p->SetLocalPosition(p->Pos);
+            p->SetPieceOrder(NormalOrder);
+            p->SetHidden(GetPieceHidden(w) != 0);
+            p->Data = w;
+            p->SetActive(true);
+            BoardData[y][x] = p;
+        }
+
+    for (int32_t c : RoomData::EatState) {
+        if (c == 0) continue;
+        Piece* p = GetPiece(GetPieceColor(c), GetPieceType(c));
+        if (!p) continue;
+        p->SetHidden(GetPieceHidden(c) != 0);
+        p->Data = c;
+        if (EatenDock* dock = DockOf(Opposite(GetPieceColor(c)))) dock->Add(p);
+    }
+
+    if (!RoomData::MoveState.empty()) {
+        const int32_t m = RoomData::MoveState.back();
+        const int32_t on = RoomData::BoardData.At(MoveToX(m), MoveToY(m));
+        SetLastSignal(GetPieceColor(on), MoveFromX(m), MoveFromY(m), MoveToX(m), MoveToY(m));
+    }
+    if (RedGeneral) RedGeneral->StopCheckEffect();
+    if (BlueGeneral) BlueGeneral->StopCheckEffect();
+    if (GameScreen) GameScreen->OnBoardLoaded();
+}
+
+void Board::OnSelectPiece(Piece* piece) {
+    if (!piece || _isCheckmate || RoomData::IsRequesting) return;
+    if (piece->PieceColor != RoomData::UserTurn || RoomData::GetMyColor() != piece->PieceColor) return;
+    if (!RoomData::User1 || !RoomData::User2 || !RoomData::User1->IsReady || !RoomData::User2->IsReady) return;
+
+    AudioManager::Play(AudioListing::Select);
+    SelectingPiece = piece;
+    if (SelectionFlash) {
+        SelectionFlash->SetActive(false);
+        SelectionFlash->SetLocalPosition(piece->LocalPosition());
+        SelectionFlash->SetActive(true);
+    }
+    const bool red = piece->PieceColor == PieceColor::Red;
+    HideAllPoints();
+
+    TargetList targets;
+    ::GetMovablePoints(RoomData::BoardData, piece->Data, targets);
+    for (int32_t t : targets) {
+        const int32_t tx = TargetX(t), ty = TargetY(t);
+        if (IsTargetUnsafe(t)) {
+            Node* m = red ? NextMarker(CantMovePointRed, CantMoveRedModel, mUsedCantRed)
+                          : NextMarker(CantMovePointBlue, CantMoveBlueModel, mUsedCantBlue);
+            if (!m) continue;
+            m->SetName(SquareName("CantMove", tx, ty));
+            m->SetLocalPosition(PointOf(tx, ty));
+            m->SetActive(true);
+        } else {
+            MovablePoint* m = red ? NextMarker(MovablePointsRed, MovablePointRedModel, mUsedRed)
+                                  : NextMarker(MovablePointsBlue, MovablePointBlueModel, mUsedBlue);
+            if (!m) continue;
+            m->SetName(SquareName("MovablePoint", tx, ty));
+            m->x = tx;
+            m->y = RoomData::GetCorrectBlueY(ty);
+            m->SetActive(true);
+        }
+    }
+}
+
+template <class Marker>
+Marker* Board::NextMarker(std::vector<Marker*>& pool, Marker* model, size_t& used) {
+    if (used == pool.size()) {
+        if (!model || !model->Parent()) return nullptr;
+        auto* copy = dynamic_cast<Marker*>(model->Instantiate(model->Parent()));
+        if (!copy) return nullptr;
+        copy->SetActive(false);
+        pool.push_back(copy);
+    }
+    return pool[used++];
+}
+
+void Board::OnSelectMovablePoint(MovablePoint* movablePoint) {
+    if (!SelectingPiece || !movablePoint) return;
+    const int32_t fromX = GetPiecePosX(SelectingPiece->Data), fromY = GetPiecePosY(SelectingPiece->Data);
+    HideAllPoints();
+    if (SelectionFlash) SelectionFlash->SetActive(false);
+    GameSender::SendTurn(static_cast<uint8_t>(fromX), static_cast<uint8_t>(fromY),
+                         static_cast<uint8_t>(movablePoint->x),
+                         static_cast<uint8_t>(RoomData::GetCorrectBlueY(movablePoint->y)));
+}
+
+void Board::LandPieceHeadingTo(int32_t x, int32_t y) {
+    for (Piece* p : Pieces)
+        if (p->WillMoving && GetPiecePosX(p->Data) == x && GetPiecePosY(p->Data) == y) {
+            p->WillMoving = false;
+            p->SetLocalPosition(p->Pos);
+            OnMoveCompleted(p);
+        }
+}
+
+bool Board::AnyPieceMoving() const {
+    for (Piece* p : Pieces)
+        if (p->WillMoving) return true;
+    return false;
+}
+
+void Board::OnMove(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t newData, int32_t isCheckmate) {
+    if (OnBoard(fromX, fromY) && OnBoard(toX, toY)) {
+        // Moves come in order: a piece still on its way to either square of this move must stand
+        // there first, or this move would find the square empty (or take the wrong piece).
+        LandPieceHeadingTo(fromX, fromY);
+        LandPieceHeadingTo(toX, toY);
+        if (Piece* p = BoardData[fromY][fromX]) {
+            IsMoving = true;
+            p->Data = newData;
+            p->SetPieceOrder(MovingOrder);
+            p->Pos = PointOf(toX, toY);
+            p->WillMoving = true;
+            BoardData[fromY][fromX] = nullptr;
+            SetLastSignal(p->PieceColor, fromX, fromY, toX, toY);
+            AudioManager::Play(AudioListing::Move);
+        }
+    }
+    _isCheckmate = isCheckmate == 1;
+}
+
+void Board::OnMoveCompleted(Piece* piece) {
+    SelectingPiece = nullptr;
+    const int32_t x = GetPiecePosX(piece->Data), y = GetPiecePosY(piece->Data);
+    if (!OnBoard(x, y)) return;
+    if (Piece* taken = BoardData[y][x]; taken && taken != piece) {
+        AudioManager::Play(AudioListing::Hit);
+        if (EatenDock* dock = DockOf(piece->PieceColor)) dock->Add(taken);
+        taken->SetActive(false);
+    }
+    BoardData[y][x] = piece;
+    piece->SetPieceOrder(NormalOrder);
+    piece->SetHidden(false);
+
+    const PieceColor other = Opposite(piece->PieceColor);
+    Piece* general = other == PieceColor::Red ? RedGeneral : BlueGeneral;
+    if (RoomData::IsDanger(other)) {
+        if (general) general->StartCheckEffect();
+        MsgText::ShowFlashMessage(LanguageUtils::L("Check"), 0.5f);
+        AudioManager::Play(AudioListing::Check);
+    } else {
+        if (RedGeneral) RedGeneral->StopCheckEffect();
+        if (BlueGeneral) BlueGeneral->StopCheckEffect();
+    }
+
+    if (RoomData::IsReview) {
+        const int32_t s = RoomData::ReviewGetGameStatus();
+        if (s == 0) {
+            if (GameScreen) GameScreen->OnDraw();
+        } else if (s != -1 && GameScreen) {
+            const auto& u1 = RoomData::User1;
+            const auto& u2 = RoomData::User2;
+            const PieceColor winner = u1 && u1->Id == s ? u1->Color : u2 ? u2->Color : PieceColor::None;
+            GameScreen->OnReviewCompleted(winner);
+        }
+    } else if (_isCheckmate) {
+        SetNotReady();
+        if (GameScreen) GameScreen->OnCheckmate();
+    } else if (GameScreen) {
+        GameScreen->OnMoveCompleted();
+    }
+    IsMoving = AnyPieceMoving();
+}
+
+void Board::SetLastSignal(PieceColor color, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
+    HideAllSignal();
+    const bool red = color == PieceColor::Red;
+    Node* small = red ? MoveSignalSmallRed : MoveSignalSmallBlue;
+    Node* big = red ? MoveSignalBigRed : MoveSignalBigBlue;
+    if (small) {
+        small->SetLocalPosition(PointOf(fromX, fromY));
+        small->SetActive(true);
+    }
+    if (big) {
+        big->SetLocalPosition(PointOf(toX, toY));
+        big->SetActive(true);
+    }
+}
+
+void Board::HideAllSignal() {
+    for (Node* n : {static_cast<Node*>(SelectionFlash), MoveSignalSmallRed, MoveSignalSmallBlue, MoveSignalBigRed,
+                    MoveSignalBigBlue})
+        if (n) n->SetActive(false);
+}
+
+void Board::HideAllPoints() {
+    for (auto* pool : {&MovablePointsRed, &MovablePointsBlue})
+        for (MovablePoint* m : *pool) {
+            m->SetActive(false);
+            m->SetName("MovablePoint");
+        }
+    for (auto* pool : {&CantMovePointRed, &CantMovePointBlue})
+        for (Node* m : *pool) {
+            m->SetActive(false);
+            m->SetName("CantMove");
+        }
+    mUsedRed = mUsedBlue = mUsedCantRed = mUsedCantBlue = 0;
+}
+
+void Board::OnGameOver(bool isDraw, int32_t userRequesting) {
+    SelectingPiece = nullptr;
+    _isCheckmate = true;
+    SetNotReady();
+    if (!GameScreen) return;
+    if (isDraw) GameScreen->OnDraw();
+    else GameScreen->OnResign(userRequesting);
+}
+
+void Board::OnForceDraw() {
+    SetNotReady();
+    if (GameScreen) GameScreen->OnDraw();
+}
+
+void Board::OnPieceStyleChanged(int32_t index) {
+    for (Piece* p : Pieces) p->OnPieceStyleChanged(index);
+}
+
+void Board::OnBoardSkinChanged(int32_t index) {
+    if (BoardSkinSprites.empty()) return;
+    if (index < 0 || index >= static_cast<int32_t>(BoardSkinSprites.size())) index = 0;
+    mSkin = index;
+    if (BoardSprite) BoardSprite->ApplySkin(BoardSkinSprites[index]);
+}

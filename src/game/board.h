@@ -1,0 +1,117 @@
+#pragma once
+// The view of the position RoomData holds: 32 piece views on a 9 x 10 grid of points, the
+// selection of a piece and of one of its targets (sent to the server, never played locally),
+// the animation of every move the model reports, the captured-piece docks, the last-move
+// markers and the check blink. It reports loads, completed moves and game ends to the game
+// screen.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/eaten_dock.h"
+#include "game/movable_point.h"
+#include "game/piece.h"
+#include "platform/engine/widgets.h"
+#include "rules/piece_data.h"
+
+// What the board tells the game screen; the defaults do nothing (no screen yet, or a tool).
+class BoardEvents {
+public:
+    virtual ~BoardEvents() = default;
+    virtual void OnBoardLoaded() {}
+    virtual void OnMoveCompleted() {}
+    virtual void OnCheckmate() {}
+    virtual void OnDraw() {}
+    // The user with this id lost (resigned or ran out of time).
+    virtual void OnResign(int32_t loserId) { (void)loserId; }
+    // A replayed match reached its end, won by that colour.
+    virtual void OnReviewCompleted(PieceColor winner) { (void)winner; }
+};
+
+class BoardSkinArt;
+
+class Board : public Node {
+public:
+    static inline Board* instance = nullptr;
+
+    static constexpr float SPACE = 0.84f;
+    static constexpr int NormalOrder = 10;
+    static constexpr int MovingOrder = 11;
+
+    // Builds the board with its art, 32 piece views, marker templates and docks under `parent`
+    // (a world node). Init() is left to the application controller.
+    static Board* Create(Node* parent);
+
+    Vec2 originPos{-3.36f, -3.78f};
+    // Board art per skin: indices into the skin table (board_skin.h).
+    std::vector<int32_t> BoardSkinSprites;
+    BoardSkinArt* BoardSprite = nullptr;
+    // Face-down art per piece style (entry 0 serves styles 0 and 1).
+    std::vector<std::string> RedHidden, BlueHidden;
+    std::vector<Piece*> Pieces;
+    Node* MoveSignalSmallRed = nullptr;
+    Node* MoveSignalSmallBlue = nullptr;
+    Node* MoveSignalBigRed = nullptr;
+    Node* MoveSignalBigBlue = nullptr;
+    ::SelectionFlash* SelectionFlash = nullptr;
+    MovablePoint* MovablePointRedModel = nullptr;
+    MovablePoint* MovablePointBlueModel = nullptr;
+    Node* CantMoveRedModel = nullptr;
+    Node* CantMoveBlueModel = nullptr;
+    std::vector<MovablePoint*> MovablePointsRed, MovablePointsBlue;
+    std::vector<Node*> CantMovePointRed, CantMovePointBlue;
+    // Which view stands on which point, [y][x] in model coordinates.
+    std::array<std::array<Piece*, 9>, 10> BoardData{};
+    Piece* SelectingPiece = nullptr;
+    bool IsMoving = false;
+    Piece* RedGeneral = nullptr;
+    Piece* BlueGeneral = nullptr;
+    EatenDock* MyEatenDock = nullptr;
+    EatenDock* OpponentEatenDock = nullptr;
+    // The game screen; null until one registers (it lives as long as the board).
+    BoardEvents* GameScreen = nullptr;
+
+    bool IsCheckmate() const { return _isCheckmate; }
+
+    void Init();
+    void OnBoardLoaded();
+    void OnMove(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t newData, int32_t isCheckmate);
+    void OnMoveCompleted(Piece* piece);
+    void OnSelectPiece(Piece* piece);
+    void OnSelectMovablePoint(MovablePoint* movablePoint);
+    Piece* GetPiece(PieceColor pieceColor, PieceType pieceType) const;
+    void SetLastSignal(PieceColor color, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY);
+    void HideAllSignal();
+    void HideAllPoints();
+    void OnGameOver(bool isDraw, int32_t userRequesting);
+    void OnForceDraw();
+    void OnPieceStyleChanged(int32_t index);
+    void OnBoardSkinChanged(int32_t index);
+
+    // Board-local point of model square (x, y), with the display row of the viewer.
+    Vec2 PointOf(int32_t x, int32_t y) const;
+    // The same without the display-row step.
+    Vec2 GetPositionInBoard(int32_t x, int32_t y) const;
+    // The dock of pieces taken by `capturer`: the bottom one for the side drawn at the bottom
+    // (the seated user's colour, Red for everybody else).
+    EatenDock* DockOf(PieceColor capturer) const;
+    // The board skin shown now.
+    int32_t ShownSkin() const { return mSkin; }
+
+protected:
+    void OnCreated() override;
+    void OnBecameActive() override;
+    void OnDestroyed() override;
+
+private:
+    template <class Marker>
+    Marker* NextMarker(std::vector<Marker*>& pool, Marker* model, size_t& used);
+    // A piece still gliding toward (x, y) arrives at once (a later move needs its square).
+    void LandPieceHeadingTo(int32_t x, int32_t y);
+    bool AnyPieceMoving() const;
+
+    bool _isCheckmate = false;
+    int32_t mSkin = -1;
+    size_t mUsedRed = 0, mUsedBlue = 0, mUsedCantRed = 0, mUsedCantBlue = 0;
+};

@@ -1,0 +1,159 @@
+// The board's scene: art, the 32 piece views, the last-move markers, the selection ring, the
+// marker templates and the two docks.
+#include "core/setting_data.h"
+#include "game/board.h"
+#include "game/board_skin.h"
+#include "game/board_skin_art.h"
+
+namespace {
+
+constexpr float kPieceDiameter = 0.76f;
+constexpr float kDockY = 4.62f;      // docks' distance from the board's middle
+constexpr float kIconDiameter = 0.6f;
+
+constexpr const char* kTypeNames[] = {"",         "General",  "Advisor1", "Advisor2", "Elephant1", "Elephant2",
+                                      "Horse1",   "Horse2",   "Chariot1", "Chariot2", "Cannon1",   "Cannon2",
+                                      "Soldier1", "Soldier2", "Soldier3", "Soldier4", "Soldier5"};
+
+Image* Disc(Node* parent, const std::string& name, float diameter, Color color, int order,
+            const char* sprite = "shape/circle") {
+    auto* d = parent->AddChild<Image>(name);
+    d->SetSprite(sprite);
+    d->SetSizeDelta({diameter, diameter});
+    d->SetColor(color);
+    d->SetSortingOrder(order);
+    return d;
+}
+
+Image* Bar(Node* parent, const std::string& name, Vec2 centre, Vec2 size, Color color, int order, float turn = 0) {
+    auto* b = parent->AddChild<Image>(name);
+    b->SetLocalPosition(centre);
+    b->SetSizeDelta(size);
+    b->SetColor(color);
+    b->SetSortingOrder(order);
+    b->SetLocalRotation(turn);
+    return b;
+}
+
+// The last move's origin: a small dot.
+Node* SmallSignal(Node* board, const std::string& name, Color color) {
+    auto* n = board->AddChild<Node>(name);
+    Disc(n, "Dot", 0.17f, color, BoardArt::LastMoveOrder);
+    n->SetActive(false);
+    return n;
+}
+
+// The last move's target: four corners around the point.
+Node* BigSignal(Node* board, const std::string& name, Color color) {
+    auto* n = board->AddChild<Node>(name);
+    constexpr float reach = 0.41f, arm = 0.16f, thick = 0.045f;
+    int i = 0;
+    for (int sx : {-1, 1})
+        for (int sy : {-1, 1}) {
+            const std::string corner = "Corner" + std::to_string(i++);
+            Bar(n, corner + "h", {sx * (reach - arm / 2), sy * (reach - thick / 2)}, {arm, thick}, color,
+                BoardArt::LastMoveOrder);
+            Bar(n, corner + "v", {sx * (reach - thick / 2), sy * (reach - arm / 2)}, {thick, arm}, color,
+                BoardArt::LastMoveOrder);
+        }
+    n->SetActive(false);
+    return n;
+}
+
+MovablePoint* TargetModel(Board* board, const std::string& name, const BoardArt::MarkerLook& look) {
+    auto* m = board->AddChild<MovablePoint>(name);
+    m->SetActive(false);
+    m->SetSizeDelta({Board::SPACE, Board::SPACE});
+    m->SetSortingOrder(BoardArt::MovablePointOrder);
+    m->SpriteObj = m->AddChild<Node>("Sprite");
+    // Sizes at the full scale of _size.
+    const float k = 1.0f / m->_size[0];
+    m->Dot = Disc(m->SpriteObj, "Dot", 0.26f * k, look.target, BoardArt::MarkerPartOrder);
+    m->Ring = Disc(m->SpriteObj, "Ring", 0.9f * k, look.capture, BoardArt::MarkerPartOrder, "shape/ring");
+    return m;
+}
+
+Node* CantMoveModel(Board* board, const std::string& name) {
+    auto* m = board->AddChild<Node>(name);
+    m->SetActive(false);
+    m->SetSortingOrder(BoardArt::CantMoveOrder);
+    Disc(m, "Ring", 0.34f, BoardArt::CantMoveColor, BoardArt::MarkerPartOrder, "shape/ring");
+    Bar(m, "Bar", {0, 0}, {0.3f, 0.04f}, BoardArt::CantMoveColor, BoardArt::MarkerPartOrder, 45);
+    return m;
+}
+
+EatenDock* Dock(Board* board, const std::string& name, float y) {
+    auto* dock = board->AddChild<EatenDock>(name);
+    dock->SetLocalPosition({0, y});
+    auto* icon = dock->AddChild<EatenPiece>("EatenPiece");
+    icon->IconSprite = PieceArt::Create(icon, "Icon", kIconDiameter);
+    icon->IconSprite->SetOrder(BoardArt::DockOrder);
+    auto* badge = icon->AddChild<Node>("Badge");
+    badge->SetLocalPosition({0.22f, 0.21f});
+    const int badgeOrder = BoardArt::DockOrder * BoardArt::PartsPerOrder + PieceArt::PartCount;
+    Disc(badge, "Back", 0.26f, Color::FromRgb(0xC0392B), badgeOrder);
+    icon->Text = badge->AddChild<Label>("Text");
+    icon->Text->SetSizeDelta({0.4f, 0.26f});
+    icon->Text->SetFontSize(19);
+    icon->Text->SetBold(true);
+    icon->Text->SetColor(Color::White());
+    icon->Text->SetWordWrap(false);
+    icon->Text->SetSortingOrder(badgeOrder + 1);
+    icon->Text->SetText("1");
+    // What the dock does when it is created, done again now that its template exists.
+    dock->EatenPieceModel = icon;
+    icon->SetActive(false);
+    dock->_pos = dock->LocalPosition();
+    return dock;
+}
+
+}  // namespace
+
+std::string Piece::ViewName(::PieceColor color, ::PieceType type) {
+    const int t = static_cast<int>(type);
+    return std::string(color == ::PieceColor::Red ? "Red" : "Blue") + (t >= 1 && t <= 16 ? kTypeNames[t] : "");
+}
+
+Board* Board::Create(Node* parent) {
+    auto* board = parent->AddChild<Board>("Board");
+    board->BoardSprite = BoardSkinArt::Create(board, SPACE, board->originPos, kDockY);
+    for (int i = 0; i < static_cast<int>(BoardArt::BoardSkins.size()); ++i) board->BoardSkinSprites.push_back(i);
+    for (int i = 0; i < static_cast<int>(BoardArt::BackStyles.size()); ++i) {
+        board->RedHidden.push_back(BoardArt::BackArtName(i, PieceColor::Red));
+        board->BlueHidden.push_back(BoardArt::BackArtName(i, PieceColor::Blue));
+    }
+
+    board->MoveSignalSmallRed = SmallSignal(board, "MoveSignalSmallRed", BoardArt::RedMarkers.lastMove);
+    board->MoveSignalSmallBlue = SmallSignal(board, "MoveSignalSmallBlue", BoardArt::BlueMarkers.lastMove);
+    board->MoveSignalBigRed = BigSignal(board, "MoveSignalBigRed", BoardArt::RedMarkers.lastMove);
+    board->MoveSignalBigBlue = BigSignal(board, "MoveSignalBigBlue", BoardArt::BlueMarkers.lastMove);
+
+    board->SelectionFlash = board->AddChild<::SelectionFlash>("SelectionFlash");
+    board->SelectionFlash->SetActive(false);
+    const float k = 1.0f / board->SelectionFlash->_size[0];
+    Disc(board->SelectionFlash, "Glow", 1.0f * k, BoardArt::SelectionColor.WithAlpha(0.45f), BoardArt::SelectionOrder);
+    Disc(board->SelectionFlash, "Ring", 0.98f * k, BoardArt::SelectionColor, BoardArt::SelectionOrder, "shape/ring");
+
+    for (::PieceColor color : {::PieceColor::Red, ::PieceColor::Blue})
+        for (int t = 1; t <= 16; ++t) {
+            const auto type = static_cast<::PieceType>(t);
+            auto* p = board->AddChild<Piece>(Piece::ViewName(color, type));
+            p->PieceColor = color;
+            p->PieceType = type;
+            p->SetSizeDelta({SPACE, SPACE});
+            for (int i = 0; i < BoardArt::SpriteCount; ++i) p->Sprite.push_back(BoardArt::FaceArtName(i, color, KindOf(type)));
+            p->PieceSprite = PieceArt::Create(p, "PieceSprite", kPieceDiameter);
+            p->SetPieceOrder(NormalOrder);
+            board->Pieces.push_back(p);
+        }
+
+    board->MovablePointRedModel = TargetModel(board, "MovablePointRedModel", BoardArt::RedMarkers);
+    board->MovablePointBlueModel = TargetModel(board, "MovablePointBlueModel", BoardArt::BlueMarkers);
+    board->CantMoveRedModel = CantMoveModel(board, "CantMoveRedModel");
+    board->CantMoveBlueModel = CantMoveModel(board, "CantMoveBlueModel");
+
+    board->MyEatenDock = Dock(board, "MyEatenDock", -kDockY);
+    board->OpponentEatenDock = Dock(board, "OpponentEatenDock", kDockY);
+    board->OnBoardSkinChanged(SettingData::BoardSkin);
+    return board;
+}

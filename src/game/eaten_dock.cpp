@@ -1,0 +1,76 @@
+#include "game/eaten_dock.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "game/piece.h"
+
+namespace {
+
+// The number a count label shows; 0 for anything else.
+int CountIn(const Label* text) {
+    int n = 0;
+    if (text) std::from_chars(text->Text().data(), text->Text().data() + text->Text().size(), n);
+    return n;
+}
+
+}  // namespace
+
+void EatenDock::OnCreated() {
+    if (EatenPieceModel) EatenPieceModel->SetActive(false);
+    _pos = LocalPosition();
+}
+
+void EatenDock::OnFrame(float dt) {
+    const Vec2 p = LocalPosition();
+    const float t = std::clamp(dt * SlideRate, 0.0f, 1.0f);
+    SetLocalPosition(p + (_pos - p) * t);
+}
+
+void EatenDock::OnInstantiated(const NodeMap& map) {
+    EatenPieceModel = map.Remap(EatenPieceModel);
+    for (EatenPiece*& e : list) e = map.Remap(e);
+}
+
+int EatenDock::CountOf(const std::string& artName) const {
+    for (const EatenPiece* e : list)
+        if (e->IconSprite && e->IconSprite->ArtName() == artName) return CountIn(e->Text);
+    return 0;
+}
+
+void EatenDock::Add(Piece* piece) {
+    if (!piece || !EatenPieceModel) return;
+    piece->SetHidden(false);
+    const std::string& art = piece->CurrentArt();
+    for (EatenPiece* e : list) {
+        if (!e->IconSprite || e->IconSprite->ArtName() != art) continue;
+        if (e->Text) {
+            e->Text->SetText(std::to_string(CountIn(e->Text) + 1));
+            if (Node* badge = e->Text->Parent()) badge->SetActive(true);
+        }
+        return;
+    }
+    EatenPiece* icon = EatenPieceModel;
+    if (!list.empty()) {
+        Node* parent = EatenPieceModel->Parent();
+        icon = parent ? EatenPieceModel->Instantiate<EatenPiece>(parent) : nullptr;
+        if (!icon) return;
+    }
+    if (icon->IconSprite) icon->IconSprite->Show(art);
+    if (icon->Text) {
+        icon->Text->SetText("1");
+        if (Node* badge = icon->Text->Parent()) badge->SetActive(false);
+    }
+    icon->SetActive(true);
+    list.push_back(icon);
+    const int n = static_cast<int>(list.size());
+    if (n >= 2) icon->SetLocalPosition({(n / 2) * (n % 2 == 1 ? 1.0f : -1.0f) * IconSpacing, 0});
+    _pos.x = n % 2 == 1 ? 0.0f : IconSpacing / 2;
+}
+
+void EatenDock::ResetState() {
+    for (EatenPiece* e : list)
+        if (e != EatenPieceModel) e->Destroy();
+    if (EatenPieceModel) EatenPieceModel->SetActive(false);
+    list.clear();
+}

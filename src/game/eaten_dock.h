@@ -1,0 +1,45 @@
+#pragma once
+// The row of captured pieces of one side: one icon per look with a count badge, centred under
+// or above the board.
+#include <vector>
+
+#include "game/piece_art.h"
+#include "platform/engine/widgets.h"
+
+class Piece;
+
+class EatenPiece : public Node {
+public:
+    PieceArt* IconSprite = nullptr;
+    // The count; its parent is the count badge.
+    Label* Text = nullptr;
+
+protected:
+    void OnInstantiated(const NodeMap& map) override {
+        IconSprite = map.Remap(IconSprite);
+        Text = map.Remap(Text);
+    }
+};
+
+class EatenDock : public Node {
+public:
+    // The template icon, also the first icon shown.
+    EatenPiece* EatenPieceModel = nullptr;
+    // Icons shown, in order of creation.
+    std::vector<EatenPiece*> list;
+    // Target local position of the dock.
+    Vec2 _pos;
+
+    void Add(Piece* piece);
+    void ResetState();
+    // The count shown for an art name, 0 when it has no icon.
+    int CountOf(const std::string& artName) const;
+
+    static constexpr float IconSpacing = 0.7f;
+    static constexpr float SlideRate = 10;
+
+protected:
+    void OnCreated() override;
+    void OnFrame(float dt) override;
+    void OnInstantiated(const NodeMap& map) override;
+};
