@@ -16,13 +16,14 @@ const char* SideName(PieceColor c) { return c == PieceColor::Red ? "red" : "blue
 
 // Splits "a/b/c/d" into its four parts; false for any other shape.
 bool SplitFour(std::string_view s, std::array<std::string_view, 4>& out) {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const size_t slash = s.find('/');
-        if (i < 3 && slash == std::string_view::npos) return false;
+        if (slash == std::string_view::npos) return false;
         out[i] = s.substr(0, slash);
-        s = i < 3 ? s.substr(slash + 1) : std::string_view{};
+        s = s.substr(slash + 1);
     }
-    return out[3].find('/') == std::string_view::npos;
+    out[3] = s;
+    return s.find('/') == std::string_view::npos;
 }
 
 bool ParseIndex(std::string_view s, int limit, int& out) {

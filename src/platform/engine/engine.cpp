@@ -300,7 +300,9 @@ void Engine::Frame(double dt) {
     {
         WalkGuard guard(*this);
         // Starts: once, before the first fixed step or frame hook the node receives.
-        std::vector<Node*> nodes = ActiveSnapshot();
+        // A copy of the snapshot (hooks may change the tree), kept to reuse its memory.
+        std::vector<Node*>& nodes = mFrameWalk;
+        nodes = ActiveSnapshot();
         for (Node* n : nodes) {
             if (!n->mActiveInHierarchy) continue;
             if (!n->mStarted) {

@@ -210,6 +210,7 @@ private:
     uint64_t mTreeVersion = 1, mSnapshotVersion = 0;
     std::vector<Node*> mSnapshot;
     std::vector<Node*> mPendingDestroys;
+    std::vector<Node*> mFrameWalk;  // Frame's copy of the snapshot; Frame is never re-entered
 
     std::vector<std::unique_ptr<RoutineSlot>> mSlots;
     RoutineId mNextRoutineId = 1;
