@@ -12,8 +12,10 @@
 #include "game/eaten_dock.h"
 #include "game/movable_point.h"
 #include "game/piece.h"
+#include "game/board_skin_art.h"
 #include "platform/engine/widgets.h"
 #include "rules/piece_data.h"
+#include "ui/scene_refs.h"
 
 // What the board tells the game screen; the defaults do nothing (no screen yet, or a tool).
 class BoardEvents {
@@ -28,8 +30,6 @@ public:
     // A replayed match reached its end, won by that colour.
     virtual void OnReviewCompleted(PieceColor winner) { (void)winner; }
 };
-
-class BoardSkinArt;
 
 class Board : public Node {
 public:
@@ -73,6 +73,24 @@ public:
     BoardEvents* GameScreen = nullptr;
 
     bool IsCheckmate() const { return _isCheckmate; }
+
+    // The single references; the 32 views are found by their names (Piece::ViewName).
+    static const SceneRefs<Board>& Refs() {
+        static const SceneRefs<Board> refs{
+            {"BoardSprite", &Board::BoardSprite},
+            {"MoveSignalSmallRed", &Board::MoveSignalSmallRed},
+            {"MoveSignalSmallBlue", &Board::MoveSignalSmallBlue},
+            {"MoveSignalBigRed", &Board::MoveSignalBigRed},
+            {"MoveSignalBigBlue", &Board::MoveSignalBigBlue},
+            {"SelectionFlash", &Board::SelectionFlash},
+            {"MovablePointRedModel", &Board::MovablePointRedModel},
+            {"MovablePointBlueModel", &Board::MovablePointBlueModel},
+            {"CantMoveRedModel", &Board::CantMoveRedModel},
+            {"CantMoveBlueModel", &Board::CantMoveBlueModel},
+            {"MyEatenDock", &Board::MyEatenDock},
+            {"OpponentEatenDock", &Board::OpponentEatenDock}};
+        return refs;
+    }
 
     void Init();
     void OnBoardLoaded();

@@ -15,13 +15,15 @@ constexpr const char* kTypeNames[] = {"",         "General",  "Advisor1", "Advis
                                       "Horse1",   "Horse2",   "Chariot1", "Chariot2", "Cannon1",   "Cannon2",
                                       "Soldier1", "Soldier2", "Soldier3", "Soldier4", "Soldier5"};
 
-Image* Disc(Node* parent, const std::string& name, float diameter, Color color, int order,
-            const char* sprite = "shape/circle") {
+// A disc: drawn at the screen's resolution, or from a sprite when it grows in (a mask per size
+// would be made on every frame of the growth).
+Image* Disc(Node* parent, const std::string& name, float diameter, Color color, int order, const char* sprite = "") {
     auto* d = parent->AddChild<Image>(name);
     d->SetSprite(sprite);
     d->SetSizeDelta({diameter, diameter});
     d->SetColor(color);
     d->SetSortingOrder(order);
+    if (!*sprite) d->SetCornerRadius(diameter / 2);
     return d;
 }
 
@@ -65,11 +67,12 @@ MovablePoint* TargetModel(Board* board, const std::string& name, const BoardArt:
     m->SetActive(false);
     m->SetSizeDelta({Board::SPACE, Board::SPACE});
     m->SetSortingOrder(BoardArt::MovablePointOrder);
-    m->SpriteObj = m->AddChild<Node>("Sprite");
+    auto* sprite = m->AddChild<Node>("Sprite");
     // Sizes at the full scale of _size.
     const float k = 1.0f / m->_size[0];
-    m->Dot = Disc(m->SpriteObj, "Dot", 0.26f * k, look.target, BoardArt::MarkerPartOrder);
-    m->Ring = Disc(m->SpriteObj, "Ring", 0.9f * k, look.capture, BoardArt::MarkerPartOrder, "shape/ring");
+    Disc(sprite, "Dot", 0.26f * k, look.target, BoardArt::MarkerPartOrder, "shape/circle");
+    Disc(sprite, "Ring", 0.9f * k, look.capture, BoardArt::MarkerPartOrder, "shape/ring");
+    MovablePoint::Refs().Bind(*m, m);
     return m;
 }
 
@@ -77,7 +80,7 @@ Node* CantMoveModel(Board* board, const std::string& name) {
     auto* m = board->AddChild<Node>(name);
     m->SetActive(false);
     m->SetSortingOrder(BoardArt::CantMoveOrder);
-    Disc(m, "Ring", 0.34f, BoardArt::CantMoveColor, BoardArt::MarkerPartOrder, "shape/ring");
+    Disc(m, "Ring", 0.34f, Color::Clear(), BoardArt::MarkerPartOrder)->SetOutline(0.04f, BoardArt::CantMoveColor);
     Bar(m, "Bar", {0, 0}, {0.3f, 0.04f}, BoardArt::CantMoveColor, BoardArt::MarkerPartOrder, 45);
     return m;
 }
@@ -86,24 +89,21 @@ EatenDock* Dock(Board* board, const std::string& name, float y) {
     auto* dock = board->AddChild<EatenDock>(name);
     dock->SetLocalPosition({0, y});
     auto* icon = dock->AddChild<EatenPiece>("EatenPiece");
-    icon->IconSprite = PieceArt::Create(icon, "Icon", kIconDiameter);
-    icon->IconSprite->SetOrder(BoardArt::DockOrder);
+    PieceArt::Create(icon, "Icon", kIconDiameter)->SetOrder(BoardArt::DockOrder);
     auto* badge = icon->AddChild<Node>("Badge");
     badge->SetLocalPosition({0.22f, 0.21f});
     const int badgeOrder = BoardArt::DockOrder * BoardArt::PartsPerOrder + PieceArt::PartCount;
     Disc(badge, "Back", 0.26f, Color::FromRgb(0xC0392B), badgeOrder);
-    icon->Text = badge->AddChild<Label>("Text");
-    icon->Text->SetSizeDelta({0.4f, 0.26f});
-    icon->Text->SetFontSize(19);
-    icon->Text->SetBold(true);
-    icon->Text->SetColor(Color::White());
-    icon->Text->SetWordWrap(false);
-    icon->Text->SetSortingOrder(badgeOrder + 1);
-    icon->Text->SetText("1");
-    // What the dock does when it is created, done again now that its template exists.
-    dock->EatenPieceModel = icon;
-    icon->SetActive(false);
-    dock->_pos = dock->LocalPosition();
+    auto* text = badge->AddChild<Label>("Text");
+    text->SetSizeDelta({0.4f, 0.26f});
+    text->SetFontSize(19);
+    text->SetBold(true);
+    text->SetColor(Color::White());
+    text->SetWordWrap(false);
+    text->SetSortingOrder(badgeOrder + 1);
+    text->SetText("1");
+    EatenPiece::Refs().Bind(*icon, icon);
+    EatenDock::Refs().Bind(*dock, dock);
     return dock;
 }
 
@@ -115,24 +115,26 @@ std::string Piece::ViewName(::PieceColor color, ::PieceType type) {
 }
 
 Board* Board::Create(Node* parent) {
-    auto* board = parent->AddChild<Board>("Board");
-    board->BoardSprite = BoardSkinArt::Create(board, SPACE, board->originPos, kDockY);
+    std::unique_ptr<Board> owned = Node::CreateDetached<Board>("Board");
+    Board* board = owned.get();
+    BoardSkinArt::Create(board, SPACE, board->originPos, kDockY);
     for (int i = 0; i < static_cast<int>(BoardArt::BoardSkins.size()); ++i) board->BoardSkinSprites.push_back(i);
     for (int i = 0; i < static_cast<int>(BoardArt::BackStyles.size()); ++i) {
         board->RedHidden.push_back(BoardArt::BackArtName(i, PieceColor::Red));
         board->BlueHidden.push_back(BoardArt::BackArtName(i, PieceColor::Blue));
     }
 
-    board->MoveSignalSmallRed = SmallSignal(board, "MoveSignalSmallRed", BoardArt::RedMarkers.lastMove);
-    board->MoveSignalSmallBlue = SmallSignal(board, "MoveSignalSmallBlue", BoardArt::BlueMarkers.lastMove);
-    board->MoveSignalBigRed = BigSignal(board, "MoveSignalBigRed", BoardArt::RedMarkers.lastMove);
-    board->MoveSignalBigBlue = BigSignal(board, "MoveSignalBigBlue", BoardArt::BlueMarkers.lastMove);
+    SmallSignal(board, "MoveSignalSmallRed", BoardArt::RedMarkers.lastMove);
+    SmallSignal(board, "MoveSignalSmallBlue", BoardArt::BlueMarkers.lastMove);
+    BigSignal(board, "MoveSignalBigRed", BoardArt::RedMarkers.lastMove);
+    BigSignal(board, "MoveSignalBigBlue", BoardArt::BlueMarkers.lastMove);
 
-    board->SelectionFlash = board->AddChild<::SelectionFlash>("SelectionFlash");
-    board->SelectionFlash->SetActive(false);
-    const float k = 1.0f / board->SelectionFlash->_size[0];
-    Disc(board->SelectionFlash, "Glow", 1.0f * k, BoardArt::SelectionColor.WithAlpha(0.45f), BoardArt::SelectionOrder);
-    Disc(board->SelectionFlash, "Ring", 0.98f * k, BoardArt::SelectionColor, BoardArt::SelectionOrder, "shape/ring");
+    auto* flash = board->AddChild<::SelectionFlash>("SelectionFlash");
+    flash->SetActive(false);
+    const float k = 1.0f / flash->_size[0];
+    Disc(flash, "Glow", 1.0f * k, BoardArt::SelectionColor.WithAlpha(0.45f), BoardArt::SelectionOrder,
+         "shape/circle");
+    Disc(flash, "Ring", 0.98f * k, BoardArt::SelectionColor, BoardArt::SelectionOrder, "shape/ring");
 
     for (::PieceColor color : {::PieceColor::Red, ::PieceColor::Blue})
         for (int t = 1; t <= 16; ++t) {
@@ -142,18 +144,18 @@ Board* Board::Create(Node* parent) {
             p->PieceType = type;
             p->SetSizeDelta({SPACE, SPACE});
             for (int i = 0; i < BoardArt::SpriteCount; ++i) p->Sprite.push_back(BoardArt::FaceArtName(i, color, KindOf(type)));
-            p->PieceSprite = PieceArt::Create(p, "PieceSprite", kPieceDiameter);
+            PieceArt::Create(p, "PieceSprite", kPieceDiameter);
+            Piece::Refs().Bind(*p, p);
             p->SetPieceOrder(NormalOrder);
             board->Pieces.push_back(p);
         }
 
-    board->MovablePointRedModel = TargetModel(board, "MovablePointRedModel", BoardArt::RedMarkers);
-    board->MovablePointBlueModel = TargetModel(board, "MovablePointBlueModel", BoardArt::BlueMarkers);
-    board->CantMoveRedModel = CantMoveModel(board, "CantMoveRedModel");
-    board->CantMoveBlueModel = CantMoveModel(board, "CantMoveBlueModel");
-
-    board->MyEatenDock = Dock(board, "MyEatenDock", -kDockY);
-    board->OpponentEatenDock = Dock(board, "OpponentEatenDock", kDockY);
-    board->OnBoardSkinChanged(SettingData::BoardSkin);
-    return board;
+    TargetModel(board, "MovablePointRedModel", BoardArt::RedMarkers);
+    TargetModel(board, "MovablePointBlueModel", BoardArt::BlueMarkers);
+    CantMoveModel(board, "CantMoveRedModel");
+    CantMoveModel(board, "CantMoveBlueModel");
+    Dock(board, "MyEatenDock", -kDockY);
+    Dock(board, "OpponentEatenDock", kDockY);
+    Refs().Bind(*board, board);
+    return parent->Attach(std::move(owned));
 }

@@ -38,10 +38,13 @@ BoardSkinArt* BoardSkinArt::Create(Node* parent, float s, Vec2 o, float dockY) {
     for (float sign : {1.0f, -1.0f})
         art->mTrays.push_back(art->Rect(sign > 0 ? "TopTray" : "BottomTray", {c.x, c.y + sign * dockY},
                                         {w + 0.5f, 0.76f}, BoardArt::TableOrder));
+    for (Image* t : art->mTrays) t->SetCornerRadius(0.2f);
     const Vec2 surface{w + 2 * kSurfaceMargin, h + 2 * kSurfaceMargin};
     art->mFrame = art->Rect("Frame", c, {surface.x + 2 * kFrameWidth, surface.y + 2 * kFrameWidth},
                             BoardArt::SurfaceOrder - 1);
+    art->mFrame->SetCornerRadius(0.1f);
     art->mSurface = art->Rect("Surface", c, surface, BoardArt::SurfaceOrder);
+    art->mSurface->SetCornerRadius(0.06f);
     art->mRiver = art->Rect("River", {c.x, o.y + 4.5f * s}, {w, s}, BoardArt::SurfaceOrder);
 
     // The grid: ten ranks; the two edge files run through, the others stop at the river.

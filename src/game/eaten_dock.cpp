@@ -28,7 +28,7 @@ void EatenDock::OnFrame(float dt) {
 }
 
 void EatenDock::OnInstantiated(const NodeMap& map) {
-    EatenPieceModel = map.Remap(EatenPieceModel);
+    Refs().Remap(*this, map);
     for (EatenPiece*& e : list) e = map.Remap(e);
 }
 

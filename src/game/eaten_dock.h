@@ -5,6 +5,7 @@
 
 #include "game/piece_art.h"
 #include "platform/engine/widgets.h"
+#include "ui/scene_refs.h"
 
 class Piece;
 
@@ -14,11 +15,13 @@ public:
     // The count; its parent is the count badge.
     Label* Text = nullptr;
 
-protected:
-    void OnInstantiated(const NodeMap& map) override {
-        IconSprite = map.Remap(IconSprite);
-        Text = map.Remap(Text);
+    static const SceneRefs<EatenPiece>& Refs() {
+        static const SceneRefs<EatenPiece> refs{{"Icon", &EatenPiece::IconSprite}, {"Badge/Text", &EatenPiece::Text}};
+        return refs;
     }
+
+protected:
+    void OnInstantiated(const NodeMap& map) override { Refs().Remap(*this, map); }
 };
 
 class EatenDock : public Node {
@@ -34,6 +37,11 @@ public:
     void ResetState();
     // The count shown for an art name, 0 when it has no icon.
     int CountOf(const std::string& artName) const;
+
+    static const SceneRefs<EatenDock>& Refs() {
+        static const SceneRefs<EatenDock> refs{{"EatenPiece", &EatenDock::EatenPieceModel}};
+        return refs;
+    }
 
     static constexpr float IconSpacing = 0.7f;
     static constexpr float SlideRate = 10;

@@ -32,12 +32,6 @@ void MovablePoint::OnTap() {
     if (Board::instance) Board::instance->OnSelectMovablePoint(this);
 }
 
-void MovablePoint::OnInstantiated(const NodeMap& map) {
-    SpriteObj = map.Remap(SpriteObj);
-    Dot = map.Remap(Dot);
-    Ring = map.Remap(Ring);
-}
-
 void SelectionFlash::OnBecameActive() { SetLocalScale({0, 0}); }
 
 void SelectionFlash::OnFrame(float dt) { SetLocalScale(Toward(LocalScale(), {_size[0], _size[1]}, dt * GrowRate)); }

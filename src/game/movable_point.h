@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/engine/widgets.h"
+#include "ui/scene_refs.h"
 
 class MovablePoint : public Node {
 public:
@@ -21,11 +22,17 @@ public:
     static constexpr float GrowRate = 10;
     bool TakesTaps() const override { return true; }
 
+    static const SceneRefs<MovablePoint>& Refs() {
+        static const SceneRefs<MovablePoint> refs{
+            {"Sprite", &MovablePoint::SpriteObj}, {"Sprite/Dot", &MovablePoint::Dot}, {"Sprite/Ring", &MovablePoint::Ring}};
+        return refs;
+    }
+
 protected:
     void OnBecameActive() override;
     void OnFrame(float dt) override;
     void OnTap() override;
-    void OnInstantiated(const NodeMap& map) override;
+    void OnInstantiated(const NodeMap& map) override { Refs().Remap(*this, map); }
 };
 
 class SelectionFlash : public Node {

@@ -9,6 +9,7 @@
 #include "game/piece_art.h"
 #include "platform/engine/node.h"
 #include "rules/piece_data.h"
+#include "ui/scene_refs.h"
 
 class Piece : public Node {
 public:
@@ -48,12 +49,17 @@ public:
 
     bool TakesTaps() const override { return true; }
 
+    static const SceneRefs<Piece>& Refs() {
+        static const SceneRefs<Piece> refs{{"PieceSprite", &Piece::PieceSprite}};
+        return refs;
+    }
+
 protected:
     void OnBecameActive() override;
     void OnBecameInactive() override;
     void OnFixedStep(float dt) override;
     void OnTap() override;
-    void OnInstantiated(const NodeMap& map) override { PieceSprite = map.Remap(PieceSprite); }
+    void OnInstantiated(const NodeMap& map) override { Refs().Remap(*this, map); }
 
 private:
     void ApplyTint(Color c);

@@ -5,7 +5,9 @@
 namespace {
 
 // Each disc's diameter as a share of the piece's, in Part order (Glyph is the label's box).
-constexpr std::array<float, PieceArt::PartCount> kShare{1.03f, 1.0f, 0.9f, 0.8f, 0.75f, 0.32f, 1.0f};
+constexpr std::array<float, PieceArt::PartCount> kShare{1.03f, 1.0f, 0.9f, 0.78f, 0.32f, 1.0f};
+// The engraved ring's stroke, as a share of the diameter.
+constexpr float kRingStroke = 0.028f;
 // The shadow falls a little below and to the right.
 constexpr Vec2 kShadowOffset{0.025f, -0.045f};
 // Glyph heights as shares of the diameter; Latin capitals look larger than characters.
@@ -21,12 +23,12 @@ Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b
 PieceArt* PieceArt::Create(Node* parent, const std::string& name, float diameter) {
     auto* art = parent->AddChild<PieceArt>(name);
     art->SetSizeDelta({diameter, diameter});
-    static constexpr const char* kNames[] = {"Shadow", "Rim", "Face", "RingOuter", "RingInner", "Emblem"};
+    static constexpr const char* kNames[] = {"Shadow", "Rim", "Face", "Ring", "Emblem"};
     for (int p = 0; p < Glyph; ++p) {
         auto* disc = art->AddChild<Image>(kNames[p]);
-        disc->SetSprite("shape/circle");
         const float d = diameter * kShare[p];
         disc->SetSizeDelta({d, d});
+        disc->SetCornerRadius(d / 2);
         if (p == Shadow) disc->SetLocalPosition(kShadowOffset * (diameter / 0.78f));
         art->mDiscs[p] = disc;
     }
@@ -55,8 +57,7 @@ void PieceArt::Show(const std::string& artName) {
     mBase[Shadow] = BoardArt::ShadowColor;
     mBase[Rim] = look.rim;
     mBase[Face] = look.face;
-    mBase[RingOuter] = look.ring;
-    mBase[RingInner] = look.face;
+    mBase[Ring] = look.ring;
     mBase[Emblem] = look.back ? look.emblem : Color::Clear();
     mBase[Glyph] = look.glyph;
     const float d = SizeDelta().y;
@@ -76,8 +77,15 @@ void PieceArt::SetTint(Color tint) {
 }
 
 void PieceArt::Apply() {
-    for (int p = 0; p < Glyph; ++p)
-        if (mDiscs[p]) mDiscs[p]->SetColor(p == Shadow ? mBase[p] : Times(mBase[p], mTint));
+    for (int p = 0; p < Glyph; ++p) {
+        if (!mDiscs[p]) continue;
+        if (p == Ring) {
+            mDiscs[p]->SetColor(Color::Clear());
+            mDiscs[p]->SetOutline(SizeDelta().y * kRingStroke, Times(mBase[p], mTint));
+        } else {
+            mDiscs[p]->SetColor(p == Shadow ? mBase[p] : Times(mBase[p], mTint));
+        }
+    }
     if (mGlyph) mGlyph->SetColor(Times(mBase[Glyph], mTint));
 }
 

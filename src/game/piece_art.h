@@ -1,6 +1,7 @@
 #pragma once
 // The drawing of one piece, face or back, composed of discs and a label: a shadow, the rim, the
-// face, an engraved ring and the glyph (or, on a back, an emblem). Used by the piece views and
+// face, an engraved ring and the glyph (or, on a back, an emblem). The discs are rounded
+// rectangles, which the renderer draws at the window's resolution. Used by the piece views and
 // by the captured-piece icons; it shows whatever art name it is given (board_skin.h).
 #include <array>
 #include <string>
@@ -20,7 +21,7 @@ public:
     // The parts draw at order * PartsPerOrder + their layer.
     void SetOrder(int order);
 
-    enum Part { Shadow, Rim, Face, RingOuter, RingInner, Emblem, Glyph, PartCount };
+    enum Part { Shadow, Rim, Face, Ring, Emblem, Glyph, PartCount };
 
 protected:
     void OnInstantiated(const NodeMap& map) override;

@@ -1,43 +1,29 @@
 #pragma once
-// A board in a headless engine over a fake connection: seats, positions and the turns it sends.
+// A board in the scene kit's engine over a fake server: seats, positions and the turns it sends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/setting_data.h"
 #include "game/board.h"
-#include "net/websocket.h"
-#include "platform/engine/engine.h"
-#include "platform/fakes.h"
 #include "protocol/c.h"
 #include "rules/room_data.h"
-#include "tests/net/fake_web_socket.h"
+#include "tests/kit/fake_server.h"
+#include "tests/kit/scene_kit.h"
 #include "ui/msg_text.h"
 
-class BoardFixture : public ::testing::Test {
+class BoardFixture : public kit::SceneTest {
 protected:
     void SetUp() override {
-        Platform::ResetToFakes();
-        RoomData::Reset();
-        SettingData::ResetToDefaults();
-        UserData::Me.reset();
-        endpoint.SetClientFactory(factory.Make());
-        endpoint.IsDebug = false;
-        endpoint.DevServer = {Kesto::WebsocketProtocol::WS, "127.0.0.1", 1, "/"};
-        endpoint.ClientVersion = 1;
-        endpoint.Start();
-        factory.Latest->RaiseOpen();
-        endpoint.Update();
-        MsgText::Create(engine.Canvas());
-        board = Board::Create(engine.World());
+        // The screen fitting's camera for a portrait screen of the reference shape.
+        engine().MainCamera().SetOrthographicSize(6.7f);
+        MsgText::Create(engine().Canvas());
+        board = Board::Create(engine().World());
         board->Init();
-    }
-    void TearDown() override {
-        RoomData::Reset();
-        UserData::Me.reset();
     }
 
     // Seats: the local user (id 1) plays `mine` (None: a spectator; seats 2 and 3 then play).
@@ -71,10 +57,11 @@ protected:
         board->OnBoardLoaded();
     }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine.Frame(1.0 / 60);
+        for (int i = 0; i < n; ++i) engine().Frame(1.0 / 60);
     }
 
     Piece* At(int x, int y) { return board->BoardData[y][x]; }
+    static std::string PathOf(const Node* n) { return "World/Board/" + n->Name(); }
     // Names of the active markers under the board, sorted.
     std::vector<std::string> Markers() {
         std::vector<std::string> out;
@@ -89,18 +76,16 @@ protected:
     // The turns sent, as (fromX, fromY, toX, toY).
     std::vector<std::array<int, 4>> Turns() {
         std::vector<std::array<int, 4>> out;
-        for (const auto& s : factory.Log->Sent)
-            if (s.Binary && s.Bytes.size() >= 8 && s.Bytes[0] == C::CategoryGame && s.Bytes[1] == C::FlagGameTurn)
-                out.push_back({s.Bytes[4], s.Bytes[5], s.Bytes[6], s.Bytes[7]});
+        for (const kit::SentFrame& f : server.Sent())
+            if (f.Category == C::CategoryGame && f.Flag == C::FlagGameTurn && f.Payload.size() == 4)
+                out.push_back({f.Payload[0], f.Payload[1], f.Payload[2], f.Payload[3]});
         return out;
     }
     // Screen point of model square (x, y) as the viewer sees it.
     Vec2 ScreenOf(int x, int y) {
-        return engine.MainCamera().WorldToScreen(board->WorldPosition() + board->PointOf(x, y));
+        return engine().MainCamera().WorldToScreen(board->WorldPosition() + board->PointOf(x, y));
     }
 
-    Engine engine;
-    FakeWebSocketFactory factory;
-    Kesto::Websocket endpoint;
+    kit::FakeServer server{false};
     Board* board = nullptr;
 };

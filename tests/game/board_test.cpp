@@ -19,16 +19,19 @@ TEST_F(BoardTest, ThirtyTwoViewsNamedByColourAndTypeAndEveryReferenceBound) {
     ASSERT_EQ(board->Pieces.size(), 32u);
     for (const char* path : {"RedGeneral", "BlueCannon2", "RedSoldier5", "BlueAdvisor1", "RedChariot2"})
         EXPECT_NE(board->Find<Piece>(path), nullptr) << path;
-    EXPECT_EQ(engine.World()->Find("Board/BlueCannon2"), board->GetPiece(B, T::Cannon2));
+    EXPECT_EQ(engine().World()->Find("Board/BlueCannon2"), board->GetPiece(B, T::Cannon2));
     EXPECT_EQ(board->RedGeneral, board->GetPiece(R, T::General));
     EXPECT_EQ(board->BlueGeneral, board->GetPiece(B, T::General));
-    const std::vector<Node*> refs{board->BoardSprite, board->MoveSignalSmallRed, board->MoveSignalSmallBlue,
-                                  board->MoveSignalBigRed, board->MoveSignalBigBlue, board->SelectionFlash,
-                                  board->MovablePointRedModel, board->MovablePointBlueModel, board->CantMoveRedModel,
-                                  board->CantMoveBlueModel, board->MyEatenDock, board->OpponentEatenDock};
-    for (size_t i = 0; i < refs.size(); ++i) EXPECT_NE(refs[i], nullptr) << i;
+    const std::vector<std::string> none;
+    EXPECT_EQ(Board::Refs().Bind(*board, board), none);
+    for (MovablePoint* m : {board->MovablePointRedModel, board->MovablePointBlueModel})
+        EXPECT_EQ(MovablePoint::Refs().Bind(*m, m), none);
+    for (EatenDock* d : {board->MyEatenDock, board->OpponentEatenDock}) {
+        EXPECT_EQ(EatenDock::Refs().Bind(*d, d), none);
+        EXPECT_EQ(EatenPiece::Refs().Bind(*d->EatenPieceModel, d->EatenPieceModel), none);
+    }
     for (Piece* p : board->Pieces) {
-        EXPECT_NE(p->PieceSprite, nullptr) << p->Name();
+        EXPECT_EQ(Piece::Refs().Bind(*p, p), none) << p->Name();
         EXPECT_EQ(p->Sprite.size(), static_cast<size_t>(BoardArt::SpriteCount));
         EXPECT_FALSE(p->ActiveSelf()) << "Init hides every view";
     }
@@ -79,12 +82,12 @@ TEST_F(BoardTest, SelectionRefusalsChangeNothing) {
         Seat(R);
         Start();
         Piece* horse = board->GetPiece(R, T::Horse1);
-        ASSERT_TRUE(engine.Tap(horse));
+        ASSERT_TRUE(Tap("World/Board/RedHorse1"));
         const std::vector<std::string> before{"MovablePoint0-2", "MovablePoint2-2"};
         ASSERT_EQ(Markers(), before);
         ASSERT_EQ(board->SelectingPiece, horse);
         c.spoil();
-        engine.Tap(c.tapOpponent ? board->GetPiece(B, T::Cannon1) : board->GetPiece(R, T::Cannon1));
+        EXPECT_TRUE(Tap(c.tapOpponent ? "World/Board/BlueCannon1" : "World/Board/RedCannon1"));
         EXPECT_EQ(board->SelectingPiece, horse);
         EXPECT_EQ(Markers(), before);
         EXPECT_TRUE(board->SelectionFlash->ActiveSelf());
@@ -96,7 +99,7 @@ TEST_F(BoardTest, TargetsThatExposeTheGeneralAreShownAsCantMoveAndTakeNoTap) {
     Seat(R);
     // The two generals on column 4 with a Red chariot between them: leaving the column is refused.
     Load({W(R, T::General, 4, 0), W(R, T::Chariot1, 4, 3), W(B, T::General, 4, 9), W(B, T::Horse1, 2, 3)}, R);
-    ASSERT_TRUE(engine.Tap(At(4, 3)));
+    ASSERT_TRUE(engine().Tap(At(4, 3)));
     const std::vector<std::string> expected{
         "CantMove2-3", "CantMove3-3", "CantMove5-3", "CantMove6-3", "CantMove7-3", "CantMove8-3",
         "MovablePoint4-1", "MovablePoint4-2", "MovablePoint4-4", "MovablePoint4-5", "MovablePoint4-6",
@@ -105,7 +108,7 @@ TEST_F(BoardTest, TargetsThatExposeTheGeneralAreShownAsCantMoveAndTakeNoTap) {
     Node* cant = board->Find("CantMove2-3");  // on the Blue horse: a capture that is not allowed
     ASSERT_NE(cant, nullptr);
     EXPECT_FALSE(cant->TakesTaps());
-    EXPECT_FALSE(engine.Tap(cant));
+    EXPECT_FALSE(engine().Tap(cant));
     // A capture gets a ring, an empty point a dot.
     auto* capture = board->Find<MovablePoint>("MovablePoint4-9");
     auto* quiet = board->Find<MovablePoint>("MovablePoint4-5");
@@ -123,16 +126,16 @@ TEST_F(BoardTest, PickingATargetSendsModelSquaresAndWaitsForTheServer) {
         int fromX, fromY, toX, toY;
     } cases[] = {{R, {}, 1, 2, 1, 9}, {B, {MakeMove(1, 2, 4, 2)}, 7, 7, 7, 0}};
     for (const Case& c : cases) {
-        factory.Log->Sent.clear();
+        server.ClearSent();
         Seat(c.mine);
         Start(c.moves);
         Piece* cannon = At(c.fromX, c.fromY);
         const Vec2 before = cannon->LocalPosition();
-        ASSERT_TRUE(engine.Tap(cannon));
+        ASSERT_TRUE(Tap(PathOf(cannon)));
         auto* marker = board->Find<MovablePoint>("MovablePoint" + std::to_string(c.toX) + "-" + std::to_string(c.toY));
         ASSERT_NE(marker, nullptr);
         EXPECT_EQ(marker->y, RoomData::GetCorrectBlueY(c.toY)) << "markers keep the display row";
-        ASSERT_TRUE(engine.Tap(marker));
+        ASSERT_TRUE(Tap(PathOf(marker)));
         ASSERT_EQ(Turns().size(), 1u);
         EXPECT_EQ(Turns()[0], (std::array<int, 4>{c.fromX, c.fromY, c.toX, c.toY}));
         EXPECT_TRUE(Markers().empty());
@@ -155,16 +158,16 @@ TEST_F(BoardTest, AMarkerTapWithoutASelectionSendsNothing) {
 TEST_F(BoardTest, EachCopiedMarkerSendsItsOwnTarget) {
     Seat(R);
     Start();
-    ASSERT_TRUE(engine.Tap(board->GetPiece(R, T::Cannon1)));
+    ASSERT_TRUE(engine().Tap(board->GetPiece(R, T::Cannon1)));
     ASSERT_EQ(Markers().size(), 12u);
     EXPECT_EQ(board->MovablePointsRed.size(), 12u);
-    // Every marker is a copy of the template; tap each in turn through the engine.
+    // Every marker is a copy of the template; tap each in turn through the engine().
     for (int x : {0, 6}) {
-        ASSERT_TRUE(engine.Tap(board->GetPiece(R, T::Cannon1)));
+        ASSERT_TRUE(Tap("World/Board/RedCannon1"));
         auto* m = board->Find<MovablePoint>("MovablePoint" + std::to_string(x) + "-2");
         ASSERT_NE(m, nullptr);
         EXPECT_NE(m, board->MovablePointRedModel);
-        ASSERT_TRUE(engine.Tap(m));
+        ASSERT_TRUE(Tap(PathOf(m)));
         EXPECT_EQ(Turns().back(), (std::array<int, 4>{1, 2, x, 2}));
     }
     // A second selection reuses the pool.
@@ -175,15 +178,15 @@ TEST_F(BoardTest, EachCopiedMarkerSendsItsOwnTarget) {
 TEST_F(BoardTest, AClickOnACaptureHitsTheMarkerBeforeThePieceUnderIt) {
     Seat(R);
     Start();
-    ASSERT_TRUE(engine.Tap(board->GetPiece(R, T::Cannon1)));
+    ASSERT_TRUE(engine().Tap(board->GetPiece(R, T::Cannon1)));
     Frames(2);
-    Node* hit = engine.HitTest(ScreenOf(1, 9));
+    Node* hit = engine().HitTest(ScreenOf(1, 9));
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->Name(), "MovablePoint1-9");
     // Where no marker stands, the piece takes the click.
-    EXPECT_EQ(engine.HitTest(ScreenOf(7, 2)), board->GetPiece(R, T::Cannon2));
-    engine.TouchDown(0, ScreenOf(1, 9));
-    engine.TouchUp(0);
+    EXPECT_EQ(engine().HitTest(ScreenOf(7, 2)), board->GetPiece(R, T::Cannon2));
+    engine().TouchDown(0, ScreenOf(1, 9));
+    engine().TouchUp(0);
     ASSERT_EQ(Turns().size(), 1u);
     EXPECT_EQ(Turns()[0], (std::array<int, 4>{1, 2, 1, 9}));
 }
@@ -215,10 +218,10 @@ TEST_F(BoardTest, AServerMoveGlidesInFixedStepsAndACaptureLandsInTheCapturersDoc
     EXPECT_TRUE(board->MoveSignalBigRed->ActiveSelf());
     EXPECT_EQ(board->MoveSignalBigRed->LocalPosition(), board->PointOf(1, 9));
     EXPECT_EQ(board->MoveSignalSmallRed->LocalPosition(), board->PointOf(1, 2));
-    engine.Frame(Engine::FixedDeltaTime);
+    engine().Frame(Engine::FixedDeltaTime);
     const float firstStep = cannon->LocalPosition().y - board->PointOf(1, 2).y;
     EXPECT_NEAR(firstStep, 7 * Board::SPACE * 8 * 0.02f, 1e-4) << "a fraction dt x 8 of what remains";
-    for (int i = 0; i < 200 && cannon->WillMoving; ++i) engine.Frame(Engine::FixedDeltaTime);
+    for (int i = 0; i < 200 && cannon->WillMoving; ++i) engine().Frame(Engine::FixedDeltaTime);
     EXPECT_FALSE(board->IsMoving);
     EXPECT_EQ(cannon->LocalPosition(), board->PointOf(1, 9));
     EXPECT_EQ(At(1, 9), cannon);
@@ -237,7 +240,7 @@ TEST_F(BoardTest, ACoveredPieceShowsItsFaceOnArrivalNotBefore) {
     const std::string back = p->CurrentArt();
     EXPECT_EQ(back, board->RedHidden[0]);
     RoomData::Move(0, 3, 0, 4, 0, true);
-    engine.Frame(Engine::FixedDeltaTime);
+    engine().Frame(Engine::FixedDeltaTime);
     EXPECT_TRUE(p->IsHidden());
     EXPECT_EQ(p->CurrentArt(), back);
     Frames(60);
@@ -252,7 +255,7 @@ TEST_F(BoardTest, AMoveArrivingWhileTheLastStillGlidesTakesThePieceThatWasHeadin
     Piece* blueChariot = board->GetPiece(B, T::Chariot1);
     Piece* blueHorse = board->GetPiece(B, T::Horse1);
     RoomData::Move(1, 2, 1, 9, 0, true);  // the cannon takes the horse...
-    engine.Frame(Engine::FixedDeltaTime);
+    engine().Frame(Engine::FixedDeltaTime);
     RoomData::Move(0, 9, 1, 9, 0, true);  // ...and is taken back before it got there
     Frames(120);
     EXPECT_EQ(At(1, 9), blueChariot);
@@ -272,7 +275,7 @@ TEST_F(BoardTest, IndependentMovesGlideAtOnceAndEachCompletesOnce) {
     } probe;
     board->GameScreen = &probe;
     RoomData::Move(1, 0, 2, 2, 0, true);
-    engine.Frame(Engine::FixedDeltaTime);
+    engine().Frame(Engine::FixedDeltaTime);
     RoomData::Move(7, 9, 6, 7, 0, true);
     EXPECT_TRUE(board->GetPiece(R, T::Horse1)->WillMoving);
     EXPECT_TRUE(board->GetPiece(B, T::Horse2)->WillMoving);
@@ -303,7 +306,7 @@ TEST_F(BoardTest, CheckBlinksTheGeneralOfTheSideThatDidNotMoveAndAMateEndsTheGam
     EXPECT_TRUE(board->IsCheckmate());
     // The blink: 20 fixed steps a half-cycle, from white toward the red tint.
     const int before = board->BlueGeneral->ColorIndex();
-    for (int i = 0; i < 20; ++i) engine.Frame(Engine::FixedDeltaTime);
+    for (int i = 0; i < 20; ++i) engine().Frame(Engine::FixedDeltaTime);
     EXPECT_EQ(board->BlueGeneral->ColorIndex(), before + 1);
     board->BlueGeneral->StopCheckEffect();
     EXPECT_EQ(board->BlueGeneral->Tint(), Color::White());

@@ -29,16 +29,16 @@ class FrameAllocationTest : public BoardFixture {};
 TEST_F(FrameAllocationTest, FramesAfterSetupAllocateNothing) {
     Seat(PieceColor::Red);
     Start({MakeMove(7, 2, 7, 6), MakeMove(7, 9, 6, 7)});  // a capture, so that a dock slides
-    ASSERT_TRUE(engine.Tap(board->GetPiece(PieceColor::Red, PieceType::Cannon1)));
+    ASSERT_TRUE(engine().Tap(board->GetPiece(PieceColor::Red, PieceType::Cannon1)));
     board->BlueGeneral->StartCheckEffect();
     RoomData::Move(1, 0, 2, 2, 0, true);
     ASSERT_TRUE(board->GetPiece(PieceColor::Red, PieceType::Horse1)->WillMoving);
     board->MyEatenDock->SetLocalPosition({2, board->MyEatenDock->LocalPosition().y});
-    engine.Frame(1.0 / 60);  // the tree's walk order is settled after a change
+    engine().Frame(1.0 / 60);  // the tree's walk order is settled after a change
 
     gAllocations = 0;
     gCounting = true;
-    for (int i = 0; i < 20; ++i) engine.Frame(1.0 / 60);
+    for (int i = 0; i < 20; ++i) engine().Frame(1.0 / 60);
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_TRUE(board->GetPiece(PieceColor::Red, PieceType::Horse1)->WillMoving) << "still gliding while measured";
