@@ -475,7 +475,9 @@ TEST_F(Loopback, ChatGoesToOthersCutTo100Characters) {
     EXPECT_EQ(e.R.GetInt(), 7);
     ASSERT_TRUE(p.Red->Sync());
     EXPECT_EQ(p.Red->Count(C::CategoryGame, C::FlagGameChat), 0u);  // not its own text back
-    // Invalid UTF-8 is dropped.
+    // Invalid UTF-8 is dropped. Blue first takes the viewer's emoji, so that it cannot arrive
+    // after the clear and be counted as the dropped text.
+    ASSERT_TRUE(p.Blue->Expect(C::CategoryGame, C::FlagGameChat));
     p.Blue->Clear();
     p.Red->Send(Chat(1, 0, "\xFF\xFE"));
     ASSERT_TRUE(p.Red->Sync());
