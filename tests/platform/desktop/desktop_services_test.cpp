@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -31,7 +32,10 @@ struct TempDir {
         fs::remove_all(path);
         fs::create_directories(path);
     }
-    ~TempDir() { fs::remove_all(path); }
+    ~TempDir() {
+        std::error_code ec;  // a daemon may still be removing its socket inside
+        fs::remove_all(path, ec);
+    }
     std::string File(const std::string& name) const { return (path / name).string(); }
     static inline int counter = 0;
 };
@@ -253,13 +257,25 @@ TEST(SecretCredentialStore, WithoutASessionBusNothingIsKept) {
     EXPECT_TRUE(fs::is_empty(home.path));  // no clear-text fallback anywhere
 }
 
-// A private session bus of our own, with no Secret Service on it.
+// A private session bus of our own, with no Secret Service on it: its configuration names no
+// service folders, so a keyring daemon installed on the machine is never started on it.
 struct PrivateBus {
     std::string address;
     long pid = 0;
+    TempDir dir;
     PrivateBus() {
         if (::access("/usr/bin/dbus-daemon", X_OK) != 0) return;
-        FILE* f = ::popen("/usr/bin/dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        // The machine's own session configuration without its service folders.
+        std::ifstream in("/usr/share/dbus-1/session.conf");
+        if (!in) return;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string folders = "<standard_session_servicedirs />";
+        if (size_t at = text.find(folders); at != std::string::npos) text.erase(at, folders.size());
+        const std::string config = dir.File("bus.conf");
+        std::ofstream(config) << text;
+        const std::string command =
+            "/usr/bin/dbus-daemon --config-file=" + config + " --fork --print-address=1 --print-pid=1";
+        FILE* f = ::popen(command.c_str(), "r");
         if (!f) return;
         char line[512];
         if (std::fgets(line, sizeof line, f)) address = line;
