@@ -34,17 +34,26 @@ GameServer::GameServer(ServerSettings settings, Storage& storage, ServerHost& ho
       mHost(host),
       mBots(bots),
       mSlowWork(slowWork ? *slowWork : mInlineWork),
+      mAccountTries(mSettings.AccountFreeFailures, mSettings.FailDelaySeconds, mSettings.FailMaxDelaySeconds,
+                    mSettings.FailForgetSeconds),
+      mAddressTries(mSettings.AddressFreeFailures, mSettings.FailDelaySeconds, mSettings.FailMaxDelaySeconds,
+                    mSettings.FailForgetSeconds),
       mRng(mSettings.RandomSeed ? mSettings.RandomSeed : std::random_device{}()),
       mAlive(std::make_shared<bool>(true)) {
     if (sodium_init() < 0) std::abort();  // no secure random source: refuse to hand out resume codes
+    uint8_t secret[16];
+    randombytes_buf(secret, sizeof secret);
+    mDummyHash = Password::Hash(std::string(reinterpret_cast<const char*>(secret), sizeof secret),
+                                mSettings.PwHashOpsLimit, mSettings.PwHashMemLimit);
 }
 
 GameServer::~GameServer() { *mAlive = false; }
 
-uint64_t GameServer::OnOpen(std::shared_ptr<Connection> conn) {
+uint64_t GameServer::OnOpen(std::shared_ptr<Connection> conn, std::string peerAddress) {
     uint64_t id = mNextConn++;
     Client c;
     c.Conn = std::move(conn);
+    c.PeerAddress = std::move(peerAddress);
     c.Tokens = mSettings.FloodBurst;
     c.LastRefill = mHost.Now();
     c.AuthTokens = mSettings.AuthBurst;
@@ -125,6 +134,11 @@ void GameServer::OnBinary(uint64_t connId, const uint8_t* data, size_t size) {
     } catch (const std::exception&) {
         // A malformed payload (a string running past the end, say) is dropped where it failed.
     }
+}
+
+void GameServer::OnControl(uint64_t connId) {
+    auto it = mClients.find(connId);
+    if (it != mClients.end()) Admit(it->second);
 }
 
 std::optional<std::vector<uint8_t>> GameServer::Decrypt(const uint8_t* data, size_t size) const {
@@ -257,10 +271,10 @@ int32_t GameServer::NewResumeCode() { return static_cast<int32_t>(randombytes_un
 int32_t GameServer::Today() const { return static_cast<int32_t>(mHost.UnixNow() / 86400); }
 
 template <class Job, class Done>
-void GameServer::Background(Job job, Done done) {
+bool GameServer::Background(Job job, Done done) {
     std::shared_ptr<bool> alive = mAlive;
     ServerHost* host = &mHost;
-    mSlowWork.Run([job = std::move(job), done = std::move(done), alive, host]() mutable {
+    return mSlowWork.Run([job = std::move(job), done = std::move(done), alive, host]() mutable {
         auto result = job();
         host->Post([done = std::move(done), result = std::move(result), alive]() mutable {
             if (*alive) done(std::move(result));
@@ -307,7 +321,7 @@ void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
     const int64_t now = mHost.UnixNow();
     auto createProvider = [&](PlayerKind kind, const std::string& providerId, std::string name,
                               const std::string& email) -> std::optional<PlayerRecord> {
-        if (providerId.empty() || providerId.size() > kMaxIdBytes || !ServerText::IsValidUtf8(providerId))
+        if (providerId.empty() || providerId.size() > kMaxIdBytes || !ServerText::IsValidText(providerId))
             return std::nullopt;
         if (auto found = mStorage.FindByProvider(kind, providerId)) return found;
         name = ServerText::Trim(name);
@@ -335,18 +349,8 @@ void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
         std::string account = ServerText::Trim(in.GetString());
         std::string password = in.GetString();
         locale = CleanLocale(in.GetString());
-        std::string hash;
-        if (account.size() <= 4 * kMaxName) player = mStorage.FindByLogin(account, &hash);
-        if (!player) return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, method);
-        const int32_t id = player->Id;
-        Background([hash, password] { return Password::Verify(hash, password); },
-                   [this, connId, id, method, resumeCode, locale](bool ok) {
-                       if (!mClients.count(connId)) return;
-                       auto p = ok ? mStorage.GetPlayer(id) : std::nullopt;
-                       if (!p) return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, method);
-                       FinishSignIn(connId, *p, method, resumeCode, locale);
-                   });
-        return;
+        if (account.size() > 4 * kMaxName) return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, method);
+        return CheckPassword(connId, account, password, resumeCode, locale);
     } else if (method == CodeByte(LoginType::Facebook)) {
         std::string device = in.GetString();
         std::string fbId = in.GetString();
@@ -365,6 +369,46 @@ void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
     }
     if (!player) return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, method);
     FinishSignIn(connId, *player, method, resumeCode, locale);
+}
+
+// An account sign-in. Tries are rationed per account name (known or not) and per peer address,
+// and an unknown name is verified against a dummy hash: a refusal tells nothing of whether the
+// account exists, by its reply or by its time. Keys are only charged for tries the hashing
+// queue took, so the rations grow no faster than hashes can run.
+void GameServer::CheckPassword(uint64_t connId, const std::string& account, const std::string& password,
+                               int32_t resumeCode, const std::string& locale) {
+    constexpr uint8_t kMethod = CodeByte(LoginType::Account);
+    auto cit = mClients.find(connId);
+    if (cit == mClients.end()) return;
+    std::string accountKey = account;
+    for (char& ch : accountKey)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    const std::string addressKey = cit->second.PeerAddress;
+    const double now = mHost.Now();
+    if (!mAccountTries.Allows(accountKey, now) || !mAddressTries.Allows(addressKey, now))
+        return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, kMethod);
+    std::string hash;
+    auto player = mStorage.FindByLogin(account, &hash);
+    if (!player) hash = mDummyHash;
+    const int32_t id = player ? player->Id : 0;
+    mAccountTries.Charge(accountKey, now);
+    mAddressTries.Charge(addressKey, now);
+    bool queued = Background([hash, password] { return Password::Verify(hash, password); },
+                             [this, connId, id, resumeCode, locale, accountKey, addressKey](bool ok) {
+                                 if (ok && id != 0) {
+                                     mAccountTries.Forget(accountKey);
+                                     mAddressTries.Refund(addressKey);
+                                 }
+                                 if (!mClients.count(connId)) return;
+                                 auto p = ok && id != 0 ? mStorage.GetPlayer(id) : std::nullopt;
+                                 if (!p) return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, kMethod);
+                                 FinishSignIn(connId, *p, kMethod, resumeCode, locale);
+                             });
+    if (queued) return;
+    // The hashing queue is full: refused at once, and not held against the account.
+    mAccountTries.Refund(accountKey);
+    mAddressTries.Refund(addressKey);
+    SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, kMethod);
 }
 
 void GameServer::FinishSignIn(uint64_t connId, const PlayerRecord& player, uint8_t method, int32_t resumeCode,
@@ -443,7 +487,7 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
     if (mStorage.FindByLogin(account)) return reply(CreateAccountResult::AccountTaken, nullptr, 0);
     const uint64_t ops = mSettings.PwHashOpsLimit;
     const size_t mem = mSettings.PwHashMemLimit;
-    Background([password, ops, mem] { return Password::Hash(password, ops, mem); },
+    bool queued = Background([password, ops, mem] { return Password::Hash(password, ops, mem); },
                [this, connId, device, account, locale, reply](std::string hash) mutable {
                    if (!mClients.count(connId)) return;
                    if (hash.empty()) return reply(CreateAccountResult::Refused, nullptr, 0);
@@ -473,6 +517,7 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
                    s.ResumeCode = NewResumeCode();
                    reply(CreateAccountResult::Success, &*p, s.ResumeCode);
                });
+    if (!queued) reply(CreateAccountResult::Refused, nullptr, 0);  // the hashing queue is full
 }
 
 void GameServer::HandleSignOut(uint64_t connId) {
@@ -516,7 +561,7 @@ void GameServer::HandleChangePassword(uint64_t connId, Kesto::RawBytes& in) {
     }
     const uint64_t ops = mSettings.PwHashOpsLimit;
     const size_t mem = mSettings.PwHashMemLimit;
-    Background(
+    bool queued = Background(
         [old = *hash, oldPass, newPass, ops, mem] {
             return Password::Verify(old, oldPass) ? Password::Hash(newPass, ops, mem) : std::string();
         },
@@ -527,6 +572,8 @@ void GameServer::HandleChangePassword(uint64_t connId, Kesto::RawBytes& in) {
                                .Byte(ok ? ChangePasswordResult::Success : ChangePasswordResult::WrongOldPassword)
                                .Bytes());
         });
+    if (!queued)
+        SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthChangePass).Byte(ChangePasswordResult::WrongOldPassword).Bytes());
 }
 
 // ---- lobby ----

@@ -14,6 +14,7 @@
 #include "server/core/bot_player.h"
 #include "server/core/connection.h"
 #include "server/core/game_table.h"
+#include "server/core/password_ration.h"
 #include "server/core/server_settings.h"
 #include "server/core/storage.h"
 #include "server/core/work_queue.h"
@@ -30,9 +31,12 @@ public:
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    uint64_t OnOpen(std::shared_ptr<Connection> conn);
+    // `peerAddress` rations password tries per address as well as per connection.
+    uint64_t OnOpen(std::shared_ptr<Connection> conn, std::string peerAddress = {});
     void OnBinary(uint64_t connId, const uint8_t* data, size_t size);
     void OnText(uint64_t connId, std::string_view text);
+    // A ping or pong: it costs the flood allowance like any message.
+    void OnControl(uint64_t connId);
     void OnClose(uint64_t connId);
     // Clocks, the bot's seat and its moves; call a few times a second.
     void Tick();
@@ -59,6 +63,7 @@ private:
         // Password work (hashing, verifying) is costly on the game thread: a bucket of its own.
         double AuthTokens = 0;
         double AuthRefill = 0;
+        std::string PeerAddress;
     };
     struct Session {
         uint64_t ConnId = 0;  // 0 while disconnected (kept only while seated in a running game)
@@ -76,15 +81,17 @@ private:
 
     // Auth.
     void HandleSignIn(uint64_t connId, Kesto::RawBytes& in);
+    void CheckPassword(uint64_t connId, const std::string& account, const std::string& password, int32_t resumeCode,
+                       const std::string& locale);
     void HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in);
     void HandleSignOut(uint64_t connId);
     void HandleUpdateInfo(uint64_t connId, Kesto::RawBytes& in);
     void HandleChangePassword(uint64_t connId, Kesto::RawBytes& in);
     bool VersionOk(uint64_t connId, int32_t version);
     // Runs `job` on the slow-work queue and `done(result)` back on the game thread, unless the
-    // server has gone in between.
+    // server has gone in between. False when the queue is full: nothing runs.
     template <class Job, class Done>
-    void Background(Job job, Done done);
+    bool Background(Job job, Done done);
     // The account is known and its password (if any) checked: take-over rules, then success.
     void FinishSignIn(uint64_t connId, const PlayerRecord& p, uint8_t loginType, int32_t resumeCode,
                       const std::string& locale);
@@ -158,6 +165,11 @@ private:
     BotRunner& mBots;
     InlineWork mInlineWork;
     WorkQueue& mSlowWork;
+    // Verified against when the account does not exist, so that a refusal costs the same.
+    std::string mDummyHash;
+    PasswordRation mAccountTries;
+    PasswordRation mAddressTries;
+    double mLastPrune = 0;
     std::mt19937 mRng;
     std::map<uint64_t, Client> mClients;
     std::map<int32_t, Session> mSessions;

@@ -453,7 +453,7 @@ void GameServer::HandleChat(int32_t playerId, uint8_t type, int32_t emoji, std::
         if (emoji < 0 || emoji > kMaxEmojiIndex) return;
         text.clear();
     } else {
-        if (!ServerText::IsValidUtf8(text)) return;
+        if (!ServerText::IsValidText(text)) return;
         text = ServerText::CutUtf8(text, static_cast<size_t>(mSettings.ChatMaxChars));
         if (text.empty()) return;
         emoji = 0;
@@ -510,6 +510,11 @@ void GameServer::OnBotMove(int64_t tableId, int64_t serial, std::optional<int32_
 
 void GameServer::Tick() {
     const double now = mHost.Now();
+    if (now - mLastPrune >= 60) {
+        mLastPrune = now;
+        mAccountTries.Prune(now);
+        mAddressTries.Prune(now);
+    }
     std::vector<int64_t> ids;
     ids.reserve(mTables.size());
     for (auto& [id, t] : mTables) ids.push_back(id);

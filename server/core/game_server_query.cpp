@@ -154,7 +154,7 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
         Json arr = Json::array();
         if (!text.starts_with(kPrefix)) return Dump(arr);
         std::string name = ServerText::Trim(text.substr(kPrefix.size()));
-        if (name.empty() || !ServerText::IsValidUtf8(name) || name.size() > 120) return Dump(arr);
+        if (name.empty() || !ServerText::IsValidText(name) || name.size() > 120) return Dump(arr);
         for (const PlayerRecord& p : mStorage.FindPlayers(name, kFindRows))
             arr.push_back({{"id", p.Id},
                            {"userName", p.UserName},

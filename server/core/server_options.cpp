@@ -16,6 +16,8 @@ const char* ServerOptions::Usage() {
            "                    $PAVORO_ASSETS or the built-in one)\n"
            "  --min-version N   lowest client version allowed to sign in\n"
            "  --locale CODE     country code answered to players who have none\n"
+           "  --max-connections N   connections served at once; more are turned away\n"
+           "  --idle-seconds S  a connection that sends nothing this long is closed\n"
            "  --help            this text\n";
 }
 
@@ -46,6 +48,14 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+        // The next argument as seconds from 0 to a day.
+        auto seconds = [&]() -> std::optional<double> {
+            const std::string* v = value();
+            char* end = nullptr;
+            double s = v ? std::strtod(v->c_str(), &end) : -1;
+            if (!v || end == v->c_str() || *end != '\0' || !(s >= 0) || s > 86400) return std::nullopt;
+            return s;
+        };
         if (a == "--help" || a == "-h") {
             o.Help = true;
         } else if (a == "--port") {
@@ -58,12 +68,9 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             if (!v || v->empty()) return fail("--data needs a folder");
             o.DataDir = *v;
         } else if (a == "--bot-wait") {
-            const std::string* v = value();
-            char* end = nullptr;
-            double s = v ? std::strtod(v->c_str(), &end) : -1;
-            if (!v || end == v->c_str() || *end != '\0' || !(s >= 0) || s > 86400)
-                return fail("--bot-wait needs seconds (0 = no bot)");
-            o.Settings.BotWaitSeconds = s;
+            auto s = seconds();
+            if (!s) return fail("--bot-wait needs seconds (0 = no bot)");
+            o.Settings.BotWaitSeconds = *s;
         } else if (a == "--bot-level") {
             const std::string* v = value();
             auto level = v ? ParseBotLevel(*v) : std::nullopt;
@@ -82,6 +89,15 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             const std::string* v = value();
             if (!v || v->size() > 8) return fail("--locale needs a country code");
             o.Settings.DefaultLocale = *v;
+        } else if (a == "--max-connections") {
+            const std::string* v = value();
+            auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
+            if (!n || *n < 1 || *n > 1000000) return fail("--max-connections needs a number from 1 to 1000000");
+            o.Settings.MaxConnections = static_cast<int32_t>(*n);
+        } else if (a == "--idle-seconds") {
+            auto s = seconds();
+            if (!s || *s <= 0) return fail("--idle-seconds needs seconds");
+            o.Settings.IdleSeconds = *s;
         } else {
             return fail("unknown option: " + a);
         }

@@ -56,6 +56,25 @@ struct ServerSettings {
     // Messages dropped by the bucket before the connection is closed.
     int32_t FloodDropsBeforeClose = 200;
 
+    // Hostile clients. Connections served at once (past it a new one is turned away with a
+    // close reason); bytes waiting to go out on one connection before it is dropped (a client
+    // that never reads); seconds without a message or a ping before a connection is closed (the
+    // client pings after 150 s of quiet).
+    int32_t MaxConnections = 10000;
+    size_t SendQueueMaxBytes = 1u << 20;
+    double IdleSeconds = 400.0;
+    // Password tries per account and per peer address: after the free failures each further
+    // one doubles the wait before the next try, from FailDelaySeconds up to FailMaxDelaySeconds;
+    // failures are forgotten FailForgetSeconds after the last.
+    int32_t AccountFreeFailures = 3;
+    int32_t AddressFreeFailures = 10;
+    double FailDelaySeconds = 1.0;
+    double FailMaxDelaySeconds = 300.0;
+    double FailForgetSeconds = 3600.0;
+    // Threads that hash passwords, and hashing jobs that may wait for one (past it, refused).
+    int32_t PwHashThreads = 2;
+    int32_t PwHashQueueMax = 16;
+
     // Country code answered to "getLocationCode" for a player who has none yet.
     std::string DefaultLocale;
     // Chat texts are cut to this many characters.

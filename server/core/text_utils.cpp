@@ -45,6 +45,8 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
+bool IsValidText(std::string_view s) { return s.find('\0') == std::string_view::npos && IsValidUtf8(s); }
+
 size_t CodePoints(std::string_view s) {
     size_t count = 0;
     for (size_t i = 0; i < s.size(); ++count) {

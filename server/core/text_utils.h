@@ -10,6 +10,8 @@ namespace ServerText {
 
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view s);
+// Valid UTF-8 without NUL, which would cut the text short wherever it is read as a C string.
+bool IsValidText(std::string_view s);
 // Code points of valid UTF-8.
 size_t CodePoints(std::string_view s);
 // The first `maxChars` code points of valid UTF-8.

@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -31,6 +32,10 @@ constexpr size_t kHardMessageMax = 64 * 1024;
 constexpr auto kTickInterval = std::chrono::milliseconds(100);
 // How long the opening HTTP request (an upgrade, or a plain GET) and a plain answer may take.
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
+// After a failed accept (out of descriptors, say), a pause before the next try.
+constexpr auto kAcceptBackOff = std::chrono::milliseconds(50);
+// A connection turned away (server full) gets this long for its close handshake.
+constexpr auto kRefusalTimeout = std::chrono::seconds(5);
 
 class AsioHost : public ServerHost {
 public:
@@ -50,7 +55,8 @@ private:
 
 class Session : public Connection, public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket&& socket, GameServer& game, PgnExport& pgn) : mWs(std::move(socket)), mGame(game), mPgn(pgn) {}
+    Session(tcp::socket&& socket, GameServer& game, PgnExport& pgn, std::string peer)
+        : mWs(std::move(socket)), mGame(game), mPgn(pgn), mPeer(std::move(peer)), mIdleTimer(mWs.get_executor()) {}
 
     // The opening request decides: a WebSocket upgrade, or a plain GET of the game export.
     void Start() {
@@ -63,7 +69,7 @@ public:
     void SendText(std::string text) override { Queue(std::move(text)); }
 
     void Close() override {
-        if (mClosing || !mOpen) return;
+        if (mClosing || !mOpen || mAborted) return;
         mClosing = true;
         if (mWriting) return;  // closes once the queue has drained
         DoClose();
@@ -75,17 +81,22 @@ private:
     void OnRequest(beast::error_code ec) {
         if (ec) return;
         if (!websocket::is_upgrade(mRequest)) return AnswerHttp();
-        // The WebSocket keeps its own timeouts; the stream's must be off.
+        // The WebSocket keeps its own timeouts; the stream's must be off. Idle connections are
+        // closed by our own timer, which only a whole message or a ping resets: Beast's would be
+        // kept alive by a trickle of bytes or by answers to its pings.
         beast::get_lowest_layer(mWs).expires_never();
-        mWs.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        timeouts.idle_timeout = websocket::stream_base::none();
+        timeouts.keep_alive_pings = false;
+        mWs.set_option(timeouts);
         mWs.read_message_max(kHardMessageMax);
+        // Runs inside a read, which holds the session.
+        mWs.control_callback([this](websocket::frame_type kind, beast::string_view) { OnControl(kind); });
         mWs.async_accept(mRequest, [self = shared_from_this()](beast::error_code e) { self->OnAccept(e); });
     }
 
     void AnswerHttp() {
-        beast::error_code ec;
-        const std::string peer = beast::get_lowest_layer(mWs).socket().remote_endpoint(ec).address().to_string();
-        const HttpReply reply = mPgn.Get(peer, std::string_view(mRequest.method_string()),
+        const HttpReply reply = mPgn.Get(mPeer, std::string_view(mRequest.method_string()),
                                          std::string_view(mRequest.target()));
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.Status),
                                                                        mRequest.version());
@@ -101,9 +112,43 @@ private:
 
     void OnAccept(beast::error_code ec) {
         if (ec) return;
+        const ServerSettings& settings = mGame.Settings();
+        if (mGame.ConnectionCount() >= static_cast<size_t>(std::max(settings.MaxConnections, 0))) {
+            auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+            timeouts.handshake_timeout = kRefusalTimeout;
+            timeouts.idle_timeout = websocket::stream_base::none();
+            mWs.set_option(timeouts);
+            mWs.async_close(websocket::close_reason(websocket::close_code::try_again_later, "server full"),
+                            [self = shared_from_this()](beast::error_code) {});
+            return;
+        }
         mOpen = true;
-        mId = mGame.OnOpen(shared_from_this());
+        mId = mGame.OnOpen(shared_from_this(), mPeer);
+        Heard();
+        WatchIdle();
         DoRead();
+    }
+
+    void Heard() { mLastHeard = std::chrono::steady_clock::now(); }
+
+    void WatchIdle() {
+        const auto idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(mGame.Settings().IdleSeconds));
+        mIdleTimer.expires_at(mLastHeard + idle);
+        mIdleTimer.async_wait([self = shared_from_this(), idle](beast::error_code ec) {
+            if (ec || self->mGone) return;
+            if (std::chrono::steady_clock::now() - self->mLastHeard >= idle) return self->Abort();
+            self->WatchIdle();
+        });
+    }
+
+    void OnControl(websocket::frame_type kind) {
+        if (kind == websocket::frame_type::close) return;
+        if (kind == websocket::frame_type::ping) Heard();
+        // Counted by the game after this read step, not inside it.
+        asio::post(mWs.get_executor(), [self = shared_from_this()] {
+            if (!self->mGone) self->mGame.OnControl(self->mId);
+        });
     }
 
     void DoRead() {
@@ -112,6 +157,7 @@ private:
 
     void OnRead(beast::error_code ec) {
         if (ec) return Gone();
+        Heard();
         auto data = mBuffer.cdata();
         const auto* bytes = static_cast<const uint8_t*>(data.data());
         if (mWs.got_text())
@@ -122,10 +168,36 @@ private:
         if (!mGone) DoRead();
     }
 
+    static size_t SizeOf(const Message& m) {
+        return std::visit([](const auto& v) { return v.size(); }, m);
+    }
+
     void Queue(Message m) {
-        if (!mOpen || mGone || mClosing) return;
+        if (!mOpen || mGone || mClosing || mAborted) return;
+        mQueuedBytes += SizeOf(m);
         mQueue.push_back(std::move(m));
+        // A client that does not read: dropped rather than buffered without end.
+        if (mQueuedBytes > mGame.Settings().SendQueueMaxBytes) return Abort();
         if (!mWriting) DoWrite();
+    }
+
+    // Ends the connection without a close handshake and frees what waits to be sent. The
+    // failing reads and writes report Gone later, so the game never hears of it while it calls
+    // into this session.
+    void Abort() {
+        if (mAborted) return;
+        mAborted = true;
+        DropQueue();
+        beast::error_code ignored;
+        beast::get_lowest_layer(mWs).socket().close(ignored);
+    }
+
+    // All but a message being written, whose bytes the write still uses.
+    void DropQueue() {
+        while (mQueue.size() > (mWriting ? 1u : 0u)) {
+            mQueuedBytes -= SizeOf(mQueue.back());
+            mQueue.pop_back();
+        }
     }
 
     void DoWrite() {
@@ -143,8 +215,9 @@ private:
 
     void OnWrite(beast::error_code ec) {
         mWriting = false;
-        if (ec) return Gone();
+        mQueuedBytes -= SizeOf(mQueue.front());
         mQueue.pop_front();
+        if (ec) return Gone();
         if (!mQueue.empty()) return DoWrite();
         if (mClosing) DoClose();
     }
@@ -157,7 +230,10 @@ private:
     void Gone() {
         if (mGone) return;
         mGone = true;
-        mQueue.clear();
+        mIdleTimer.cancel();
+        DropQueue();
+        // A write still waiting on a peer that does not read would hold the session forever.
+        if (mWriting) Abort();
         if (mOpen) mGame.OnClose(mId);
     }
 
@@ -166,12 +242,17 @@ private:
     http::request<http::empty_body> mRequest;
     GameServer& mGame;
     PgnExport& mPgn;
+    const std::string mPeer;
+    asio::steady_timer mIdleTimer;
+    std::chrono::steady_clock::time_point mLastHeard;
     std::deque<Message> mQueue;
+    size_t mQueuedBytes = 0;
     uint64_t mId = 0;
     bool mOpen = false;
     bool mWriting = false;
     bool mClosing = false;
     bool mGone = false;
+    bool mAborted = false;
 };
 
 }  // namespace
@@ -179,20 +260,32 @@ private:
 struct WsServer::Impl {
     Impl(const ServerSettings& settings, Storage& storage)
         : host(io),
+          slowWork(settings.PwHashThreads, static_cast<size_t>(std::max(settings.PwHashQueueMax, 0))),
           game(settings, storage, host, bots, &slowWork),
           pgn(storage, host, game.Settings()),
           acceptor(io),
+          acceptRetry(io),
           tick(io),
           signals(io),
           stopTimer(io) {}
 
     void Accept() {
         acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
-            if (ec) return;  // closed at shutdown
+            if (stopping || ec == asio::error::operation_aborted) return;  // closed at shutdown
+            if (ec) {
+                // Out of descriptors or memory, or a connection gone before it was taken: all
+                // pass. Waiting a moment keeps a full descriptor table from spinning the loop.
+                acceptRetry.expires_after(kAcceptBackOff);
+                acceptRetry.async_wait([this](beast::error_code wait) {
+                    if (!wait && !stopping) Accept();
+                });
+                return;
+            }
             // Moves are small frames that must leave at once.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Session>(std::move(socket), game, pgn)->Start();
+            auto peer = socket.remote_endpoint(ignored).address().to_string();
+            std::make_shared<Session>(std::move(socket), game, pgn, std::move(peer))->Start();
             Accept();
         });
     }
@@ -211,6 +304,7 @@ struct WsServer::Impl {
         stopping = true;
         beast::error_code ec;
         acceptor.close(ec);
+        acceptRetry.cancel();
         signals.cancel(ec);
         tick.cancel();
         game.CloseAll();
@@ -226,6 +320,7 @@ struct WsServer::Impl {
     GameServer game;
     PgnExport pgn;  // plain HTTP GETs on the same port
     tcp::acceptor acceptor;
+    asio::steady_timer acceptRetry;
     asio::steady_timer tick;
     asio::signal_set signals;
     asio::steady_timer stopTimer;

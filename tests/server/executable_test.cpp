@@ -1,13 +1,20 @@
 // The pavoro-server executable: prints one line naming its address, serves, stops on SIGTERM.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/server/proto.h"
 #include "tests/server/test_client.h"
@@ -55,6 +62,74 @@ TEST(ServerExecutable, AnnouncesItsPortServesAndStopsOnSignal) {
     EXPECT_EQ(fgets(line, sizeof line, f), nullptr);
     fclose(f);
     EXPECT_TRUE(std::filesystem::exists(dir / "pavoro-server.db"));
+    std::filesystem::remove_all(dir);
+}
+
+// Out of descriptors (a low limit and a flood of connections that never finish their
+// handshake), the server waits and goes on accepting: once the flood is gone, a client is served.
+TEST(ServerExecutable, KeepsAcceptingAfterRunningOutOfDescriptors) {
+    constexpr rlim_t kLimit = 32;
+    const auto dir = std::filesystem::temp_directory_path() / ("pavoro-fd-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        // Only the server's own descriptors count against the limit.
+        for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
+        const rlimit limit{kLimit, kLimit};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        execl(PAVORO_SERVER_BIN, PAVORO_SERVER_BIN, "--port", "0", "--data", dir.c_str(), "--bot-wait", "0",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* f = fdopen(out[0], "r");
+    ASSERT_NE(f, nullptr);
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof line, f), nullptr);
+    std::cmatch m;
+    ASSERT_TRUE(std::regex_match(line, m, std::regex("listening on ws://127\\.0\\.0\\.1:([0-9]+)/\n"))) << line;
+    const uint16_t port = static_cast<uint16_t>(std::stoi(m[1].str()));
+
+    std::vector<int> flood;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (rlim_t i = 0; i < 2 * kLimit; ++i) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        flood.push_back(s);
+    }
+    // Every descriptor of the server is taken.
+    const auto fdDir = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+    auto openFiles = [&] {
+        std::error_code ec;
+        auto it = std::filesystem::directory_iterator(fdDir, ec);
+        return ec ? 0 : static_cast<rlim_t>(std::distance(it, std::filesystem::directory_iterator{}));
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (openFiles() < kLimit && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(openFiles(), kLimit);
+    for (int s : flood) close(s);
+    {
+        TestClient c(port);
+        ASSERT_TRUE(c.Connected());
+        c.Send(proto::SignInGuest("fd-dev", "Player1"));
+        auto reply = c.Expect(C::CategoryAuth, C::FlagAuthSignIn);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(proto::ReadSignIn(*reply).Result, 0);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    fclose(f);
     std::filesystem::remove_all(dir);
 }
 

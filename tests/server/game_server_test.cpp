@@ -85,7 +85,7 @@ protected:
         server.reset();
         storage = std::make_unique<Storage>();
         ASSERT_TRUE(storage->Open(":memory:"));
-        server = std::make_unique<GameServer>(s, *storage, host, bots);
+        server = std::make_unique<GameServer>(s, *storage, host, bots, &work);
     }
     void SetUp() override { Make(); }
 
@@ -119,9 +119,37 @@ protected:
         return {a, b};
     }
 
+    // The password work: run at once and counted, or refused as by a full queue.
+    struct CountingWork : WorkQueue {
+        int Jobs = 0;
+        bool Full = false;
+        bool Run(std::function<void()> job) override {
+            if (Full) return false;
+            ++Jobs;
+            job();
+            return true;
+        }
+    };
+    // An account sign-in from a connection of its own at `address`: the reply's result.
+    uint8_t SignInFrom(const std::string& address, const std::string& account, const std::string& password) {
+        Player p;
+        p.ConnId = server->OnOpen(p.Conn, address);
+        Send(p, SignInAccount(account, password));
+        auto reply = p.Conn->Last(C::CategoryAuth, C::FlagAuthSignIn);
+        EXPECT_FALSE(reply.empty());
+        server->OnClose(p.ConnId);
+        return reply.empty() ? 0xFF : ReadSignIn(reply).Result;
+    }
+    void MakeAccount(const std::string& account, const std::string& password) {
+        Player owner = Join("maker-" + account);
+        Send(owner, CreateAccount("maker-" + account, account, password));
+        Send(owner, Plain(C::CategoryAuth, C::FlagAuthSignOut));
+    }
+
     std::unique_ptr<Storage> storage;
     FakeHost host;
     InlineBotRunner bots;
+    CountingWork work;
     std::unique_ptr<GameServer> server;
 };
 
@@ -493,6 +521,84 @@ TEST_F(Direct, OwnProfileSaysNullForDetailsNotSet) {
     EXPECT_EQ(own()["email"], "a@b.cd");
     EXPECT_EQ(own()["birthday"], "01-02-2000");
     EXPECT_EQ(own()["gender"], 1);
+}
+
+TEST_F(Direct, PasswordTriesAreRationedPerAccountWithGrowingWaits) {
+    ServerSettings s;
+    s.AccountFreeFailures = 3;
+    s.FailDelaySeconds = 1;
+    s.FailMaxDelaySeconds = 4;
+    Make(s);
+    MakeAccount("owner1", "right1");
+    // Every guess from a new connection and a new address: only the account's ration holds.
+    int address = 0;
+    auto guess = [&](const std::string& password, const std::string& account = "owner1") {
+        return SignInFrom("10.0.0." + std::to_string(++address), account, password);
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(guess("wrong" + std::to_string(i)), 2);
+    const int hashed = work.Jobs;
+    struct Step {
+        double wait;  // seconds on from the step before
+        const char* password;
+        uint8_t result;
+        bool verified;
+    } steps[] = {
+        {0, "right1", 2, false},  // the right password, refused unread: a second to wait
+        {1, "wrong3", 2, true},   // tried and failed: two seconds now
+        {1.5, "right1", 2, false},
+        {0.5, "wrong4", 2, true},  // four seconds, the longest wait
+        {3.5, "right1", 2, false},
+        {0.5, "wrong5", 2, true},  // still four
+        {4, "right1", 0, true},
+    };
+    int verified = hashed;
+    for (const Step& k : steps) {
+        host.Time += k.wait;
+        EXPECT_EQ(guess(k.password), k.result) << k.password << " after " << k.wait;
+        if (k.verified) ++verified;
+        EXPECT_EQ(work.Jobs, verified) << k.password << " after " << k.wait;
+    }
+    // The owner's sign-in forgave the failures; the name counts whatever its case.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(guess("wrong", "OWNER1"), 2);
+    EXPECT_EQ(guess("right1"), 2);
+}
+
+TEST_F(Direct, PasswordTriesAreRationedPerAddress) {
+    ServerSettings s;
+    s.AddressFreeFailures = 3;
+    s.FailDelaySeconds = 10;
+    Make(s);
+    MakeAccount("owner1", "right1");
+    // Guesses at many names, known or not, from one address.
+    for (const char* name : {"alice1", "bobby1", "owner1"}) EXPECT_EQ(SignInFrom("10.0.0.1", name, "guess1"), 2);
+    const int hashed = work.Jobs;
+    EXPECT_EQ(SignInFrom("10.0.0.1", "owner1", "right1"), 2);
+    EXPECT_EQ(work.Jobs, hashed);
+    EXPECT_EQ(SignInFrom("10.0.0.2", "owner1", "right1"), 0);  // elsewhere the owner is let in
+    host.Time += 10;
+    EXPECT_EQ(SignInFrom("10.0.0.1", "carol1", "guess1"), 2);
+    EXPECT_EQ(work.Jobs, hashed + 2);
+}
+
+TEST_F(Direct, UnknownAccountCostsAHashAndAFullQueueRefusesAtOnce) {
+    MakeAccount("owner1", "right1");
+    for (const char* account : {"owner1", "nobody"}) {
+        const int before = work.Jobs;
+        EXPECT_EQ(SignInFrom("10.0.0.1", account, "wrong1"), 2) << account;
+        EXPECT_EQ(work.Jobs, before + 1) << account;
+    }
+    // With no room for the hash, every password message is answered with a refusal now, and
+    // a refused sign-in is not held against the account.
+    Player p = Join("queue");
+    Send(p, CreateAccount("queue", "second1", "secret1"));
+    work.Full = true;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(SignInFrom("10.0.0.3", "owner1", "right1"), 2);
+    Send(p, CreateAccount("queue", "third1", "secret1"));
+    EXPECT_EQ(In(p.Conn->Last(C::CategoryAuth, C::FlagAuthCreateAccount)).R.GetByte(), 2);
+    Send(p, Out(C::CategoryAuth, C::FlagAuthChangePass, true).Str("secret1").Str("secret2").Bytes());
+    EXPECT_EQ(In(p.Conn->Last(C::CategoryAuth, C::FlagAuthChangePass)).R.GetByte(), 1);
+    work.Full = false;
+    EXPECT_EQ(SignInFrom("10.0.0.3", "owner1", "right1"), 0);
 }
 
 }  // namespace

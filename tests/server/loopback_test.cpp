@@ -262,6 +262,9 @@ TEST_F(Loopback, GuestAndProviderSignInsKeepTheirPlayer) {
     auto ap = ReadSignIn(*c.Expect(C::CategoryAuth, C::FlagAuthSignIn));
     EXPECT_EQ(ap.LoginType, 3);
     EXPECT_NE(ap.Id, fb.Id);
+    // A device id with a NUL byte is no device id.
+    TestClient& d = Connect();
+    EXPECT_EQ(Guest(d, std::string("dev-g\0x", 7)).Result, 2);
     // The same device signs in as the same guest on a new connection (with the last code, as
     // the client does, so it works whether or not the drop has been noticed yet).
     a.Drop();
@@ -475,14 +478,16 @@ TEST_F(Loopback, ChatGoesToOthersCutTo100Characters) {
     EXPECT_EQ(e.R.GetInt(), 7);
     ASSERT_TRUE(p.Red->Sync());
     EXPECT_EQ(p.Red->Count(C::CategoryGame, C::FlagGameChat), 0u);  // not its own text back
-    // Invalid UTF-8 is dropped. Blue first takes the viewer's emoji, so that it cannot arrive
-    // after the clear and be counted as the dropped text.
+    // Invalid UTF-8 is dropped, and so is a NUL byte (where the text would be cut short). Blue
+    // first takes the viewer's emoji, so that it cannot arrive after the clear and be counted.
     ASSERT_TRUE(p.Blue->Expect(C::CategoryGame, C::FlagGameChat));
     p.Blue->Clear();
-    p.Red->Send(Chat(1, 0, "\xFF\xFE"));
-    ASSERT_TRUE(p.Red->Sync());
-    ASSERT_TRUE(p.Blue->Sync());
-    EXPECT_EQ(p.Blue->Count(C::CategoryGame, C::FlagGameChat), 0u);
+    for (const std::string& bad : {std::string("\xFF\xFE"), std::string("hi\0there", 8)}) {
+        p.Red->Send(Chat(1, 0, bad));
+        ASSERT_TRUE(p.Red->Sync());
+        ASSERT_TRUE(p.Blue->Sync());
+        EXPECT_EQ(p.Blue->Count(C::CategoryGame, C::FlagGameChat), 0u);
+    }
 }
 
 TEST_F(Loopback, LeavingARunningGameLosesIt) {
@@ -712,6 +717,112 @@ TEST_F(Loopback, FinishedGamesExportAsPgnOverHttp) {
     EXPECT_EQ(HttpGet(port, "/games/match/9999.pgn").first, 404);
     // The WebSocket side goes on as before.
     EXPECT_EQ(Guest(Connect(), "dev-after", "Later").Result, 0);
+}
+
+// ---- hostile clients ----
+
+TEST_F(Loopback, ConnectionsPastTheCapAreTurnedAwayWithAReason) {
+    TearDown();
+    ServerSettings s = TestSettings();
+    s.MaxConnections = 2;
+    Start(s);
+    TestClient& a = Connect();
+    TestClient& b = Connect();
+    EXPECT_EQ(Guest(a, "dev-c1").Result, 0);
+    EXPECT_EQ(Guest(b, "dev-c2").Result, 0);
+    TestClient& full = Connect();
+    EXPECT_TRUE(full.WaitClosed());
+    EXPECT_EQ(full.CloseReason(), "server full");
+    EXPECT_TRUE(a.Sync());  // the two served ones still are
+    EXPECT_TRUE(b.Sync());
+    // A place comes free once the server has seen a client go.
+    b.Drop();
+    bool served = false;
+    for (int i = 0; i < 50 && !served; ++i) {
+        TestClient& c = Connect();
+        c.Send(SignInGuest("dev-c3", "Player3"));
+        auto reply = c.Expect(C::CategoryAuth, C::FlagAuthSignIn, std::chrono::seconds(2));
+        served = reply && ReadSignIn(*reply).Result == 0;
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served);
+}
+
+TEST_F(Loopback, ClientThatNeverReadsIsDroppedAtItsQueueBound) {
+    TearDown();
+    ServerSettings s = TestSettings();
+    s.SendQueueMaxBytes = 64 * 1024;
+    s.FloodBurst = 1e6;
+    s.FloodRatePerSecond = 1e6;
+    Start(s);
+    // Each reply a few kilobytes: the players of the ranking, with long names.
+    for (int i = 0; i < 20; ++i) {
+        TestClient& p = Connect();
+        EXPECT_EQ(Guest(p, "dev-r" + std::to_string(i), "Ranked player number " + std::to_string(100 + i)).Result, 0);
+    }
+    TestClientOptions deaf;
+    deaf.Read = false;
+    deaf.ReceiveBuffer = 4096;
+    clients.push_back(std::make_unique<TestClient>(port, deaf));
+    TestClient& hog = *clients.back();
+    ASSERT_TRUE(hog.Connected());
+    // About 25 MB of replies asked for (signed in, unread): far more than the socket buffers on
+    // both sides hold.
+    hog.Send(SignInGuest("dev-hog", "Hog player"));
+    constexpr int kQueries = 10000;
+    for (int i = 0; i < kQueries; ++i) hog.SendText("Ranking?board=pro&type=0");
+    // Everyone else is still served meanwhile, and sees the hog go offline: the server has
+    // dropped it.
+    TestClient& other = Connect();
+    EXPECT_EQ(Guest(other, "dev-other").Result, 0);
+    auto hogOnline = [&] {
+        auto found = nlohmann::json::parse(other.Query("FindFriend?username=Hog").value_or("[]"));
+        return found.empty() || found[0]["isOnline"] == 1;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (hogOnline() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(hogOnline());
+    // Reading at last, it finds the connection ended after a part of the replies.
+    hog.StartReading();
+    ASSERT_TRUE(hog.WaitClosed());
+    EXPECT_LT(hog.CountTexts(), static_cast<size_t>(kQueries));
+}
+
+TEST_F(Loopback, PingsCountAgainstTheFloodAllowance) {
+    TearDown();
+    ServerSettings s = TestSettings();
+    s.FloodBurst = 5;
+    s.FloodRatePerSecond = 1;
+    s.FloodDropsBeforeClose = 20;
+    Start(s);
+    TestClient& c = Connect();
+    for (int i = 0; i < 200; ++i) c.Ping();
+    EXPECT_TRUE(c.WaitClosed());
+}
+
+TEST_F(Loopback, SilentAndTricklingConnectionsTimeOut) {
+    TearDown();
+    ServerSettings s = TestSettings();
+    s.IdleSeconds = 1.0;
+    Start(s);
+    TestClient& pinger = Connect();
+    TestClient& silent = Connect();
+    TestClient& trickler = Connect();
+    // A binary frame of 256 bytes, masked as a client's must be, that never completes.
+    std::vector<uint8_t> frame = {0x82, 0xFE, 0x01, 0x00, 1, 2, 3, 4};
+    frame.resize(frame.size() + 256, 'x');
+    bool silentClosed = false, tricklerClosed = false;
+    for (size_t i = 0; i < frame.size() && !(silentClosed && tricklerClosed); ++i) {
+        trickler.SendRaw({frame[i]});
+        pinger.Ping();  // the client's own keep-alive: this one stays
+        silentClosed = silent.WaitClosed(std::chrono::milliseconds(0));
+        tricklerClosed = trickler.WaitClosed(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(silentClosed);
+    EXPECT_TRUE(tricklerClosed);
+    EXPECT_FALSE(pinger.WaitClosed(std::chrono::milliseconds(0)));
+    EXPECT_EQ(Guest(pinger, "dev-pinger").Result, 0);
 }
 
 }  // namespace

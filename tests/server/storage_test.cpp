@@ -199,8 +199,12 @@ TEST(ServerText, QueriesAndNumbers) {
 
 TEST(ServerOptions, CommandLine) {
     std::string error;
-    auto o = ServerOptions::Parse({"--port", "0", "--data", "/tmp/x", "--bot-wait", "2.5", "--min-version", "4"}, &error);
+    auto o = ServerOptions::Parse({"--port", "0", "--data", "/tmp/x", "--bot-wait", "2.5", "--min-version", "4",
+                                   "--max-connections", "50", "--idle-seconds", "30"},
+                                  &error);
     ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->Settings.MaxConnections, 50);
+    EXPECT_DOUBLE_EQ(o->Settings.IdleSeconds, 30);
     EXPECT_EQ(o->Port, 0);
     EXPECT_EQ(o->DataDir, "/tmp/x");
     EXPECT_DOUBLE_EQ(o->Settings.BotWaitSeconds, 2.5);
@@ -212,7 +216,7 @@ TEST(ServerOptions, CommandLine) {
         EXPECT_EQ(ServerOptions::Parse({"--bot-level", text}, &error)->Settings.BotLevel, level);
     for (std::vector<std::string> bad : {std::vector<std::string>{"--port", "70000"}, {"--port"}, {"--bot-wait", "-1"},
                                          {"--bot-wait", "x"}, {"--what"}, {"--data", ""}, {"--bot-level"},
-                                         {"--bot-level", "Hard"}}) {
+                                         {"--bot-level", "Hard"}, {"--max-connections", "0"}, {"--idle-seconds", "0"}}) {
         EXPECT_FALSE(ServerOptions::Parse(bad, &error)) << bad[0];
         EXPECT_FALSE(error.empty());
     }

@@ -1,9 +1,12 @@
 #include "tests/server/test_client.h"
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <condition_variable>
@@ -20,7 +23,10 @@ struct TestClient::Impl {
     asio::io_context io;
     websocket::stream<beast::tcp_stream> ws{io};
     beast::flat_buffer buffer;
-    std::deque<std::pair<bool, std::string>> writes;  // (text, payload)
+    enum class Kind { Binary, Text, Ping };
+    std::deque<std::pair<Kind, std::string>> writes;
+    // Keeps the io thread running while nothing is being read.
+    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
     bool writing = false;
     std::thread thread;
 
@@ -29,12 +35,14 @@ struct TestClient::Impl {
     std::deque<ReceivedMessage> inbox;
     bool closed = false;
     bool connected = false;
+    std::string closeReason;
 
     void Read() {
         ws.async_read(buffer, [this](beast::error_code ec, size_t) {
             if (ec) {
                 std::lock_guard lock(mutex);
                 closed = true;
+                closeReason = std::string(ws.reason().reason.c_str());
                 cv.notify_all();
                 return;
             }
@@ -56,25 +64,33 @@ struct TestClient::Impl {
     void Write() {
         if (writing || writes.empty()) return;
         writing = true;
-        ws.text(writes.front().first);
-        ws.async_write(asio::buffer(writes.front().second), [this](beast::error_code ec, size_t) {
+        auto done = [this](beast::error_code ec, size_t = 0) {
             writing = false;
             writes.pop_front();
             if (!ec) Write();
-        });
+        };
+        const auto& [kind, payload] = writes.front();
+        if (kind == Kind::Ping) return ws.async_ping({}, done);
+        ws.text(kind == Kind::Text);
+        ws.async_write(asio::buffer(payload), done);
     }
 
-    void Queue(bool text, std::string payload) {
-        asio::post(io, [this, text, payload = std::move(payload)]() mutable {
-            writes.emplace_back(text, std::move(payload));
+    void Queue(Kind kind, std::string payload) {
+        asio::post(io, [this, kind, payload = std::move(payload)]() mutable {
+            writes.emplace_back(kind, std::move(payload));
             Write();
         });
     }
 };
 
-TestClient::TestClient(uint16_t port) : mImpl(std::make_unique<Impl>()) {
+TestClient::TestClient(uint16_t port, const TestClientOptions& options) : mImpl(std::make_unique<Impl>()) {
     beast::error_code ec;
     tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
+    auto& socket = beast::get_lowest_layer(mImpl->ws).socket();
+    socket.open(tcp::v4(), ec);
+    if (!ec && options.ReceiveBuffer > 0) socket.set_option(asio::socket_base::receive_buffer_size(options.ReceiveBuffer), ec);
+    if (!ec && !options.From.empty()) socket.bind(tcp::endpoint(asio::ip::make_address(options.From), 0), ec);
+    if (ec) return;
     beast::get_lowest_layer(mImpl->ws).expires_after(std::chrono::seconds(5));
     beast::get_lowest_layer(mImpl->ws).connect(ep, ec);
     if (!ec) beast::get_lowest_layer(mImpl->ws).socket().set_option(tcp::no_delay(true), ec);
@@ -83,7 +99,7 @@ TestClient::TestClient(uint16_t port) : mImpl(std::make_unique<Impl>()) {
     beast::get_lowest_layer(mImpl->ws).expires_never();
     mImpl->ws.binary(true);
     mImpl->connected = true;
-    mImpl->Read();
+    if (options.Read) mImpl->Read();
     mImpl->thread = std::thread([this] { mImpl->io.run(); });
 }
 
@@ -92,6 +108,7 @@ TestClient::~TestClient() {
         asio::post(mImpl->io, [this] {
             beast::error_code ec;
             beast::get_lowest_layer(mImpl->ws).socket().close(ec);
+            mImpl->work.reset();
         });
         mImpl->thread.join();
     }
@@ -99,8 +116,11 @@ TestClient::~TestClient() {
 
 bool TestClient::Connected() const { return mImpl->connected; }
 
-void TestClient::Send(std::vector<uint8_t> frame) { mImpl->Queue(false, std::string(frame.begin(), frame.end())); }
-void TestClient::SendText(std::string text) { mImpl->Queue(true, std::move(text)); }
+void TestClient::Send(std::vector<uint8_t> frame) {
+    mImpl->Queue(Impl::Kind::Binary, std::string(frame.begin(), frame.end()));
+}
+void TestClient::SendText(std::string text) { mImpl->Queue(Impl::Kind::Text, std::move(text)); }
+void TestClient::Ping() { mImpl->Queue(Impl::Kind::Ping, {}); }
 
 std::optional<std::vector<uint8_t>> TestClient::Expect(uint8_t cat, uint8_t flag, std::chrono::milliseconds wait) {
     std::unique_lock lock(mImpl->mutex);
@@ -145,6 +165,11 @@ size_t TestClient::Count(uint8_t cat, uint8_t flag) {
     return n;
 }
 
+size_t TestClient::CountTexts() {
+    std::lock_guard lock(mImpl->mutex);
+    return static_cast<size_t>(std::count_if(mImpl->inbox.begin(), mImpl->inbox.end(), [](const auto& m) { return m.Text; }));
+}
+
 void TestClient::Clear() {
     std::lock_guard lock(mImpl->mutex);
     mImpl->inbox.clear();
@@ -162,4 +187,20 @@ void TestClient::Drop() {
         beast::get_lowest_layer(mImpl->ws).socket().close(ec);
     });
     WaitClosed();
+}
+
+void TestClient::SendRaw(std::vector<uint8_t> bytes) {
+    asio::post(mImpl->io, [this, bytes = std::move(bytes)] {
+        beast::error_code ec;
+        asio::write(beast::get_lowest_layer(mImpl->ws).socket(), asio::buffer(bytes), ec);
+    });
+}
+
+void TestClient::StartReading() {
+    asio::post(mImpl->io, [this] { mImpl->Read(); });
+}
+
+std::string TestClient::CloseReason() {
+    std::lock_guard lock(mImpl->mutex);
+    return mImpl->closeReason;
 }

@@ -16,9 +16,17 @@ struct ReceivedMessage {
     std::string Str() const { return std::string(Bytes.begin(), Bytes.end()); }
 };
 
+// How a client connects: from which loopback address, with how small a receive buffer, and
+// whether it reads at all (a client that never reads lets the server's replies pile up).
+struct TestClientOptions {
+    std::string From;
+    int ReceiveBuffer = 0;
+    bool Read = true;
+};
+
 class TestClient {
 public:
-    explicit TestClient(uint16_t port);
+    explicit TestClient(uint16_t port, const TestClientOptions& options = {});
     ~TestClient();
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
@@ -35,11 +43,21 @@ public:
     bool Sync();
     // Queued binary messages with this header, not removed.
     size_t Count(uint8_t cat, uint8_t flag);
+    // Queued text messages, not removed.
+    size_t CountTexts();
     void Clear();
     // True once the server has closed the connection (waits up to `wait`).
     bool WaitClosed(std::chrono::milliseconds wait = std::chrono::seconds(5));
     // Drops the TCP connection without a close handshake.
     void Drop();
+    // A WebSocket ping.
+    void Ping();
+    // Bytes straight onto the TCP connection, outside any frame.
+    void SendRaw(std::vector<uint8_t> bytes);
+    // Starts reading, for a client made with Read = false.
+    void StartReading();
+    // The reason the server gave in its close frame ("" when none came).
+    std::string CloseReason();
 
 private:
     struct Impl;
