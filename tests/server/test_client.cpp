@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace asio = boost::asio;
@@ -26,7 +27,7 @@ struct TestClient::Impl {
     enum class Kind { Binary, Text, Ping };
     std::deque<std::pair<Kind, std::string>> writes;
     // Keeps the io thread running while nothing is being read.
-    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     bool writing = false;
     std::thread thread;
 
@@ -91,15 +92,24 @@ TestClient::TestClient(uint16_t port, const TestClientOptions& options) : mImpl(
     if (!ec && options.ReceiveBuffer > 0) socket.set_option(asio::socket_base::receive_buffer_size(options.ReceiveBuffer), ec);
     if (!ec && !options.From.empty()) socket.bind(tcp::endpoint(asio::ip::make_address(options.From), 0), ec);
     if (ec) return;
-    beast::get_lowest_layer(mImpl->ws).expires_after(std::chrono::seconds(5));
-    beast::get_lowest_layer(mImpl->ws).connect(ep, ec);
-    if (!ec) beast::get_lowest_layer(mImpl->ws).socket().set_option(tcp::no_delay(true), ec);
-    if (!ec) mImpl->ws.handshake("127.0.0.1:" + std::to_string(port), "/", ec);
+    // Asynchronous, so the time limit holds for a server that never answers.
+    auto& stream = beast::get_lowest_layer(mImpl->ws);
+    stream.expires_after(std::chrono::seconds(5));
+    ec = asio::error::timed_out;
+    stream.async_connect(ep, [&](beast::error_code connected) {
+        if (connected) return (void)(ec = connected);
+        stream.socket().set_option(tcp::no_delay(true), connected);
+        mImpl->ws.async_handshake("127.0.0.1:" + std::to_string(port), "/",
+                                  [&](beast::error_code shaken) { ec = shaken; });
+    });
+    mImpl->io.run();
+    mImpl->io.restart();
     if (ec) return;
-    beast::get_lowest_layer(mImpl->ws).expires_never();
+    stream.expires_never();
     mImpl->ws.binary(true);
     mImpl->connected = true;
     if (options.Read) mImpl->Read();
+    mImpl->work.emplace(asio::make_work_guard(mImpl->io));
     mImpl->thread = std::thread([this] { mImpl->io.run(); });
 }
 
