@@ -1,6 +1,7 @@
 #include "tests/server/test_client.h"
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -37,6 +38,7 @@ struct TestClient::Impl {
     bool closed = false;
     bool connected = false;
     std::string closeReason;
+    std::atomic<size_t> pongs{0};
 
     void Read() {
         ws.async_read(buffer, [this](beast::error_code ec, size_t) {
@@ -107,6 +109,9 @@ TestClient::TestClient(uint16_t port, const TestClientOptions& options) : mImpl(
     if (ec) return;
     stream.expires_never();
     mImpl->ws.binary(true);
+    mImpl->ws.control_callback([impl = mImpl.get()](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::pong) ++impl->pongs;
+    });
     mImpl->connected = true;
     if (options.Read) mImpl->Read();
     mImpl->work.emplace(asio::make_work_guard(mImpl->io));
@@ -198,6 +203,8 @@ void TestClient::Drop() {
     });
     WaitClosed();
 }
+
+size_t TestClient::Pongs() { return mImpl->pongs; }
 
 void TestClient::SendRaw(std::vector<uint8_t> bytes) {
     asio::post(mImpl->io, [this, bytes = std::move(bytes)] {

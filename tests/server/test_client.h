@@ -50,8 +50,9 @@ public:
     bool WaitClosed(std::chrono::milliseconds wait = std::chrono::seconds(5));
     // Drops the TCP connection without a close handshake.
     void Drop();
-    // A WebSocket ping.
+    // A WebSocket ping, and the pongs received so far.
     void Ping();
+    size_t Pongs();
     // Bytes straight onto the TCP connection, outside any frame.
     void SendRaw(std::vector<uint8_t> bytes);
     // Starts reading, for a client made with Read = false.
