@@ -21,8 +21,14 @@
 
 namespace {
 
-TEST(ServerExecutable, AnnouncesItsPortServesAndStopsOnSignal) {
-    const auto dir = std::filesystem::temp_directory_path() / ("pavoro-exe-" + std::to_string(::getpid()));
+// A pavoro-server child with its data in `dir` and at most `fileLimit` descriptors (0 = no
+// limit of its own): the rest of its stdout in Out, the port its first line announced in Port.
+struct Child {
+    pid_t Pid = -1;
+    FILE* Out = nullptr;
+    uint16_t Port = 0;
+};
+void StartServer(const std::filesystem::path& dir, rlim_t fileLimit, Child* child) {
     std::filesystem::remove_all(dir);
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -30,22 +36,34 @@ TEST(ServerExecutable, AnnouncesItsPortServesAndStopsOnSignal) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
+        // Only the server's own descriptors count against the limit.
+        for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
+        const rlimit limit{fileLimit, fileLimit};
+        if (fileLimit && setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
         execl(PAVORO_SERVER_BIN, PAVORO_SERVER_BIN, "--port", "0", "--data", dir.c_str(), "--bot-wait", "0",
               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    ASSERT_NE(f, nullptr);
+    child->Pid = pid;
+    child->Out = fdopen(out[0], "r");
+    ASSERT_NE(child->Out, nullptr);
     char line[256] = {};
-    ASSERT_NE(fgets(line, sizeof line, f), nullptr);
+    ASSERT_NE(fgets(line, sizeof line, child->Out), nullptr);
     std::cmatch m;
     ASSERT_TRUE(std::regex_match(line, m, std::regex("listening on ws://127\\.0\\.0\\.1:([0-9]+)/\n"))) << line;
-    const int port = std::stoi(m[1].str());
+    child->Port = static_cast<uint16_t>(std::stoi(m[1].str()));
+}
+
+TEST(ServerExecutable, AnnouncesItsPortServesAndStopsOnSignal) {
+    const auto dir = std::filesystem::temp_directory_path() / ("pavoro-exe-" + std::to_string(::getpid()));
+    Child child;
+    ASSERT_NO_FATAL_FAILURE(StartServer(dir, 0, &child));
+    const pid_t pid = child.Pid;
+    FILE* f = child.Out;
+    char line[256] = {};
     {
-        TestClient c(static_cast<uint16_t>(port));
+        TestClient c(child.Port);
         ASSERT_TRUE(c.Connected());
         c.Send(proto::SignInGuest("exe-dev", "Player1"));
         auto reply = c.Expect(C::CategoryAuth, C::FlagAuthSignIn);
@@ -70,30 +88,10 @@ TEST(ServerExecutable, AnnouncesItsPortServesAndStopsOnSignal) {
 TEST(ServerExecutable, KeepsAcceptingAfterRunningOutOfDescriptors) {
     constexpr rlim_t kLimit = 32;
     const auto dir = std::filesystem::temp_directory_path() / ("pavoro-fd-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        // Only the server's own descriptors count against the limit.
-        for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
-        const rlimit limit{kLimit, kLimit};
-        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-        execl(PAVORO_SERVER_BIN, PAVORO_SERVER_BIN, "--port", "0", "--data", dir.c_str(), "--bot-wait", "0",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    ASSERT_NE(f, nullptr);
-    char line[256] = {};
-    ASSERT_NE(fgets(line, sizeof line, f), nullptr);
-    std::cmatch m;
-    ASSERT_TRUE(std::regex_match(line, m, std::regex("listening on ws://127\\.0\\.0\\.1:([0-9]+)/\n"))) << line;
-    const uint16_t port = static_cast<uint16_t>(std::stoi(m[1].str()));
-
+    Child child;
+    ASSERT_NO_FATAL_FAILURE(StartServer(dir, kLimit, &child));
+    const pid_t pid = child.Pid;
+    const uint16_t port = child.Port;
     std::vector<int> flood;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -129,7 +127,7 @@ TEST(ServerExecutable, KeepsAcceptingAfterRunningOutOfDescriptors) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    fclose(f);
+    fclose(child.Out);
     std::filesystem::remove_all(dir);
 }
 
