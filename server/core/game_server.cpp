@@ -349,7 +349,8 @@ void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
         std::string account = ServerText::Trim(in.GetString());
         std::string password = in.GetString();
         locale = CleanLocale(in.GetString());
-        if (account.size() > 4 * kMaxName) return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, method);
+        if (account.size() > 4 * kMaxName)
+            return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, method);
         return CheckPassword(connId, account, password, resumeCode, locale);
     } else if (method == CodeByte(LoginType::Facebook)) {
         std::string device = in.GetString();
@@ -401,7 +402,8 @@ void GameServer::CheckPassword(uint64_t connId, const std::string& account, cons
                                  }
                                  if (!mClients.count(connId)) return;
                                  auto p = ok && id != 0 ? mStorage.GetPlayer(id) : std::nullopt;
-                                 if (!p) return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, kMethod);
+                                 if (!p)
+                                     return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, kMethod);
                                  FinishSignIn(connId, *p, kMethod, resumeCode, locale);
                              });
     if (queued) return;
@@ -572,8 +574,9 @@ void GameServer::HandleChangePassword(uint64_t connId, Kesto::RawBytes& in) {
                                .Byte(ok ? ChangePasswordResult::Success : ChangePasswordResult::WrongOldPassword)
                                .Bytes());
         });
-    if (!queued)
-        SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthChangePass).Byte(ChangePasswordResult::WrongOldPassword).Bytes());
+    if (!queued)  // the hashing queue is full
+        SendTo(connId,
+               Frame(C::CategoryAuth, C::FlagAuthChangePass).Byte(ChangePasswordResult::WrongOldPassword).Bytes());
 }
 
 // ---- lobby ----

@@ -595,7 +595,7 @@ TEST_F(Direct, UnknownAccountCostsAHashAndAFullQueueRefusesAtOnce) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(SignInFrom("10.0.0.3", "owner1", "right1"), 2);
     Send(p, CreateAccount("queue", "third1", "secret1"));
     EXPECT_EQ(In(p.Conn->Last(C::CategoryAuth, C::FlagAuthCreateAccount)).R.GetByte(), 2);
-    Send(p, Out(C::CategoryAuth, C::FlagAuthChangePass, true).Str("secret1").Str("secret2").Bytes());
+    Send(p, Out(C::CategoryAuth, C::FlagAuthChangePass, true).Str("secret1").Str("secret2").Bytes(kKey));
     EXPECT_EQ(In(p.Conn->Last(C::CategoryAuth, C::FlagAuthChangePass)).R.GetByte(), 1);
     work.Full = false;
     EXPECT_EQ(SignInFrom("10.0.0.3", "owner1", "right1"), 0);
