@@ -1,6 +1,8 @@
 #include "app/client_runtime.h"
 
 #include "api/api.h"
+#include "game/game_listener.h"
+#include "lobby/lobby_listener.h"
 #include "core/setting_data.h"
 #include "i18n/language_manager.h"
 #include "i18n/language_utils.h"
@@ -172,10 +174,31 @@ ClientRuntime::~ClientRuntime() {
     if (mSocket) mSocket->ConnectionCallback = nullptr;
 }
 
-// The inbound messages reach the screens through these three. The account, lobby and game screens
-// implement them; install each here once its screen is built. Until then the do-nothing
-// listeners answer.
-void ClientRuntime::InstallListeners() { Listeners::Install(nullptr, nullptr, nullptr); }
+// The lobby messages that concern the table on screen go to the game's listener, the others to
+// the lobby's.
+class ClientRuntime::LobbyListeners : public ILobbyListener {
+public:
+    LobbyListeners(ILobbyListener& table, ILobbyListener& lobby) : mTable(table), mLobby(lobby) {}
+    void OnInviteJoinRoom(const InviteJoinRoomMessage& m) override { mLobby.OnInviteJoinRoom(m); }
+    void OnJoinRoom(const JoinRoomMessage& m) override { mLobby.OnJoinRoom(m); }
+    void OnLeaveRoom(const LeaveRoomMessage& m) override { mTable.OnLeaveRoom(m); }
+    void OnViewerUpdate(const ViewerUpdateMessage& m) override { mTable.OnViewerUpdate(m); }
+    void OnCheckOnline(const CheckOnlineMessage& m) override { mLobby.OnCheckOnline(m); }
+    void OnFriendVersionUpdate(const FriendVersionUpdateMessage& m) override { mLobby.OnFriendVersionUpdate(m); }
+
+private:
+    ILobbyListener& mTable;
+    ILobbyListener& mLobby;
+};
+
+// The inbound messages reach the screens through these three. The account screens implement the
+// auth listener; until they are built its do-nothing listener answers.
+void ClientRuntime::InstallListeners() {
+    mGameListener = std::make_unique<GameListener>();
+    mLobbyListener = std::make_unique<LobbyListener>();
+    mLobbyListeners = std::make_unique<LobbyListeners>(*mGameListener, *mLobbyListener);
+    Listeners::Install(nullptr, mLobbyListeners.get(), mGameListener.get());
+}
 
 void ClientRuntime::OnConnection(bool connected) {
     Label* status = mStatus.Get();

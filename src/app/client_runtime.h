@@ -9,6 +9,8 @@
 #include "platform/engine/widgets.h"
 
 class Engine;
+class GameListener;
+class LobbyListener;
 class IAudioDevice;
 class LanguageManager;
 namespace Kesto {
@@ -38,6 +40,7 @@ public:
     static constexpr float ReconnectSeconds = 5.0f;
 
 private:
+    class LobbyListeners;
     void InstallListeners();
     void OnConnection(bool connected);
 
@@ -48,6 +51,9 @@ private:
     std::unique_ptr<Kesto::Http> mHttp;
     std::unique_ptr<IAudioDevice> mAudio;
     std::unique_ptr<Kesto::Websocket> mSocket;
+    std::unique_ptr<GameListener> mGameListener;
+    std::unique_ptr<LobbyListener> mLobbyListener;
+    std::unique_ptr<LobbyListeners> mLobbyListeners;
     // A handle: the socket reports connections whenever they happen.
     NodeHandle<Label> mStatus;
     // The reason of the last "no connection" line, until a connection opens.

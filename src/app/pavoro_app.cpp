@@ -7,6 +7,9 @@
 
 #include "app/client_runtime.h"
 #include "app/control_interface.h"
+#include "game/board.h"
+#include "game/game_ui.h"
+#include "lobby/match_buttons.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/desktop/file_preferences.h"
 #include "platform/desktop/secret_credential_store.h"
@@ -21,12 +24,12 @@ namespace {
 volatile std::sig_atomic_t gStop = 0;
 void OnStopSignal(int) { gStop = 1; }
 
-// Board geometry in world units: nine files and ten ranks, one unit apart.
-constexpr float kBoardWidth = 9.0f, kBoardHeight = 10.0f, kBoardMargin = 0.6f;
-// Canvas units at the top kept for the title and subtitle.
-constexpr float kTitleBand = 320.0f;
+// The board with its docks, in world units.
+constexpr float kBoardWidth = 7.3f, kBoardHeight = 10.0f, kBoardMargin = 0.1f;
+// Canvas units kept at the top and the bottom for the seat panels and the game's buttons.
+constexpr float kTopBand = 250.0f, kBottomBand = 270.0f;
 
-// Keeps the whole board in view below the title, whatever the window's shape.
+// Keeps the whole board in view between the seat panels, whatever the window's shape.
 class CameraFit : public Node {
 protected:
     void OnStart() override { Fit(); }
@@ -37,14 +40,14 @@ private:
         Engine& engine = *GetEngine();
         Camera& cam = engine.MainCamera();
         const float screenW = cam.ScreenWidth(), screenH = cam.ScreenHeight();
-        const float titlePx = kTitleBand * engine.CanvasScale();
-        const float available = std::max(screenH - titlePx, screenH * 0.3f);
+        const float topPx = kTopBand * engine.CanvasScale(), bottomPx = kBottomBand * engine.CanvasScale();
+        const float available = std::max(screenH - topPx - bottomPx, screenH * 0.3f);
         const float padded = 1.05f;
         const float ppu = std::min(screenW / ((kBoardWidth + 2 * kBoardMargin) * padded),
                                    available / ((kBoardHeight + 2 * kBoardMargin) * padded));
         cam.SetOrthographicSize(screenH / (2 * ppu));
-        // The board's centre (world origin) at the middle of the space under the title.
-        cam.SetPosition({0, (screenH / 2 - available / 2) / ppu});
+        // The board's centre (world origin) at the middle of the space between the bands.
+        cam.SetPosition({0, (screenH / 2 - topPx - available / 2) / ppu});
     }
 };
 
@@ -82,33 +85,10 @@ PavoroApp::~PavoroApp() { Platform::ResetToFakes(); }
 void PavoroApp::BuildScene(Engine& engine) {
     engine.World()->AddChild<CameraFit>("CameraFit");
 
-    // Each part is built whole off the tree and attached once, so its hooks see all of it.
-    auto board = Node::CreateDetached<Image>("Board");
-    board->SetSizeDelta({kBoardWidth + 2 * kBoardMargin, kBoardHeight + 2 * kBoardMargin});
-    board->SetColor(Color::FromRgb(0xE3B873));
-    board->SetSortingOrder(0);
-    // The grid: ten ranks and nine files, the river left open between the fifth and sixth rank.
-    const Color ink = Color::FromRgb(0x5A3A1A);
-    for (int r = 0; r < 10; ++r) {
-        auto* line = board->AddChild<Image>("Rank" + std::to_string(r));
-        line->SetLocalPosition({0, r - 4.5f});
-        line->SetSizeDelta({kBoardWidth - 1, 0.05f});
-        line->SetColor(ink);
-        line->SetSortingOrder(1);
-    }
-    for (int f = 0; f < 9; ++f) {
-        for (int half = 0; half < 2; ++half) {
-            const bool edge = f == 0 || f == 8;
-            auto* line = board->AddChild<Image>("File" + std::to_string(f) + (half ? "b" : "a"));
-            const float len = edge ? 9.0f : 4.0f;
-            line->SetLocalPosition({f - 4.0f, edge ? 0.0f : (half ? 2.5f : -2.5f)});
-            line->SetSizeDelta({0.05f, len});
-            line->SetColor(ink);
-            line->SetSortingOrder(1);
-            if (edge) break;
-        }
-    }
-    engine.World()->Attach(std::move(board));
+    // The board and the game screen; the controller shows the screen when a table is entered.
+    Board* board = Board::Create(engine.World());
+    board->Init();
+    GameUI::Create(engine.Canvas(), board);
 
     auto title = Node::CreateDetached<Label>("Title");
     title->SetAnchors({0, 1}, {1, 1});
@@ -129,6 +109,9 @@ void PavoroApp::BuildScene(Engine& engine) {
     subtitle->SetColor(Color::FromRgb(0xD0D0D0));
     subtitle->SetText("Chinese Chess · <color=#F0B050>Dark Chess</color>");
     engine.Canvas()->Attach(std::move(subtitle));
+
+    // Asking for a match (the menu takes these over once it is built).
+    MatchButtons::Create(engine.Canvas(), Ui::Bottom(40, Theme::ButtonHeight, 40));
 }
 
 int PavoroApp::Run() {

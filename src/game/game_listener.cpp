@@ -1,0 +1,208 @@
+#include "game/game_listener.h"
+
+#include <memory>
+
+#include "api/api.h"
+#include "game/board.h"
+#include "game/game_ui.h"
+#include "game/instant_message.h"
+#include "i18n/language_utils.h"
+#include "protocol/game_sender.h"
+#include "protocol/lobby_sender.h"
+#include "rules/room_data.h"
+#include "ui/app_controller.h"
+#include "ui/audio_manager.h"
+#include "ui/loading_panel.h"
+#include "ui/msg_dialog.h"
+
+namespace {
+
+std::shared_ptr<UserData> Seat(const std::optional<UserData>& seat) {
+    return seat ? std::make_shared<UserData>(*seat) : nullptr;
+}
+
+// The seat of that user, null when neither seat holds it.
+std::shared_ptr<UserData> SeatOf(int32_t userId) {
+    if (RoomData::User1 && RoomData::User1->Id == userId) return RoomData::User1;
+    if (RoomData::User2 && RoomData::User2->Id == userId) return RoomData::User2;
+    return nullptr;
+}
+
+bool SignedInAndSeated() { return UserData::Me && RoomData::IsPlayer(UserData::Me->Id); }
+
+// The signed-in player's hearts or ratings changed.
+void PlayerChanged() {
+    if (AppController::instance) AppController::instance->UpdateBasicInfo();
+}
+
+void AddHeart() {
+    UserData::Me->Heart += 1;
+    PlayerChanged();
+}
+
+// An undo request or a draw offer: asked with the name of the seat that sent it.
+void AskToAgree(int32_t userId, const char* key, void (*answer)(bool)) {
+    const std::shared_ptr<UserData> seat = SeatOf(userId);
+    if (!seat || seat->Name.empty()) return;
+    MsgDialog::ShowMessage(LanguageUtils::LB(std::string(key) + "|" + seat->Name), LanguageUtils::L("Message"), true,
+                           [answer](bool yes) { answer(yes); });
+}
+
+void Rejected(int32_t requesterId) {
+    const auto mine = RoomData::GetMyInfo();
+    if (mine && mine->Id == requesterId)
+        MsgDialog::ShowMessage(LanguageUtils::L("Your request has been rejected!"), LanguageUtils::L("Message"), false);
+}
+
+}  // namespace
+
+void GameListener::OnMatch(const MatchMessage& m) {
+    if (m.Result == MatchResult::TableFull) {
+        MsgDialog::ShowMessage(LanguageUtils::L("This room has full slot!"), "", false);
+        LoadingPanel::Hide();
+        return;
+    }
+    RoomData::User1 = Seat(m.User1);
+    RoomData::User2 = Seat(m.User2);
+    RoomData::IsTovik = m.IsTovik;
+    RoomData::UserTurn = m.ColorToMove;
+    // The replay below switches the turn once a move.
+    if (m.Moves.size() % 2 == 1) RoomData::SwitchTurn();
+    RoomData::ViewerCount = m.ViewerCount;
+    if (AppController::instance) AppController::instance->SwitchToGame(nullptr);
+    RoomData::InitWithData(m.StartPos, m.Moves);
+    LoadingPanel::Hide();
+}
+
+void GameListener::OnReady(const ReadyMessage& m) {
+    const int32_t myId = RoomData::MyId();
+    if (m.Result != ReadyResult::Accepted) {
+        if (UserData::Me && m.UserId == myId) {
+            MsgDialog::ShowMessage(LanguageUtils::LB("You don't have enough heart!\nYou can buy more or receive gift."),
+                                   "", false);
+            LoadingPanel::Show();
+            LobbySender::SendLeaveRoom();
+        }
+        return;
+    }
+    if (const auto seat = SeatOf(m.UserId)) seat->IsReady = true;
+    if (RoomData::BoardLoadCallback) RoomData::BoardLoadCallback();
+    if (RoomData::IsPlaying() && SignedInAndSeated()) {
+        UserData::Me->Heart -= 1;  // the heart staked on this game
+        PlayerChanged();
+    }
+    LoadingPanel::Hide();
+}
+
+void GameListener::OnTurn(const TurnMessage& m) {
+    RoomData::Move(m.FromX, m.FromY, m.ToX, m.ToY, m.IsCheckmate ? 1 : 0, true);
+    if (!m.IsCheckmate || !SignedInAndSeated() || !RoomData::IsPlaying()) return;
+    API::RemoveMyInfoCache();
+    UserData& me = *UserData::Me;
+    if (RoomData::UserTurn != RoomData::GetMyColor()) me.Heart += 1;  // the stake comes back to the winner
+    int32_t newElo = 0;
+    if (RoomData::User1 && RoomData::User1->Id == me.Id) newElo = m.Elo1;
+    else if (RoomData::User2 && RoomData::User2->Id == me.Id) newElo = m.Elo2;
+    else {
+        PlayerChanged();
+        return;
+    }
+    int32_t& elo = RoomData::IsTovik ? me.EloDark : me.Elo;
+    me.DeltaElo = newElo - elo;
+    elo = newElo;
+    PlayerChanged();
+}
+
+void GameListener::OnUndo(const UndoMessage& m) {
+    AskToAgree(m.UserId, "<color=yellow>{0}</color> wants to undo!\nDo you agree?",
+               [](bool yes) { GameSender::SendUndoResponse(yes); });
+}
+
+void GameListener::OnDraw(const DrawMessage& m) {
+    AskToAgree(m.UserId, "<color=yellow>{0}</color> wants to draw!\nDo you agree?",
+               [](bool yes) { GameSender::SendDrawResponse(yes); });
+}
+
+void GameListener::OnLose(const LoseMessage& m) {
+    if (UserData::Me && m.UserId != UserData::Me->Id && SignedInAndSeated() && RoomData::IsPlaying()) AddHeart();
+    if (Board::instance) Board::instance->OnGameOver(false, m.UserId);
+    API::RemoveMyInfoCache();
+}
+
+void GameListener::OnUndoResponse(const UndoResponseMessage& m) {
+    RoomData::IsRequesting = false;
+    if (m.Answer == RequestAnswer::Refused) {
+        Rejected(m.UserId);
+        return;
+    }
+    if (m.Count > 0) RoomData::Undo(m.Count);
+}
+
+void GameListener::OnDrawResponse(const DrawResponseMessage& m) {
+    RoomData::IsRequesting = false;
+    if (m.Answer == RequestAnswer::Refused) {
+        Rejected(m.UserId);
+        return;
+    }
+    if (Board::instance) Board::instance->OnGameOver(true, m.UserId);
+    API::RemoveMyInfoCache();
+}
+
+void GameListener::OnChat(const ChatMessage& m) {
+    AudioManager::Play(AudioListing::NewMessage);
+    const bool isEmoji = m.Type == ChatType::Emoji;
+    const std::string content = isEmoji ? InstantMessage::EmojiMarkup(m.EmojiIndex) : m.Text;
+    GameUI* ui = GameUI::instance;
+    if (!ui) return;
+    std::shared_ptr<UserData> a = RoomData::GetMyInfo();
+    std::shared_ptr<UserData> b = RoomData::GetOppInfo();
+    if (!a) {
+        a = RoomData::User1;
+        b = RoomData::User2;
+    }
+    if (a && a->Id == m.UserId) ui->Me->InstantMessage->Show(a->Name, content, false, false, isEmoji);
+    else if (b && b->Id == m.UserId) ui->Opp->InstantMessage->Show(b->Name, content, false, true, isEmoji);
+    else ui->ViewerMessage->Show(LanguageUtils::L("Viewer"), content, false, true, isEmoji);
+}
+
+void GameListener::OnSitDown(const SitDownMessage& m) {
+    if (m.Result != SitDownResult::Refused) return;
+    LoadingPanel::Hide();
+    MsgDialog::ShowMessage("Can not sit down!", "", false);
+}
+
+void GameListener::OnForceDraw() {
+    if (Board::instance) Board::instance->OnForceDraw();
+    API::RemoveMyInfoCache();
+}
+
+void GameListener::OnLeaveRoom(const LeaveRoomMessage& m) {
+    const int32_t u = m.UserId;
+    const int32_t myId = RoomData::MyId();
+    const bool mine = UserData::Me && u == myId;
+    if (SignedInAndSeated() && !mine && RoomData::IsPlayer(u) && RoomData::IsPlaying()) AddHeart();
+    if (RoomData::User1 && RoomData::User1->Id == u) {
+        RoomData::User1 = nullptr;
+    } else if (RoomData::User2 && RoomData::User2->Id == u) {
+        RoomData::User2 = nullptr;
+    } else {
+        RoomData::ViewerCount -= 1;
+        if (GameUI::instance) GameUI::instance->OnViewerUpdate();
+        if (mine) {
+            if (AppController::instance) AppController::instance->SwitchToMenu();
+            LoadingPanel::Hide();
+        }
+        return;
+    }
+    if (RoomData::BoardLoadCallback) RoomData::BoardLoadCallback();
+    if (!mine) AudioManager::Play(AudioListing::LeftRoom);
+    if (mine) {
+        if (AppController::instance) AppController::instance->SwitchToMenu();
+        LoadingPanel::Hide();
+    }
+}
+
+void GameListener::OnViewerUpdate(const ViewerUpdateMessage& m) {
+    RoomData::ViewerCount = m.ViewerCount;
+    if (GameUI::instance) GameUI::instance->OnViewerUpdate();
+}

@@ -1,0 +1,277 @@
+// The game screen's layout: a bar at the top (back, the game's name, the spectators), the
+// opponent's seat panel under it, the board in the middle (a world node, not part of this tree),
+// the local seat panel and the game's buttons at the bottom; the ready, switch and sit-down
+// buttons over the board's middle; the result banners across it.
+#include "game/game_ui.h"
+#include "ui/flash_text.h"
+#include "ui/glory.h"
+#include "ui/ui_kit.h"
+
+namespace {
+
+constexpr float kEdge = 16;
+constexpr float kTopBar = 92;
+constexpr float kPanelHeight = 150;
+constexpr float kBottomBar = 112;
+constexpr float kAvatar = 108;
+
+Ui::Box Corner(Vec2 anchor, Vec2 position, Vec2 size) { return {anchor, anchor, anchor, position, size}; }
+
+// A seat panel; `above` puts its chat bubble over the panel (the bottom seat), otherwise under it.
+UserField* SeatPanel(Node* parent, const std::string& name, const Ui::Box& box, bool above) {
+    auto* field = parent->AddChild<UserField>(name);
+    Ui::Place(field, box);
+    auto* card = Ui::Panel(field, "Card", Ui::Fill());
+    card->SetColor(Theme::Panel.WithAlpha(0.94f));
+
+    const Vec2 left{0, 0.5f};
+    const Vec2 avatarAt{kEdge + kAvatar / 2 + 8, 0};
+    // The winner's glow: two turned squares make an eight-pointed star behind the picture.
+    auto* glow = field->AddChild<Node>("Glory");
+    Ui::Place(glow, Corner(left, avatarAt, {170, 170}));
+    for (int i = 0; i < 2; ++i) {
+        auto* ray = glow->AddChild<Image>("Ray" + std::to_string(i));
+        Ui::Place(ray, Ui::At(0, 0, 150, 150));
+        ray->SetColor(Theme::AccentGold.WithAlpha(0.55f));
+        ray->SetCornerRadius(18);
+        ray->SetLocalRotation(i * 45.0f);
+        ray->SetRaycastTarget(false);
+    }
+    glow->AddComponent<Glory>();
+    glow->SetActive(false);
+
+    auto* ring = field->AddChild<Image>("TimeOut");
+    Ui::Place(ring, Corner(left, avatarAt, {kAvatar + 22, kAvatar + 22}));
+    ring->SetSprite("shape/ring");
+    ring->SetColor(Theme::Success);
+    ring->SetFillMethod(FillMethod::Radial360);
+    ring->SetRaycastTarget(false);
+    ring->SetActive(false);
+
+    auto* frame = field->AddChild<Node>("AvatarFrame");
+    Ui::Place(frame, Corner(left, avatarAt, {kAvatar, kAvatar}));
+    auto* avatar = frame->AddChild<RawImage>("Avatar");
+    avatar->StretchToParent();
+    avatar->SetColor(Theme::PanelInset);
+    avatar->SetCornerRadius(kAvatar / 2);
+    avatar->SetOutline(Theme::Outline, Theme::PanelOutline);
+
+    const float textX = kEdge + kAvatar + 36;
+    auto* nameLabel = Ui::Label(field, "Name", "", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX + 44, 28}, {330, 46}},
+                                Ui::TextStyle::Body);
+    nameLabel->SetAlign(TextAlign::Left);
+    nameLabel->SetBold(true);
+    nameLabel->SetWordWrap(false);
+    nameLabel->AddComponent<FlashText>();
+    auto* flag = field->AddChild<RawImage>("Flag");
+    Ui::Place(flag, {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX, 28}, {36, 24}});
+    flag->SetCornerRadius(3);
+    auto* elo = Ui::Label(field, "Elo", "", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX, -22}, {200, 36}},
+                          Ui::TextStyle::Muted);
+    elo->SetAlign(TextAlign::Left);
+    elo->SetWordWrap(false);
+
+    // The colour played and the ready mark, between the name and the clock.
+    auto* color = field->AddChild<Image>("Color");
+    Ui::Place(color, Corner({1, 0.5f}, {-250, 0}, {64, 64}));
+    color->SetSprite("shape/circle");
+    color->SetRaycastTarget(false);
+    auto* colorText = color->AddChild<Label>("Text");
+    colorText->StretchToParent();
+    colorText->SetFontSize(36);
+    colorText->SetBold(true);
+    auto* ready = Ui::Panel(field, "Ready", Corner({0, 0.5f}, {textX + 250, -22}, {110, 38}), Ui::PanelStyle::Inset);
+    ready->SetColor(Theme::Success.WithAlpha(0.22f));
+    ready->SetOutline(Theme::OutlineThin, Theme::Success);
+    Ui::Label(ready, "Text", "Ready", Ui::Fill(), Ui::TextStyle::Success)->SetFontSize(Theme::FontSmall);
+    ready->SetActive(false);
+
+    auto* clock = Ui::Panel(field, "Clock", Corner({1, 0.5f}, {-100, 0}, {160, 72}), Ui::PanelStyle::Inset);
+    (void)clock;
+    auto* time = Ui::Label(field, "Time", "", Corner({1, 0.5f}, {-100, 0}, {160, 72}), Ui::TextStyle::Heading);
+    time->SetColor(Theme::Text);
+    time->SetWordWrap(false);
+
+    // The seat's chat bubble: a strip as wide as the screen, over or under the panel.
+    auto* bubble = field->AddChild<InstantMessage>("InstantMessage");
+    Ui::Place(bubble, {{0, above ? 1.0f : 0.0f}, {1, above ? 1.0f : 0.0f}, {0.5f, above ? 0.0f : 1.0f},
+                       {0, above ? 8.0f : -8.0f}, {2 * kEdge, 120}});
+    bubble->TopY = -8;
+    return field;
+}
+
+void BuildBubble(InstantMessage* m) {
+    auto* bubble = m->AddChild<Node>("Bubble");
+    Ui::Place(bubble, {{0, 1}, {0, 1}, {0, 1}, {-m->Width, m->TopY}, {470, 100}});
+    auto* box = bubble->AddChild<Image>("Box");
+    box->StretchToParent();
+    box->SetColor(Color::FromRgb(0xFFF7EA));
+    box->SetCornerRadius(24);
+    box->SetOutline(Theme::Outline, Theme::PanelOutline);
+    box->SetRaycastTarget(false);
+    auto* msg = bubble->AddChild<Label>("Msg");
+    msg->StretchToParent();
+    msg->SetSizeDelta({-60, -16});
+    msg->SetColor(Color::FromRgb(0x2A1C14));
+    msg->SetFontSize(InstantMessage::TextFontSize);
+    InstantMessage::Refs().Bind(*m, m);
+    m->SetActive(false);
+}
+
+Label* Banner(Node* parent, const std::string& name, const std::string& key, float y, Vec2 size, int font,
+              Color color) {
+    auto* ribbon = Ui::Panel(parent, name + "Ribbon", Ui::At(0, y, size.x, size.y));
+    ribbon->SetColor(Theme::BackgroundRaised.WithAlpha(0.92f));
+    ribbon->SetOutline(Theme::Outline, Theme::PanelOutline);
+    ribbon->SetRaycastTarget(false);
+    ribbon->SetActive(false);
+    auto* label = Ui::Label(parent, name, key, Ui::At(0, y, size.x, size.y), Ui::TextStyle::Title);
+    label->SetFontSize(font);
+    label->SetColor(color);
+    label->SetWordWrap(false);
+    label->SetActive(false);
+    return label;
+}
+
+}  // namespace
+
+const SceneRefs<GameUI>& GameUI::Refs() {
+    static const SceneRefs<GameUI> refs{
+        {"TopBar/GameMode", &GameUI::GameMode},
+        {"TopBar/BackButton", &GameUI::BackButton},
+        {"InviteButton", &GameUI::InviteButton},
+        {"BottomPlaying", &GameUI::BottomPlaying},
+        {"BottomReviewing", &GameUI::BottomReviewing},
+        {"MyFlag", &GameUI::MyFlag},
+        {"Me", &GameUI::Me},
+        {"Opp", &GameUI::Opp},
+        {"TopBar/Viewers/ViewerCount", &GameUI::ViewerCount},
+        {"ViewerMessage", &GameUI::ViewerMessage},
+        {"ReadyButton", &GameUI::ReadyButton},
+        {"SwitchButton", &GameUI::SwitchButton},
+        {"SitdownButton", &GameUI::SitdownButton},
+        {"BottomPlaying/LoseButton", &GameUI::LoseButton},
+        {"BottomPlaying/DrawButton", &GameUI::DrawButton},
+        {"BottomPlaying/UndoButton", &GameUI::UndoButton},
+        {"BottomPlaying/ChatButton", &GameUI::ChatButton},
+        {"WinText", &GameUI::WinText},
+        {"LoseText", &GameUI::LoseText},
+        {"DrawText", &GameUI::DrawText},
+        {"EloWin", &GameUI::EloWin},
+        {"EloLose", &GameUI::EloLose},
+        {"EloDraw", &GameUI::EloDraw},
+        {"ChatDialog", &GameUI::ChatDialog}};
+    return refs;
+}
+
+GameUI* GameUI::Create(Node* parent, Board* board) {
+    auto owned = Node::CreateDetached<GameUI>("GameUI");
+    GameUI* ui = owned.get();
+    ui->SetActive(false);
+    ui->StretchToParent();
+    ui->mBoard = board;
+
+    // The top bar.
+    auto* top = Ui::Panel(ui, "TopBar", Ui::Top(0, kTopBar), Ui::PanelStyle::Clear);
+    top->SetColor(Theme::BackgroundRaised.WithAlpha(0.9f));
+    Ui::Button(top, "BackButton", "Back", Corner({0, 0.5f}, {kEdge + 70, 0}, {140, 64}), Ui::ButtonStyle::Secondary);
+    Ui::Label(top, "GameMode", "", Ui::At(0, 0, 360, 60), Ui::TextStyle::Heading)->SetWordWrap(false);
+    auto* viewers = Ui::Panel(top, "Viewers", Corner({1, 0.5f}, {-kEdge - 60, 0}, {120, 56}), Ui::PanelStyle::Inset);
+    auto* eye = viewers->AddChild<Image>("Eye");
+    Ui::Place(eye, Corner({0, 0.5f}, {32, 0}, {36, 22}));
+    eye->SetSprite("shape/circle");
+    eye->SetColor(Theme::Text);
+    eye->SetRaycastTarget(false);
+    auto* pupil = eye->AddChild<Image>("Pupil");
+    Ui::Place(pupil, Ui::At(0, 0, 12, 12));
+    pupil->SetSprite("shape/circle");
+    pupil->SetColor(Theme::PanelInset);
+    pupil->SetRaycastTarget(false);
+    auto* count = Ui::Label(viewers, "ViewerCount", "", Corner({1, 0.5f}, {-38, 0}, {60, 44}), Ui::TextStyle::Body);
+    count->SetBold(true);
+    viewers->SetActive(false);
+
+    // The seats.
+    ui->Opp = SeatPanel(ui, "Opp", Ui::Top(kTopBar + 8, kPanelHeight, kEdge), false);
+    ui->Me = SeatPanel(ui, "Me", Ui::Bottom(kBottomBar + 8, kPanelHeight, kEdge), true);
+    for (UserField* f : {ui->Opp, ui->Me}) {
+        BuildBubble(f->InstantMessage);
+        UserField::Refs().Bind(*f, f);
+    }
+    auto* myFlag = Ui::Panel(ui, "MyFlag", Corner({1, 0}, {-kEdge - 64, kBottomBar + 8 + kPanelHeight - 14}, {110, 34}),
+                             Ui::PanelStyle::Inset);
+    myFlag->SetColor(Theme::Accent);
+    myFlag->SetOutline(Theme::OutlineThin, Theme::PanelOutline);
+    myFlag->SetRaycastTarget(false);
+    Ui::Label(myFlag, "Text", "You", Ui::Fill(), Ui::TextStyle::Small)->SetColor(Theme::TextOnAccent);
+    auto* viewerMessage = ui->AddChild<InstantMessage>("ViewerMessage");
+    Ui::Place(viewerMessage, Ui::Top(kTopBar + kPanelHeight + 24, 120));
+    viewerMessage->TopY = 0;
+    BuildBubble(viewerMessage);
+
+    auto* invite = Ui::Button(ui, "InviteButton", "Invite",
+                              Corner({1, 1}, {-kEdge - 110, -(kTopBar + 8 + kPanelHeight / 2)}, {180, 72}));
+    invite->SetActive(false);
+
+    // The game's buttons.
+    auto* bottom = ui->AddChild<Node>("BottomPlaying");
+    Ui::Place(bottom, Ui::Bottom(0, kBottomBar));
+    const float w = (750 - 2 * kEdge - 3 * Theme::SpaceS) / 4;
+    const char* names[] = {"LoseButton", "DrawButton", "UndoButton", "ChatButton"};
+    const char* keys[] = {"Resign", "Draw", "Undo", "Chat"};
+    const Ui::ButtonStyle styles[] = {Ui::ButtonStyle::Danger, Ui::ButtonStyle::Secondary, Ui::ButtonStyle::Secondary,
+                                      Ui::ButtonStyle::Primary};
+    for (int i = 0; i < 4; ++i)
+        Ui::Button(bottom, names[i], keys[i], Corner({0, 0.5f}, {kEdge + w / 2 + i * (w + Theme::SpaceS), 0}, {w, 84}),
+                   styles[i]);
+    auto* reviewing = ui->AddChild<Node>("BottomReviewing");
+    Ui::Place(reviewing, Ui::Bottom(0, kBottomBar));
+    reviewing->SetActive(false);
+
+    // Over the board's middle.
+    auto* readyButton = ui->AddChild<::ReadyButton>("ReadyButton");
+    Ui::Place(readyButton, Ui::At(0, 40, 320, 104));
+    auto* readyText = Ui::Label(readyButton, "Text", "Ready", Corner({0, 0.5f}, {120, 0}, {200, 104}));
+    auto* countDisc = readyButton->AddChild<Image>("CountDisc");
+    Ui::Place(countDisc, Corner({1, 0.5f}, {-60, 0}, {72, 72}));
+    countDisc->SetSprite("shape/circle");
+    countDisc->SetColor(Theme::BackgroundRaised.WithAlpha(0.65f));
+    countDisc->SetRaycastTarget(false);
+    readyButton->Text = countDisc->AddChild<Label>("Count");
+    readyButton->Text->StretchToParent();
+    Ui::Style(readyButton, Ui::ButtonStyle::Primary);
+    readyText->SetFontSize(44);
+    readyText->SetBold(true);
+    readyText->SetColor(Theme::TextOnAccent);
+    readyButton->Text->SetFontSize(34);
+    readyButton->Text->SetBold(true);
+    readyButton->Text->SetColor(Theme::Title);
+    readyButton->SetActive(false);
+    Ui::Button(ui, "SwitchButton", "Change table", Ui::At(0, -70, 320, 80), Ui::ButtonStyle::Secondary)->SetActive(false);
+    Ui::Button(ui, "SitdownButton", "Sit down", Ui::At(0, 40, 320, 100))->SetActive(false);
+
+    // The result banners and the change of rating.
+    Banner(ui, "WinText", "You Win!", 90, {750, 150}, 84, Theme::Title);
+    Banner(ui, "LoseText", "You Lose!", 90, {750, 150}, 84, Theme::Error);
+    Banner(ui, "DrawText", "Draw", 90, {750, 150}, 84, Theme::Text);
+    Banner(ui, "EloWin", "", -50, {300, 76}, 44, Theme::Success);
+    Banner(ui, "EloLose", "", -50, {300, 76}, 44, Theme::Error);
+    Banner(ui, "EloDraw", "", -50, {300, 76}, 44, Theme::Text);
+
+    ChatDialog::Create(ui);
+
+    Refs().Bind(*ui, ui);
+    ui->BackButton->SetOnClick(ui, &GameUI::OnBackButton);
+    ui->InviteButton->SetOnClick(ui, &GameUI::OnInviteButton);
+    ui->ReadyButton->SetOnClick(ui, &GameUI::OnReadyButton);
+    ui->SwitchButton->SetOnClick(ui, &GameUI::OnSwitchButton);
+    ui->SitdownButton->SetOnClick(ui, &GameUI::OnSitdownButton);
+    ui->LoseButton->SetOnClick(ui, &GameUI::OnSurrenderButton);
+    ui->DrawButton->SetOnClick(ui, &GameUI::OnDrawButton);
+    ui->UndoButton->SetOnClick(ui, &GameUI::OnUndoButton);
+    ui->ChatButton->SetOnClick(ui, &GameUI::OnChatButton);
+    ui->Me->Avatar->SetTapHandler(ui, &GameUI::OnMeAvatarClick);
+    ui->Opp->Avatar->SetTapHandler(ui, &GameUI::OnOppAvatarClick);
+    if (board) board->GameScreen = ui;
+    return parent->Attach(std::move(owned));
+}
