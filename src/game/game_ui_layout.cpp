@@ -195,8 +195,8 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     ui->Opp = SeatPanel(ui, "Opp", Ui::Top(kTopBar + 8, kPanelHeight, kEdge), false);
     ui->Me = SeatPanel(ui, "Me", Ui::Bottom(kBottomBar + 8, kPanelHeight, kEdge), true);
     for (UserField* f : {ui->Opp, ui->Me}) {
-        BuildBubble(f->InstantMessage);
         UserField::Refs().Bind(*f, f);
+        BuildBubble(f->InstantMessage);
     }
     auto* myFlag = Ui::Panel(ui, "MyFlag", Corner({1, 0}, {-kEdge - 64, kBottomBar + 8 + kPanelHeight - 14}, {110, 34}),
                              Ui::PanelStyle::Inset);

@@ -14,6 +14,7 @@
 
 #include "app/app_options.h"
 #include "app/pavoro_app.h"
+#include "game/board.h"
 #include "platform/engine/widgets.h"
 
 extern char** environ;
@@ -63,14 +64,15 @@ TEST(Options, ValuesAreKept) {
 TEST(Scene, HasTheBoardAndTheChineseTitle) {
     Engine engine;
     PavoroApp::BuildScene(engine);
-    auto* board = engine.World()->Find<Image>("Board");
+    ASSERT_NE(engine.World()->Find<Board>("Board"), nullptr);
+    auto* board = engine.World()->Find<Image>("Board/BoardSprite/Frame");
     ASSERT_NE(board, nullptr);
     EXPECT_FALSE(board->IsInterface());
     auto* title = engine.Canvas()->Find<Label>("Title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->Text(), "象棋 暗棋");
     for (int i = 0; i < 5; ++i) engine.Frame(1.0 / 60);
-    // The camera shows the whole board.
+    // The camera shows the whole board, between the seat panels' bands.
     const Rect r = board->LayoutRect();
     const Camera& cam = engine.MainCamera();
     const Vec2 a = cam.WorldToScreen({r.x, r.y}), b = cam.WorldToScreen({r.XMax(), r.YMax()});
@@ -78,6 +80,7 @@ TEST(Scene, HasTheBoardAndTheChineseTitle) {
     EXPECT_GE(a.y, 0);
     EXPECT_LE(b.x, cam.ScreenWidth());
     EXPECT_LE(b.y, cam.ScreenHeight());
+    EXPECT_GE(cam.ScreenHeight() - b.y, 250 * engine.CanvasScale() - 1);
 }
 
 int RunPavoro(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {

@@ -250,8 +250,8 @@ TEST_F(ControlExecutable, SceneDescribesTheFirstScreenInWindowPixels) {
     // 450 x 800: 0.6 pixels a canvas unit; the title band starts 70 units from the top.
     EXPECT_EQ(title["rect"], (Json{0, 42, 450, 102}));
     EXPECT_EQ(client.SceneNode("Canvas/Subtitle")["text"], "Chinese Chess · Dark Chess");
-    // The board through the camera, inside the window below the title.
-    const Json board = client.SceneNode("World/Board");
+    // The board through the camera, inside the window between the seat panels' bands.
+    const Json board = client.SceneNode("World/Board/BoardSprite/Frame");
     ASSERT_TRUE(board.is_object());
     EXPECT_EQ(board["kind"], "Image");
     const Json rect = board["rect"];

@@ -3,14 +3,19 @@
 #include "api/api.h"
 #include "api/cache_utils.h"
 #include "core/setting_data.h"
+#include "game/board.h"
+#include "game/game_ui.h"
 #include "i18n/language_manager.h"
+#include "lobby/lobby_listener.h"
 #include "net/end_point.h"
 #include "net/websocket.h"
 #include "platform/engine/log.h"
 #include "platform/http/http.h"
 #include "platform/services.h"
+#include "protocol/handlers/listeners.h"
 #include "rules/room_data.h"
 #include "rules/user_data.h"
+#include "ui/app_controller.h"
 #include "ui/audio_manager.h"
 #include "ui/common_utils.h"
 #include "ui/loading_panel.h"
@@ -37,6 +42,12 @@ void ResetStaticState() {
     AudioManager::instance = nullptr;
     MusicManager::instance = nullptr;
     LanguageManager::instance = nullptr;
+    Board::instance = nullptr;
+    GameUI::instance = nullptr;
+    GameUI::ShowPlayerInfo = nullptr;
+    AppController::instance = nullptr;
+    LobbyListener::ShowInvite = nullptr;
+    Listeners::Reset();
 
     // Loaders and their hooks.
     API::ShowLoading = nullptr;

@@ -1,0 +1,240 @@
+// The game screen, its seat panels, the ready countdown, the chat dialog and the bubbles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol/c.h"
+#include "tests/game/game_table_fixture.h"
+
+namespace {
+
+using gametest::GameTableTest;
+using gametest::Seat;
+
+TEST_F(GameTableTest, NothingIsMissingFromTheScreen) {
+    EXPECT_EQ(GameUI::Refs().Bind(*ui, ui), std::vector<std::string>{});
+    for (UserField* f : {ui->Me, ui->Opp}) {
+        EXPECT_EQ(UserField::Refs().Bind(*f, f), std::vector<std::string>{});
+        EXPECT_EQ(InstantMessage::Refs().Bind(*f->InstantMessage, f->InstantMessage), std::vector<std::string>{});
+    }
+    EXPECT_EQ(InstantMessage::Refs().Bind(*ui->ViewerMessage, ui->ViewerMessage), std::vector<std::string>{});
+    EXPECT_EQ(ChatDialog::Refs().Bind(*ui->ChatDialog, ui->ChatDialog), std::vector<std::string>{});
+}
+
+TEST(GameUIClock, ConvertTime) {
+    const std::vector<std::pair<int32_t, std::string>> cases{
+        {65, "01:05"}, {0, "00:00"}, {3539, "58:59"}, {3540, "59:00"}, {5000, "59:20"}, {-3, "00:00"}};
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(GameUI::ConvertTime(seconds), text) << seconds;
+}
+
+TEST_F(GameTableTest, ResigningShowsTheLossAtOnceAndTellsTheServer) {
+    Playing(1);
+    ASSERT_TRUE(Tap("Canvas/GameUI/BottomPlaying/LoseButton"));
+    EXPECT_EQ(Message(), "Do you want to resign? You will lose!");
+    ASSERT_TRUE(Tap("Canvas/MsgDialog/Panel/Yes"));
+    EXPECT_TRUE(server.LastSent(C::CategoryGame, C::FlagGameLose));
+    EXPECT_TRUE(ui->LoseText->ActiveSelf());
+    EXPECT_FALSE(RoomData::IsPlaying());
+    // The banner fades, then the next game's controls come back.
+    EXPECT_TRUE(Until("Canvas/GameUI/ReadyButton", 8));
+    EXPECT_FALSE(ui->LoseText->ActiveSelf());
+}
+
+TEST_F(GameTableTest, ADeclinedConfirmationSendsNothing) {
+    Playing(1);
+    ASSERT_TRUE(Tap("Canvas/GameUI/BottomPlaying/DrawButton"));
+    ASSERT_TRUE(Tap("Canvas/MsgDialog/Panel/No"));
+    EXPECT_FALSE(server.LastSent(C::CategoryGame, C::FlagGameDraw));
+    EXPECT_FALSE(RoomData::IsRequesting);
+    ASSERT_TRUE(Tap("Canvas/GameUI/BottomPlaying/DrawButton"));
+    ASSERT_TRUE(Tap("Canvas/MsgDialog/Panel/Yes"));
+    EXPECT_TRUE(server.LastSent(C::CategoryGame, C::FlagGameDraw));
+    EXPECT_TRUE(RoomData::IsRequesting);
+}
+
+TEST_F(GameTableTest, UndoIsOfferedOnlyOnceTwoMovesAreRecorded) {
+    Playing(1);
+    EXPECT_FALSE(ui->UndoButton->Interactable());
+    listener.OnTurn({4, 3, 4, 4, false, 0, 0});
+    Settle();
+    EXPECT_FALSE(ui->UndoButton->Interactable());
+    listener.OnTurn({4, 6, 4, 5, false, 0, 0});
+    Settle();
+    EXPECT_TRUE(ui->UndoButton->Interactable());
+}
+
+TEST_F(GameTableTest, PlayingByTappingAPieceAndItsMarkerSendsTheMove) {
+    Playing(1);
+    RunSeconds(0.1);
+    ASSERT_TRUE(Tap("World/Board/RedCannon2"));
+    ASSERT_TRUE(Until("World/Board/MovablePoint4-2", 1));
+    ASSERT_TRUE(Tap("World/Board/MovablePoint4-2"));
+    const auto sent = server.LastSent(C::CategoryGame, C::FlagGameTurn);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->Payload, (std::vector<uint8_t>{7, 2, 4, 2}));
+    // The piece waits for the server's turn message.
+    EXPECT_EQ(board->BoardData[2][7]->Name(), "RedCannon2");
+}
+
+TEST_F(GameTableTest, TheClockCountsTheSideToMove) {
+    Playing(1);
+    RunSeconds(3.05);
+    EXPECT_EQ(ui->Me->Time->Text(), "14:57");
+    EXPECT_EQ(ui->Opp->Time->Text(), "15:00");
+    EXPECT_LT(ui->Me->TimeOut->FillAmount(), 1 - 2.9f / 120);
+}
+
+TEST_F(GameTableTest, TheReadyCountdownStopsAtZero) {
+    SignIn(1);
+    Enter(Seat(1, "Ann", PieceColor::Red), Seat(2, "Bob", PieceColor::Blue));
+    EXPECT_EQ(ui->ReadyButton->Text->Text(), "10");
+    RunSeconds(3.1);
+    EXPECT_EQ(ui->ReadyButton->Text->Text(), "7");
+    RunSeconds(12);
+    EXPECT_EQ(ui->ReadyButton->Text->Text(), "0");
+    EXPECT_TRUE(ui->ReadyButton->ActiveSelf());
+    ASSERT_TRUE(Tap("Canvas/GameUI/ReadyButton"));
+    EXPECT_TRUE(server.LastSent(C::CategoryGame, C::FlagGameReady));
+    EXPECT_TRUE(LoadingPanel::IsShowing());
+}
+
+TEST_F(GameTableTest, ASpectatorSeesTheFirstSeatBelowAndMaySitDownAtAFreeSeat) {
+    SignIn(9);
+    Enter(Seat(1, "Ann", PieceColor::Red), std::nullopt, {}, PieceColor::Red);
+    EXPECT_EQ(ui->Me->Name->Text(), "Ann");
+    EXPECT_EQ(ui->Opp->Name->Text(), "Finding Opponent");
+    EXPECT_FALSE(ui->MyFlag->ActiveSelf());
+    EXPECT_FALSE(ui->ReadyButton->ActiveSelf());
+    EXPECT_FALSE(ui->UndoButton->Interactable());
+    EXPECT_TRUE(ui->SitdownButton->ActiveSelf());
+    ASSERT_TRUE(Tap("Canvas/GameUI/SitdownButton"));
+    EXPECT_TRUE(server.LastSent(C::CategoryGame, C::FlagGameSitDown));
+}
+
+TEST_F(GameTableTest, InviteWaitsTenSecondsWhateverTheReply) {
+    SignIn(1);
+    Enter(Seat(1, "Ann", PieceColor::Red), std::nullopt);
+    ASSERT_TRUE(Tap("Canvas/GameUI/InviteButton"));
+    EXPECT_TRUE(server.LastSent(C::CategoryLobby, C::FlagLobbyInviteJoinRoom));
+    EXPECT_FALSE(ui->InviteButton->Interactable());
+    RunSeconds(9.5);
+    EXPECT_FALSE(ui->InviteButton->Interactable());
+    RunSeconds(0.6);
+    EXPECT_TRUE(ui->InviteButton->Interactable());
+}
+
+TEST_F(GameTableTest, LeavingARunningGameAsksFirst) {
+    Playing(1);
+    ASSERT_TRUE(Tap("Canvas/GameUI/TopBar/BackButton"));
+    EXPECT_EQ(Message(), "Do you want to leave room? You may lose!");
+    EXPECT_FALSE(server.LastSent(C::CategoryLobby, C::FlagLobbyLeaveRoom));
+    ASSERT_TRUE(Tap("Canvas/MsgDialog/Panel/Yes"));
+    EXPECT_TRUE(server.LastSent(C::CategoryLobby, C::FlagLobbyLeaveRoom));
+    EXPECT_TRUE(LoadingPanel::IsShowing());
+}
+
+// --- chat ---
+
+TEST_F(GameTableTest, ChatTextIsTrimmedCutAndEchoedInMyBubble) {
+    Playing(1);
+    ASSERT_TRUE(Tap("Canvas/GameUI/BottomPlaying/ChatButton"));
+    RunSeconds(0.5);
+    ChatDialog* chat = ui->ChatDialog;
+    chat->InputField->SetText("   ");
+    chat->OnTextSend();
+    EXPECT_FALSE(server.LastSent(C::CategoryGame, C::FlagGameChat));
+    EXPECT_FALSE(chat->IsClosing());
+
+    chat->InputField->SetText(std::string(150, 'x'));
+    EXPECT_EQ(ChatDialog::Prepare("  " + std::string(150, 'x') + " \n"), std::string(100, 'x'));
+    EXPECT_EQ(ChatDialog::Prepare(std::string(99, 'a') + "😀"), std::string(99, 'a'));  // a pair would pass 100
+    chat->InputField->SetText("  hello  ");
+    chat->OnTextSend();
+    auto sent = server.LastSent(C::CategoryGame, C::FlagGameChat);
+    ASSERT_TRUE(sent);
+    auto r = sent->Reader();
+    EXPECT_EQ(r.GetByte(), 1);
+    EXPECT_EQ(r.GetInt(), 0);
+    EXPECT_EQ(r.GetString(), "hello");
+    EXPECT_TRUE(ui->Me->InstantMessage->ActiveSelf());
+    EXPECT_EQ(ui->Me->InstantMessage->Msg->Text(), "hello");
+    EXPECT_EQ(chat->InputField->Text(), "");
+    EXPECT_TRUE(chat->IsClosing());
+}
+
+TEST_F(GameTableTest, AnEmojiButtonSendsItsIndex) {
+    SignIn(9);
+    Enter(Seat(1, "Ann", PieceColor::Red, true), Seat(2, "Bob", PieceColor::Blue, true));
+    ui->ChatDialog->Show();
+    RunSeconds(1);
+    ASSERT_TRUE(Tap("Canvas/GameUI/ChatDialog/Dialog/Emoji/5"));
+    const auto sent = server.LastSent(C::CategoryGame, C::FlagGameChat);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->Payload, (std::vector<uint8_t>{0, 5, 0, 0, 0, 0, 0}));
+    // A spectator's own message: the spectators' bubble, from the right.
+    EXPECT_TRUE(ui->ViewerMessage->ActiveSelf());
+    EXPECT_EQ(ui->ViewerMessage->data.From, "Viewer");
+    EXPECT_TRUE(ui->ViewerMessage->data.SlideFromRight);
+    EXPECT_TRUE(ui->ViewerMessage->data.isEmoji);
+}
+
+TEST_F(GameTableTest, APhraseButtonSendsItsText) {
+    Playing(1);
+    ui->ChatDialog->Show();
+    RunSeconds(1);
+    ASSERT_TRUE(Tap("Canvas/GameUI/ChatDialog/Dialog/Phrase1"));
+    const auto sent = server.LastSent(C::CategoryGame, C::FlagGameChat);
+    ASSERT_TRUE(sent);
+    auto r = sent->Reader();
+    r.GetByte();
+    r.GetInt();
+    EXPECT_EQ(r.GetString(), "Good luck!");
+}
+
+TEST_F(GameTableTest, BubblesQueueRestAndSlideOut) {
+    Playing(1);
+    InstantMessage* m = ui->Opp->InstantMessage;
+    m->Show("Bob", "first", false, true, false);
+    m->Show("Bob", "second", false, true, false);
+    EXPECT_EQ(m->Msg->Text(), "first");
+    EXPECT_EQ(m->Queued(), 1u);
+    RunSeconds(1);
+    EXPECT_NEAR(m->Bubble->AnchoredPosition().x, 15, 1);
+    RunSeconds(2.9);
+    EXPECT_EQ(m->Msg->Text(), "first");
+    EXPECT_TRUE(Until([&] { return m->Msg->Text() == "second"; }, 2));
+    EXPECT_EQ(m->Queued(), 0u);
+    EXPECT_TRUE(Until([&] { return !m->ActiveSelf(); }, 6));
+}
+
+TEST_F(GameTableTest, ALongSwipeTowardTheEdgeSendsTheBubbleOut) {
+    Playing(1);
+    InstantMessage* m = ui->Opp->InstantMessage;  // a right-side bubble
+    m->Show("Bob", "one", false, true, false);
+    m->Show("Bob", "two", false, true, false);
+    RunSeconds(0.5);
+    // Too short, then toward the centre: it stays.
+    m->OnPress({300, 500});
+    m->OnRelease({380, 500});
+    m->OnPress({300, 500});
+    m->OnRelease({100, 500});
+    RunSeconds(0.1);
+    EXPECT_LT(m->Time(), 1.0f);
+    m->OnPress({300, 500});
+    m->OnRelease({420, 500});
+    EXPECT_TRUE(Until([&] { return m->Msg->Text() == "two"; }, 1.5));
+}
+
+TEST_F(GameTableTest, HidingThePanelsKeepsTheQueue) {
+    Playing(1);
+    InstantMessage* m = ui->Me->InstantMessage;
+    m->Show("Ann", "one", false, false, false);
+    m->Show("Ann", "two", false, false, false);
+    ui->Me->SetAllHidden();
+    EXPECT_FALSE(m->ActiveSelf());
+    m->Show("Ann", "three", false, false, false);
+    EXPECT_EQ(m->Msg->Text(), "two");
+}
+
+}  // namespace
