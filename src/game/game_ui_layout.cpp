@@ -26,14 +26,19 @@ UserField* SeatPanel(Node* parent, const std::string& name, const Ui::Box& box, 
 
     const Vec2 left{0, 0.5f};
     const Vec2 avatarAt{kEdge + kAvatar / 2 + 8, 0};
-    // The winner's glow: two turned squares make an eight-pointed star behind the picture.
+    // The winner's glow: a halo with four turned rays behind the picture.
     auto* glow = field->AddChild<Node>("Glory");
     Ui::Place(glow, Corner(left, avatarAt, {170, 170}));
-    for (int i = 0; i < 2; ++i) {
+    auto* halo = glow->AddChild<Image>("Halo");
+    Ui::Place(halo, Ui::At(0, 0, kAvatar + 34, kAvatar + 34));
+    halo->SetSprite("shape/circle");
+    halo->SetColor(Theme::AccentGold.WithAlpha(0.5f));
+    halo->SetRaycastTarget(false);
+    for (int i = 0; i < 4; ++i) {
         auto* ray = glow->AddChild<Image>("Ray" + std::to_string(i));
-        Ui::Place(ray, Ui::At(0, 0, 150, 150));
-        ray->SetColor(Theme::AccentGold.WithAlpha(0.55f));
-        ray->SetCornerRadius(18);
+        Ui::Place(ray, Ui::At(0, 0, 168, 14));
+        ray->SetColor(Theme::AccentGold.WithAlpha(0.6f));
+        ray->SetCornerRadius(7);
         ray->SetLocalRotation(i * 45.0f);
         ray->SetRaycastTarget(false);
     }
@@ -57,7 +62,7 @@ UserField* SeatPanel(Node* parent, const std::string& name, const Ui::Box& box, 
     avatar->SetOutline(Theme::Outline, Theme::PanelOutline);
 
     const float textX = kEdge + kAvatar + 36;
-    auto* nameLabel = Ui::Label(field, "Name", "", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX + 44, 28}, {330, 46}},
+    auto* nameLabel = Ui::Label(field, "Name", "", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX + 44, 28}, {220, 46}},
                                 Ui::TextStyle::Body);
     nameLabel->SetAlign(TextAlign::Left);
     nameLabel->SetBold(true);
@@ -66,21 +71,21 @@ UserField* SeatPanel(Node* parent, const std::string& name, const Ui::Box& box, 
     auto* flag = field->AddChild<RawImage>("Flag");
     Ui::Place(flag, {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX, 28}, {36, 24}});
     flag->SetCornerRadius(3);
-    auto* elo = Ui::Label(field, "Elo", "", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX, -22}, {200, 36}},
+    auto* elo = Ui::Label(field, "Elo", "", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX + 44, -22}, {160, 36}},
                           Ui::TextStyle::Muted);
     elo->SetAlign(TextAlign::Left);
     elo->SetWordWrap(false);
 
     // The colour played and the ready mark, between the name and the clock.
     auto* color = field->AddChild<Image>("Color");
-    Ui::Place(color, Corner({1, 0.5f}, {-250, 0}, {64, 64}));
+    Ui::Place(color, Corner({1, 0.5f}, {-252, 0}, {64, 64}));
     color->SetSprite("shape/circle");
     color->SetRaycastTarget(false);
     auto* colorText = color->AddChild<Label>("Text");
     colorText->StretchToParent();
     colorText->SetFontSize(36);
     colorText->SetBold(true);
-    auto* ready = Ui::Panel(field, "Ready", Corner({0, 0.5f}, {textX + 250, -22}, {110, 38}), Ui::PanelStyle::Inset);
+    auto* ready = Ui::Panel(field, "Ready", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX + 200, -22}, {96, 36}}, Ui::PanelStyle::Inset);
     ready->SetColor(Theme::Success.WithAlpha(0.22f));
     ready->SetOutline(Theme::OutlineThin, Theme::Success);
     Ui::Label(ready, "Text", "Ready", Ui::Fill(), Ui::TextStyle::Success)->SetFontSize(Theme::FontSmall);
@@ -178,7 +183,7 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     Ui::Label(top, "GameMode", "", Ui::At(0, 0, 360, 60), Ui::TextStyle::Heading)->SetWordWrap(false);
     auto* viewers = Ui::Panel(top, "Viewers", Corner({1, 0.5f}, {-kEdge - 60, 0}, {120, 56}), Ui::PanelStyle::Inset);
     auto* eye = viewers->AddChild<Image>("Eye");
-    Ui::Place(eye, Corner({0, 0.5f}, {32, 0}, {36, 22}));
+    Ui::Place(eye, {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {14, 0}, {36, 22}});
     eye->SetSprite("shape/circle");
     eye->SetColor(Theme::Text);
     eye->SetRaycastTarget(false);
@@ -187,7 +192,8 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     pupil->SetSprite("shape/circle");
     pupil->SetColor(Theme::PanelInset);
     pupil->SetRaycastTarget(false);
-    auto* count = Ui::Label(viewers, "ViewerCount", "", Corner({1, 0.5f}, {-38, 0}, {60, 44}), Ui::TextStyle::Body);
+    auto* count = Ui::Label(viewers, "ViewerCount", "", {{1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {56, 44}},
+                            Ui::TextStyle::Body);
     count->SetBold(true);
     viewers->SetActive(false);
 
@@ -222,8 +228,8 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     const Ui::ButtonStyle styles[] = {Ui::ButtonStyle::Danger, Ui::ButtonStyle::Secondary, Ui::ButtonStyle::Secondary,
                                       Ui::ButtonStyle::Primary};
     for (int i = 0; i < 4; ++i)
-        Ui::Button(bottom, names[i], keys[i], Corner({0, 0.5f}, {kEdge + w / 2 + i * (w + Theme::SpaceS), 0}, {w, 84}),
-                   styles[i]);
+        Ui::Button(bottom, names[i], keys[i],
+                   {{0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {kEdge + w / 2 + i * (w + Theme::SpaceS), 0}, {w, 84}}, styles[i]);
     auto* reviewing = ui->AddChild<Node>("BottomReviewing");
     Ui::Place(reviewing, Ui::Bottom(0, kBottomBar));
     reviewing->SetActive(false);
@@ -231,9 +237,9 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     // Over the board's middle.
     auto* readyButton = ui->AddChild<::ReadyButton>("ReadyButton");
     Ui::Place(readyButton, Ui::At(0, 40, 320, 104));
-    auto* readyText = Ui::Label(readyButton, "Text", "Ready", Corner({0, 0.5f}, {120, 0}, {200, 104}));
+    auto* readyText = Ui::Label(readyButton, "Text", "Ready", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {-44, 0}, {-108, 0}});
     auto* countDisc = readyButton->AddChild<Image>("CountDisc");
-    Ui::Place(countDisc, Corner({1, 0.5f}, {-60, 0}, {72, 72}));
+    Ui::Place(countDisc, Corner({1, 0.5f}, {-18, 0}, {72, 72}));
     countDisc->SetSprite("shape/circle");
     countDisc->SetColor(Theme::BackgroundRaised.WithAlpha(0.65f));
     countDisc->SetRaycastTarget(false);

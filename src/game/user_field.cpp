@@ -34,9 +34,12 @@ void UserField::Fill(const std::shared_ptr<UserData>& user) {
         ShowColor(user->Color);
         Ready->SetActive(user->IsReady);
         Time->SetText(GameUI::ConvertTime(user->Seconds));
+        // Nothing shows in the flag's place until its picture is there.
         Flag->SetPicture(nullptr);
+        Flag->SetColor(Color::Clear());
         Flag->SetActive(!user->Locale.empty());
         API::LoadCountryFlag(user->Locale, WhileAlive(Flag, [](RawImage& flag, Kesto::PictureRef picture) {
+            flag.SetColor(picture ? Color::White() : Color::Clear());
             flag.SetPicture(std::move(picture));
         }));
         avatar = user->Avatar;
