@@ -1,9 +1,10 @@
 #include "app/client_runtime.h"
 
+#include "app/tovik_manager.h"
+
 #include "api/api.h"
 #include "game/game_listener.h"
 #include "lobby/lobby_listener.h"
-#include "core/setting_data.h"
 #include "i18n/language_manager.h"
 #include "i18n/language_utils.h"
 #include "net/client_config.h"
@@ -11,7 +12,6 @@
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/engine/routine.h"
 #include "platform/engine/widgets.h"
 #include "platform/http/curl_transport.h"
 #include "platform/http/http.h"
@@ -93,15 +93,9 @@ private:
     Engine* mEngine;
 };
 
-Routine ReconnectAfter(Kesto::Websocket* socket, float seconds) {
-    co_await WaitSeconds(seconds);
-    socket->ReConnect();
-}
-
 }  // namespace
 
 ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(engine) {
-    SettingData::Init();
     mLanguage = std::make_unique<LanguageManager>();
     mHttp = std::make_unique<Kesto::Http>(
         std::make_unique<WakingTransport>(std::make_unique<Kesto::CurlTransport>(), &engine));
@@ -126,16 +120,6 @@ ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(e
     }
     AudioManager::SceneLoaded();
 
-    auto* status = canvas->AddChild<Label>("ConnectionStatus");
-    status->SetAnchors({0, 1}, {1, 1});
-    status->SetPivot({0.5f, 1});
-    status->SetAnchoredPosition({0, -300});
-    status->SetSizeDelta({0, 40});
-    status->SetFontSize(26);
-    status->SetColor(Color::FromRgb(0x9A9A9A));
-    status->SetText(LanguageUtils::L("Connecting..."));
-    mStatus = status;
-
     std::string error;
     auto config = Kesto::ClientConfig::Load(Platform::Assets(), &error);
     if (!config) {
@@ -157,13 +141,13 @@ ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(e
         if (!client) return nullptr;
         return std::make_unique<WakingWebSocketClient>(std::move(client), engine);
     });
-    mSocket->ConnectionCallback = [this](bool connected) { OnConnection(connected); };
-
     auto* pump = canvas->AddChild<FramePump>("FramePump");
     pump->socket = mSocket.get();
     pump->http = mHttp.get();
 
     mSocket->Start();
+    // The screens and their controller, which takes the connection's events from its first frame.
+    mController = TovikManager::Create(engine, TovikManager::LoadSettings());
     mOk = true;
 }
 
@@ -198,24 +182,4 @@ void ClientRuntime::InstallListeners() {
     mLobbyListener = std::make_unique<LobbyListener>();
     mLobbyListeners = std::make_unique<LobbyListeners>(*mGameListener, *mLobbyListener);
     Listeners::Install(nullptr, mLobbyListeners.get(), mGameListener.get());
-}
-
-void ClientRuntime::OnConnection(bool connected) {
-    Label* status = mStatus.Get();
-    if (connected) {
-        EngineLog::Info("connected to the game server");
-        if (status) status->SetText(LanguageUtils::L("Connected"));
-        mLoggedReason.reset();
-        return;
-    }
-    // Said once per reason: a server that stays away for hours would otherwise fill the log.
-    const std::string& reason = mSocket->FailureReason();
-    if (reason != mLoggedReason) {
-        EngineLog::Info("no connection to the game server; trying again in 5 s (" + reason + ")");
-        mLoggedReason = reason;
-    }
-    if (!status) return;  // the scene is gone: nothing to retry for
-    status->SetText(LanguageUtils::L("Connecting..."));
-    // Retry without limit while the server stays unreachable.
-    status->StartRoutine(ReconnectAfter(mSocket.get(), ReconnectSeconds));
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/tovik_manager.h"
 #include "platform/engine/widgets.h"
 
 class Engine;
@@ -34,15 +35,12 @@ public:
     bool Ok() const { return mOk; }
     const std::string& Error() const { return mError; }
     Kesto::Websocket* Socket() const { return mSocket.get(); }
-    // The line under the title that tells whether the game server is reachable.
-    Label* StatusLabel() const { return mStatus.Get(); }
-
-    static constexpr float ReconnectSeconds = 5.0f;
+    // The application controller with the scene it built.
+    TovikManager* Controller() const { return mController.Get(); }
 
 private:
     class LobbyListeners;
     void InstallListeners();
-    void OnConnection(bool connected);
 
     Engine& mEngine;
     bool mOk = false;
@@ -54,8 +52,5 @@ private:
     std::unique_ptr<GameListener> mGameListener;
     std::unique_ptr<LobbyListener> mLobbyListener;
     std::unique_ptr<LobbyListeners> mLobbyListeners;
-    // A handle: the socket reports connections whenever they happen.
-    NodeHandle<Label> mStatus;
-    // The reason of the last "no connection" line, until a connection opens.
-    std::optional<std::string> mLoggedReason;
+    NodeHandle<TovikManager> mController;
 };

@@ -9,7 +9,6 @@
 #include "app/control_interface.h"
 #include "game/board.h"
 #include "game/game_ui.h"
-#include "lobby/match_buttons.h"
 #include "platform/desktop/desktop_paths.h"
 #include "platform/desktop/file_preferences.h"
 #include "platform/desktop/secret_credential_store.h"
@@ -85,33 +84,11 @@ PavoroApp::~PavoroApp() { Platform::ResetToFakes(); }
 void PavoroApp::BuildScene(Engine& engine) {
     engine.World()->AddChild<CameraFit>("CameraFit");
 
-    // The board and the game screen; the controller shows the screen when a table is entered.
+    // The board and the game screen; the controller (built with the runtime) shows them when a table
+    // is entered.
     Board* board = Board::Create(engine.World());
     board->Init();
     GameUI::Create(engine.Canvas(), board);
-
-    auto title = Node::CreateDetached<Label>("Title");
-    title->SetAnchors({0, 1}, {1, 1});
-    title->SetPivot({0.5f, 1});
-    title->SetAnchoredPosition({0, -70});
-    title->SetSizeDelta({0, 170});
-    title->SetFontSize(96);
-    title->SetColor(Color::White());
-    title->SetText("象棋 暗棋");
-    engine.Canvas()->Attach(std::move(title));
-
-    auto subtitle = Node::CreateDetached<Label>("Subtitle");
-    subtitle->SetAnchors({0, 1}, {1, 1});
-    subtitle->SetPivot({0.5f, 1});
-    subtitle->SetAnchoredPosition({0, -240});
-    subtitle->SetSizeDelta({0, 60});
-    subtitle->SetFontSize(34);
-    subtitle->SetColor(Color::FromRgb(0xD0D0D0));
-    subtitle->SetText("Chinese Chess · <color=#F0B050>Dark Chess</color>");
-    engine.Canvas()->Attach(std::move(subtitle));
-
-    // Asking for a match (the menu takes these over once it is built).
-    MatchButtons::Create(engine.Canvas(), Ui::Bottom(40, Theme::ButtonHeight, 40));
 }
 
 int PavoroApp::Run() {
@@ -135,7 +112,9 @@ int PavoroApp::Run() {
         control = std::make_unique<ControlInterface>(mEngine, ControlInterface::Options{});
     }
     auto done = [&] {
-        return gStop || (mOptions.frames > 0 && frame >= mOptions.frames) || (control && !control->Step());
+        const TovikManager* controller = runtime.Controller();
+        return gStop || (mOptions.frames > 0 && frame >= mOptions.frames) || (controller && controller->QuitRequested()) ||
+               (control && !control->Step());
     };
 
     if (mOptions.headless) {

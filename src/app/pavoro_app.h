@@ -16,7 +16,8 @@ public:
 
     const AppOptions& Options() const { return mOptions; }
     Engine& GetEngine() { return mEngine; }
-    // The scene every mode shows (tests build it on their own engine).
+    // The world and the game screen every mode shows (tools build them on their own engine); the
+    // client runtime adds the other screens and their controller.
     static void BuildScene(Engine& engine);
 
 private:

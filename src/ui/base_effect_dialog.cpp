@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "ui/loading_panel.h"
+
 void BaseEffectDialog::Show() {
     SetActive(true);
     SetAsLastSibling();
+    // A dialog opened while a request is under way opens behind the loading overlay.
+    if (Node* loading = LoadingPanel::Panel.Get(); loading && loading->ActiveInHierarchy() && loading->Parent() == Parent())
+        loading->SetAsLastSibling();
 }
 
 void BaseEffectDialog::Hide() { SetActive(false); }

@@ -131,6 +131,7 @@ void Style(::Label* label, TextStyle style) {
     field->SetCornerRadius(Theme::RadiusInput);
     field->SetOutline(Theme::OutlineThin, Theme::InputOutline);
     field->SetTextColor(Theme::Text);
+    field->SetFocusOutline(Theme::Outline, Theme::AccentGold);
     field->SetFontSize(Theme::FontBody);
     if (!placeholderKey.empty()) field->SetPlaceholder(LanguageUtils::L(placeholderKey));
     return field;

@@ -658,6 +658,19 @@ void Engine::SetFocusedField(InputField* field) {
     if (old) Guarded("end edit", [&] { old->NotifyEndEdit(); });
 }
 
+void Engine::FocusNextField(bool backwards) {
+    if (!mFocused) return;
+    Node* screen = mFocused;
+    while (screen->Parent() && screen->Parent()->Parent()) screen = screen->Parent();
+    std::vector<InputField*> fields;
+    for (InputField* f : screen->FindAll<InputField>(false))
+        if (f->Interactable()) fields.push_back(f);
+    auto at = std::find(fields.begin(), fields.end(), mFocused);
+    if (at == fields.end() || fields.size() < 2) return;
+    const size_t n = fields.size(), i = static_cast<size_t>(at - fields.begin());
+    SetFocusedField(fields[backwards ? (i + n - 1) % n : (i + 1) % n]);
+}
+
 // --- drawing order ------------------------------------------------------------------------
 
 std::vector<Node*> Engine::WorldDrawOrder() const {

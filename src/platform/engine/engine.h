@@ -150,6 +150,9 @@ public:
     // Keyboard input goes to the focused field.
     InputField* FocusedField() const { return mFocused; }
     void SetFocusedField(InputField* field);
+    // The Tab key: the focus moves to the next field that takes it (the previous one when
+    // `backwards`) on the same screen (the focused field's top-level node), round the end.
+    void FocusNextField(bool backwards = false);
 
     // --- for the renderer: world and interface nodes in drawing order (active only) ---
     std::vector<Node*> WorldDrawOrder() const;

@@ -207,6 +207,13 @@ public:
     void SetTextColor(Color c) { Assign(mTextColor, c); }
     bool Interactable() const { return mInteractable; }
     void SetInteractable(bool on) { Assign(mInteractable, on); }
+    // The outline drawn while the field has the focus (clear: the normal outline stays).
+    Color FocusOutlineColor() const { return mFocusOutlineColor; }
+    float FocusOutlineWidth() const { return mFocusOutlineWidth; }
+    void SetFocusOutline(float width, Color color) {
+        Assign(mFocusOutlineWidth, width > 0 ? width : 0.0f);
+        Assign(mFocusOutlineColor, color);
+    }
 
     bool IsFocused() const;
     void Focus();
@@ -249,6 +256,8 @@ private:
     int mFontSize = 28;
     Color mTextColor = Color::Black();
     bool mInteractable = true;
+    float mFocusOutlineWidth = 0;
+    Color mFocusOutlineColor = Color::Clear();
     TextBinding mOnValueChanged, mOnSubmit, mOnEndEdit;
 };
 

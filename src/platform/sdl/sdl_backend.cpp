@@ -231,6 +231,7 @@ bool SdlBackend::PumpEvents(Engine& engine) {
                 else if (InputField* f = engine.FocusedField()) {
                     if (e.key.keysym.sym == SDLK_BACKSPACE) f->Backspace();
                     else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) f->Submit();
+                    else if (e.key.keysym.sym == SDLK_TAB) engine.FocusNextField((e.key.keysym.mod & KMOD_SHIFT) != 0);
                 }
                 break;
             case SDL_KEYUP:
@@ -741,11 +742,10 @@ void SdlBackend::DrawNode(Engine& engine, Node* node) {
     if (!image) return;
     SetClipFor(engine, node);
     SDL_Texture* tex = mWhite;
-    if (auto* raw = dynamic_cast<RawImage*>(node)) {
-        if (CachedTexture* t = PictureTexture(raw)) tex = t->texture;
-    } else if (CachedTexture* t = SpriteTexture(image->Sprite())) {
-        tex = t->texture;
-    }
+    // A raw image without a picture shows its sprite (a built-in avatar).
+    auto* raw = dynamic_cast<RawImage*>(node);
+    if (CachedTexture* t = raw ? PictureTexture(raw) : nullptr) tex = t->texture;
+    else if (CachedTexture* s = SpriteTexture(image->Sprite())) tex = s->texture;
     Color color = image->GetColor();
     float outlineDim = dim;
     if (auto* button = dynamic_cast<Button*>(node)) {
@@ -756,10 +756,15 @@ void SdlBackend::DrawNode(Engine& engine, Node* node) {
     // Corner radius and outline in screen pixels.
     const float unit = (node->IsInterface() ? engine.CanvasScale() : engine.MainCamera().PixelsPerUnit()) *
                        std::fabs(scale.y);
-    if ((image->CornerRadius() > 0 || image->OutlineWidth() > 0) && image->FillAmount() >= 1 && tex == mWhite)
-        DrawRoundedRect(r, color, image->CornerRadius() * unit,
-                        image->OutlineWidth() * unit, image->OutlineColor().WithAlpha(image->OutlineColor().a * outlineDim),
-                        rotation);
+    float outlineWidth = image->OutlineWidth();
+    Color outline = image->OutlineColor();
+    if (auto* field = dynamic_cast<InputField*>(node); field && field->IsFocused() && field->FocusOutlineColor().a > 0) {
+        outline = field->FocusOutlineColor();
+        outlineWidth = std::max(outlineWidth, field->FocusOutlineWidth());
+    }
+    if ((image->CornerRadius() > 0 || outlineWidth > 0) && image->FillAmount() >= 1 && tex == mWhite)
+        DrawRoundedRect(r, color, image->CornerRadius() * unit, outlineWidth * unit,
+                        outline.WithAlpha(outline.a * outlineDim), rotation);
     else
         DrawQuad(tex, r, color, rotation, image);
 

@@ -1,0 +1,105 @@
+#include "account/apple_manager.h"
+#include "account/fb_manager.h"
+#include "account/link_account_dialog.h"
+#include "app/tovik_manager.h"
+#include "game/board.h"
+#include "game/game_ui.h"
+#include "lobby/menu_ui.h"
+#include "platform/engine/engine.h"
+#include "ui/avatar_art.h"
+#include "ui/base_dialog.h"
+#include "ui/circle_loading.h"
+#include "ui/common_utils.h"
+#include "ui/loading_panel.h"
+#include "ui/msg_dialog.h"
+#include "ui/processing_dialog.h"
+#include "ui/ui_kit.h"
+
+namespace {
+
+// A screen of a later part: a named, hidden node, so that what opens or closes it works already.
+Node* Placeholder(Node* canvas, const std::string& name) {
+    auto owned = Node::CreateDetached<Node>(name);
+    owned->StretchToParent();
+    owned->SetActive(false);
+    return canvas->Attach(std::move(owned));
+}
+
+BaseDialog* SlideUpPlaceholder(Node* canvas, const std::string& name) {
+    auto owned = Node::CreateDetached<BaseDialog>(name);
+    BaseDialog* d = owned.get();
+    d->StretchToParent();
+    d->SetActive(false);
+    d->BlackPanel = Ui::Panel(d, "BlackPanel", Ui::Fill(), Ui::PanelStyle::Scrim);
+    d->Dialog = Ui::Panel(d, "Dialog", Ui::Bottom(0, 600, 0));
+    return canvas->Attach(std::move(owned));
+}
+
+// The overlay shown while there is no connection: the menu stays visible under it.
+Node* BuildConnectPanel(Node* canvas) {
+    auto owned = Node::CreateDetached<Image>("ConnectPanel");
+    Image* panel = owned.get();
+    panel->StretchToParent();
+    panel->SetColor(Theme::Scrim);
+    auto* card = Ui::Panel(panel, "Panel", Ui::At(0, 0, 560, 300));
+    auto* spinner = card->AddChild<Image>("Spinner");
+    spinner->SetSprite("shape/ring");
+    Ui::Place(spinner, Ui::At(0, 64, 76, 76));
+    spinner->SetColor(Theme::AccentGold);
+    spinner->SetFillAmount(0.875f);
+    spinner->AddComponent<CircleLoading>();
+    Ui::Label(card, "Title", "Connecting...", Ui::At(0, -30, 500, 56), Ui::TextStyle::Heading);
+    Ui::Label(card, "Detail", "The game server is out of reach. Trying again every few seconds.",
+              Ui::At(0, -100, 480, 70), Ui::TextStyle::Small);
+    return canvas->Attach(std::move(owned));
+}
+
+}  // namespace
+
+TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
+    Node* canvas = engine.Canvas();
+    auto owned = Node::CreateDetached<TovikManager>("TovikManager");
+    TovikManager* t = owned.get();
+    t->AndroidUrl = settings.AndroidUrl;
+    t->iOSUrl = settings.iOSUrl;
+    t->macUrl = settings.macUrl;
+    t->Apple = t->AddChild<AppleManager>("AppleManager");
+    t->Facebook = t->AddChild<FBManager>("FBManager");
+    t->Avatars = AvatarArt::RegisterTemplates();
+    CommonUtils::Avatars = t->Avatars;
+
+    t->MenuUi = MenuUI::Create(canvas);
+    // The game screen and the board when the scene has them (the client's always does).
+    t->GameUi = GameUI::instance ? static_cast<Node*>(GameUI::instance) : Placeholder(canvas, "GameUi");
+    t->GameBoard = Board::instance ? static_cast<Node*>(Board::instance)
+                                   : engine.World()->Attach(Node::CreateDetached<Node>("GameBoard"));
+    t->GameUi->SetActive(false);
+    t->GameBoard->SetActive(false);
+    t->GoodMatchDialog = Placeholder(canvas, "GoodMatchDialog");
+    t->RankingDialog = Placeholder(canvas, "RankingDialog");
+    t->FriendDialog = Placeholder(canvas, "FriendDialog");
+    t->MatchHistoryDialog = Placeholder(canvas, "MatchHistoryDialog");
+    t->PlayerInfoDialog = Placeholder(canvas, "PlayerInfoDialog");
+    t->AvatarDialog = Placeholder(canvas, "AvatarDialog");
+    t->InviteDialog = Placeholder(canvas, "InviteDialog");
+    t->GiftDialog = Placeholder(canvas, "GiftDialog");
+    t->PurchaseHeartDialog = Placeholder(canvas, "PurchaseHeartDialog");
+    t->OptionDialog = SlideUpPlaceholder(canvas, "OptionDialog");
+    t->RuleDialog = Placeholder(canvas, "RuleDialog");
+    t->RateDialog = Placeholder(canvas, "RateDialog");
+    t->TermDialog = Placeholder(canvas, "TermDialog");
+    t->PoliciDialog = Placeholder(canvas, "PoliciDialog");
+    t->AboutDialog = Placeholder(canvas, "AboutDialog");
+
+    t->LinkAccountDialog = LinkAccountDialog::Create(canvas, "LinkAccountDialog", true, settings.AppleOffered);
+    t->LoginDialog = LinkAccountDialog::Create(canvas, "LoginDialog", false, settings.AppleOffered);
+    for (::LinkAccountDialog* d : {t->LoginDialog, t->LinkAccountDialog}) d->SupportAddress = settings.SupportEmail;
+    t->MenuUi->SignOutButton->SetOnClick(t->LinkAccountDialog, &LinkAccountDialog::OnLogOutButton);
+    t->MenuUi->UpdateBasicInfo();
+
+    t->ConnectPanel = BuildConnectPanel(canvas);
+    t->MsgDialog = MsgDialog::instance;
+    t->ProcessingDialog = ProcessingDialog::instance;
+    t->LoadingPanel = LoadingPanel::Panel.Get();
+    return canvas->Attach(std::move(owned));
+}
