@@ -61,16 +61,13 @@ TEST(Options, ValuesAreKept) {
     EXPECT_EQ(r.options->height, 500);
 }
 
-TEST(Scene, HasTheBoardAndTheChineseTitle) {
+TEST(Scene, ShowsTheWholeBoardBetweenTheSeatBands) {
     Engine engine;
     PavoroApp::BuildScene(engine);
     ASSERT_NE(engine.World()->Find<Board>("Board"), nullptr);
     auto* board = engine.World()->Find<Image>("Board/BoardSprite/Frame");
     ASSERT_NE(board, nullptr);
     EXPECT_FALSE(board->IsInterface());
-    auto* title = engine.Canvas()->Find<Label>("Title");
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->Text(), "象棋 暗棋");
     for (int i = 0; i < 5; ++i) engine.Frame(1.0 / 60);
     // The camera shows the whole board, between the seat panels' bands.
     const Rect r = board->LayoutRect();
@@ -103,40 +100,44 @@ int RunPavoro(const std::vector<std::string>& args, const std::vector<std::strin
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Executable, ScreenshotShowsTheTitleCharacters) {
+TEST(Executable, ScreenshotShowsTheConnectingOverlayOverTheMenu) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("pavoro-shot-" + std::to_string(::getpid()) + ".png")).string();
+    const std::string home = path + ".home";
     std::filesystem::remove(path);
-    ASSERT_EQ(RunPavoro({"--screenshot", path, "--frames", "30", "--size", "450x800"}, {"SDL_VIDEODRIVER=offscreen"}), 0);
+    // Nothing listens on port 9: the client stays on its connecting overlay.
+    ASSERT_EQ(RunPavoro({"--screenshot", path, "--frames", "30", "--size", "450x800", "--server", "ws://127.0.0.1:9/"},
+                        {"SDL_VIDEODRIVER=offscreen", "HOME=" + home, "XDG_DATA_HOME=" + home,
+                         "DBUS_SESSION_BUS_ADDRESS="}),
+              0);
     int w = 0, h = 0, n = 0;
     unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
     ASSERT_NE(px, nullptr);
     EXPECT_EQ(w, 450);
     EXPECT_EQ(h, 800);
     auto at = [&](int x, int y) { return px + (static_cast<size_t>(y) * w + x) * 4; };
-    const unsigned char* bg = at(5, h - 5);  // a corner: background
-    // The title's band (70..240 canvas units from the top, 0.6 px a unit) holds white glyphs
-    // on the background: many bright pixels, but far from all of them.
-    int bright = 0, total = 0;
-    for (int y = 45; y < 140; ++y)
-        for (int x = 40; x < w - 40; ++x, ++total)
-            if (at(x, y)[0] > 200 && at(x, y)[1] > 200 && at(x, y)[2] > 200) ++bright;
-    EXPECT_GT(bright, total / 50) << bright << " of " << total;
-    EXPECT_LT(bright, total / 2) << bright << " of " << total;
-    // Glyph strokes, not one block: several separate bright runs along the band's middle row.
-    int runs = 0;
-    bool in = false;
-    for (int x = 0; x < w; ++x) {
-        const bool b = at(x, 95)[0] > 200;
-        if (b && !in) ++runs;
-        in = b;
+    auto gold = [&](int x, int y) { return at(x, y)[0] > 200 && at(x, y)[1] > 150 && at(x, y)[2] < 150; };
+    // The overlay's heading in gold across the middle of the window, in separate strokes.
+    int strokes = 0, goldPixels = 0;
+    for (int y = 405; y < 432; ++y) {
+        bool in = false;
+        for (int x = 60; x < w - 60; ++x) {
+            const bool g = gold(x, y);
+            goldPixels += g;
+            if (g && !in && y == 418) ++strokes;
+            in = g;
+        }
     }
-    EXPECT_GE(runs, 6);
-    // The board is drawn below the title, in its own colour.
-    const unsigned char* centre = at(w / 2, h / 2 + 20);
-    EXPECT_FALSE(centre[0] == bg[0] && centre[1] == bg[1] && centre[2] == bg[2]);
+    EXPECT_GT(goldPixels, 300);
+    EXPECT_GE(strokes, 8);
+    // The menu's summary card shows under the overlay's dimmed backdrop: its gold trim is there,
+    // darker than the overlay's own.
+    const unsigned char* corner = at(5, h - 5);
+    const unsigned char* card = at(w / 2, 60);
+    EXPECT_FALSE(card[0] == corner[0] && card[1] == corner[1] && card[2] == corner[2]);
     stbi_image_free(px);
     std::filesystem::remove(path);
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -68,17 +68,17 @@ protected:
 TEST_F(ClientRuntimeScripted, AFloodIsCutOffAndTheRetryFollowsFiveSecondsLater) {
     TestWsServer server;
     auto runtime = Start(server.Url());
-    Label* status = runtime->StatusLabel();
-    ASSERT_TRUE(RunUntil(engine, [&] { return status->Text() == "Connected"; }, 10, 0));
+    TovikManager* controller = runtime->Controller();
+    ASSERT_TRUE(RunUntil(engine, [&] { return controller->ConnectPanel && !controller->ConnectPanel->ActiveSelf(); }, 10, 0));
     runtime->Socket()->SetInboundLimits(1000, 32u << 20);
 
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 3000; ++i) server.SendBinary({0xEE, 0xEE, 0, 0, 1, 2, 3, 4});
     // Not after the 3000 frames it would take to drain the flood.
-    ASSERT_TRUE(RunUntil(engine, [&] { return status->Text() == "Connecting..."; }, 3, 0));
+    ASSERT_TRUE(RunUntil(engine, [&] { return controller->ConnectPanel->ActiveSelf(); }, 3, 0));
     const double cut = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The retry runs on the engine's clock, stepped here by real time.
-    ASSERT_TRUE(RunUntil(engine, [&] { return status->Text() == "Connected"; }, 10, 0));
+    ASSERT_TRUE(RunUntil(engine, [&] { return controller->ConnectPanel && !controller->ConnectPanel->ActiveSelf(); }, 10, 0));
     const double back = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("[flood] 3000 frames past a bound of 1000: overlay after %.3f s, connected again after %.3f s\n", cut,
                 back);
@@ -93,6 +93,7 @@ TEST_F(ClientRuntimeScripted, TheRefusalIsExplainedOncePerReason) {
     // TLS asked of a server without it: every attempt is refused the same way.
     auto runtime = Start(server->Url("wss"));
     int downs = 0;
+    engine.Frame(0);  // the controller takes the connection's events from its first frame
     auto inner = runtime->Socket()->ConnectionCallback;
     runtime->Socket()->ConnectionCallback = [&](bool up) {
         inner(up);

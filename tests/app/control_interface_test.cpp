@@ -228,10 +228,10 @@ TEST_F(ControlExecutable, FramesRunAtOnceAndCount) {
 }
 
 TEST_F(ControlExecutable, UntilAndUntilTextWaitForTheScene) {
-    EXPECT_TRUE(client.Until("Canvas/Title", 5));
-    EXPECT_TRUE(client.UntilText("象棋"));
-    // The label's tags are not part of what it shows.
-    EXPECT_TRUE(client.UntilText("Chess · Dark Chess", 5));
+    // With no server to reach, the first screen is the menu under the connecting overlay.
+    EXPECT_TRUE(client.Until("Canvas/ConnectPanel", 5));
+    EXPECT_TRUE(client.UntilText("Connecting..."));
+    EXPECT_TRUE(client.UntilText("Trying again", 5));
     const auto start = std::chrono::steady_clock::now();
     const Json r = client.Send("until Canvas/NoSuchScreen 0.3");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
@@ -241,35 +241,31 @@ TEST_F(ControlExecutable, UntilAndUntilTextWaitForTheScene) {
 }
 
 TEST_F(ControlExecutable, SceneDescribesTheFirstScreenInWindowPixels) {
-    const Json title = client.SceneNode("Canvas/Title");
+    const Json title = client.SceneNode("Canvas/ConnectPanel/Panel/Title");
     ASSERT_TRUE(title.is_object()) << client.Scene();
     EXPECT_EQ(title["kind"], "Label");
-    EXPECT_EQ(title["text"], "象棋 暗棋");
+    EXPECT_EQ(title["text"], "Connecting...");
     EXPECT_EQ(title["interactable"], false);
     EXPECT_EQ(title["on"], nullptr);
-    // 450 x 800: 0.6 pixels a canvas unit; the title band starts 70 units from the top.
-    EXPECT_EQ(title["rect"], (Json{0, 42, 450, 102}));
-    EXPECT_EQ(client.SceneNode("Canvas/Subtitle")["text"], "Chinese Chess · Dark Chess");
-    // The board through the camera, inside the window between the seat panels' bands.
-    const Json board = client.SceneNode("World/Board/BoardSprite/Frame");
-    ASSERT_TRUE(board.is_object());
-    EXPECT_EQ(board["kind"], "Image");
-    const Json rect = board["rect"];
-    EXPECT_GE(rect[0].get<int>(), 0);
-    EXPECT_GE(rect[1].get<int>(), 144);
-    EXPECT_LE(rect[0].get<int>() + rect[2].get<int>(), 450);
-    EXPECT_LE(rect[1].get<int>() + rect[3].get<int>(), 800);
+    // 450 x 800: 0.6 pixels a canvas unit; the heading is 500 x 56 units, 30 under the middle.
+    EXPECT_EQ(title["rect"], (Json{75, 401, 300, 34}));
+    EXPECT_EQ(client.SceneNode("Canvas/MenuUI")["kind"], "Node");
+    EXPECT_EQ(client.SceneNode("Canvas/ConnectPanel")["kind"], "Image");
+    // The board waits hidden until a table is entered.
+    EXPECT_EQ(client.SceneNode("World/Board/BoardSprite/Frame"), nullptr);
     // Inactive dialogs are left out.
     EXPECT_EQ(client.SceneNode("Canvas/MsgDialog"), nullptr);
+    EXPECT_EQ(client.SceneNode("Canvas/LoginDialog"), nullptr);
 }
 
 TEST_F(ControlExecutable, TapClickTypeSubmitBackAndShotOnTheFirstScreen) {
-    // Nothing on the first screen takes taps: a tap is refused as a click would be.
-    EXPECT_EQ(client.Send("tap Canvas/Title"), (Json{{"ok", false}, {"why", "takes no taps"}}));
-    EXPECT_EQ(client.Send("tap World/Board")["why"], "takes no taps");
+    // The overlay takes the touches: nothing under it is reached, and a label takes no taps.
+    EXPECT_EQ(client.Send("tap Canvas/ConnectPanel/Panel/Title"), (Json{{"ok", false}, {"why", "takes no taps"}}));
     EXPECT_EQ(client.Send("click 225 400"), (Json{{"ok", true}, {"path", nullptr}}));
-    EXPECT_EQ(client.Send("type Canvas/Title hello")["why"], "Canvas/Title is a Label, not an input field");
-    EXPECT_EQ(client.Send("submit Canvas/Title")["why"], "Canvas/Title is a Label, not an input field");
+    EXPECT_EQ(client.Send("type Canvas/ConnectPanel/Panel/Title hello")["why"],
+              "Canvas/ConnectPanel/Panel/Title is a Label, not an input field");
+    EXPECT_EQ(client.Send("submit Canvas/ConnectPanel/Panel/Title")["why"],
+              "Canvas/ConnectPanel/Panel/Title is a Label, not an input field");
     EXPECT_EQ(client.Send("back")["ok"], true);
     EXPECT_EQ(client.Send("shot /tmp/never.png")["ok"], false);  // headless: no renderer
     EXPECT_EQ(client.Quit(), 0);
@@ -311,7 +307,7 @@ TEST(ControlWindow, ShotWritesThePngOfTheNextFrameUnderTheOffscreenDriver) {
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
     EXPECT_EQ(client.Send("shot /no/such/folder/x.png")["ok"], false);
-    EXPECT_TRUE(client.SceneNode("Canvas/Title").is_object());
+    EXPECT_TRUE(client.SceneNode("Canvas/ConnectPanel").is_object());
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "tests/kit/static_state.h"
 
+#include "account/apple_manager.h"
+#include "account/fb_manager.h"
 #include "api/api.h"
+#include "app/tovik_manager.h"
 #include "api/cache_utils.h"
 #include "core/setting_data.h"
 #include "game/board.h"
 #include "game/game_ui.h"
 #include "i18n/language_manager.h"
 #include "lobby/lobby_listener.h"
+#include "lobby/menu_ui.h"
 #include "net/end_point.h"
 #include "net/websocket.h"
 #include "platform/engine/log.h"
@@ -46,6 +50,10 @@ void ResetStaticState() {
     GameUI::instance = nullptr;
     GameUI::ShowPlayerInfo = nullptr;
     AppController::instance = nullptr;
+    TovikManager::instance = nullptr;
+    MenuUI::instance = nullptr;
+    AppleManager::instance = nullptr;
+    FBManager::instance = nullptr;
     LobbyListener::ShowInvite = nullptr;
     Listeners::Reset();
 
