@@ -12,8 +12,8 @@ class AccountAuthListener : public IAuthListener {
 public:
     // The controller's screens that the replies open, close or hand to.
     struct Screens {
-        LinkAccountDialog* LoginDialog = nullptr;
-        LinkAccountDialog* LinkAccountDialog = nullptr;
+        ::LinkAccountDialog* LoginDialog = nullptr;
+        ::LinkAccountDialog* LinkAccountDialog = nullptr;
         Node* GiftDialog = nullptr;
         // Closed by a sign-out (the in-game account dialog and the message dialog among them).
         std::vector<Node*> ClosedOnSignOut;

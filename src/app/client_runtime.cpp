@@ -135,7 +135,6 @@ ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(e
     mSocket = std::make_unique<Kesto::Websocket>();
     mSocket->Configure(*config);
     mSocket->SetHandlerSource(CreateAllHandlers);
-    InstallListeners();
     mSocket->SetClientFactory([factory = BeastWebSocketFactory(), engine = &engine]() -> std::unique_ptr<IWebSocketClient> {
         auto client = factory();
         if (!client) return nullptr;
@@ -146,7 +145,8 @@ ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(e
     pump->http = mHttp.get();
 
     mSocket->Start();
-    // The screens and their controller, which takes the connection's events from its first frame.
+    // The screens and their controller, which takes the connection's events from its first frame
+    // and installs the message listeners.
     mController = TovikManager::Create(engine, TovikManager::LoadSettings());
     mOk = true;
 }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/account_auth_listener.h"
 #include "account/apple_manager.h"
 #include "account/fb_manager.h"
 #include "account/link_account_dialog.h"
@@ -15,6 +16,7 @@
 #include "platform/engine/log.h"
 #include "platform/services.h"
 #include "protocol/auth_sender.h"
+#include "protocol/handlers/listeners.h"
 #include "ui/audio_manager.h"
 #include "ui/base_dialog.h"
 #include "ui/loading_panel.h"
@@ -50,6 +52,9 @@ TovikManager::Settings TovikManager::LoadSettings() {
     return s;
 }
 
+TovikManager::TovikManager() = default;
+TovikManager::~TovikManager() = default;
+
 void TovikManager::OnCreated() {
     instance = this;
     AppController::instance = this;
@@ -57,6 +62,7 @@ void TovikManager::OnCreated() {
 }
 
 void TovikManager::OnDestroyed() {
+    if (mAuthListener && &Listeners::Auth() == mAuthListener.get()) Listeners::Reset();
     if (Kesto::Websocket::instance) Kesto::Websocket::instance->ConnectionCallback = nullptr;
     if (instance == this) instance = nullptr;
     if (AppController::instance == this) AppController::instance = nullptr;

@@ -3,6 +3,7 @@
 // method, menu and game in turn, the rating prompt, the back key, and the scene references of
 // every screen and dialog that other parts open or close through it.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/engine/widgets.h"
 #include "ui/app_controller.h"
 
+class AccountAuthListener;
 class AppleManager;
 class BaseDialog;
 class FBManager;
@@ -66,8 +68,9 @@ public:
     FBManager* Facebook = nullptr;
     std::vector<std::string> Avatars;
 
-    TovikManager() = default;
+    TovikManager();
     TovikManager(const TovikManager&) = delete;
+    ~TovikManager() override;
 
     // Builds every screen and dialog of the client under the engine's canvas (the shared message
     // dialog, overlays and loading panel must exist already) and the controller with them.
@@ -103,6 +106,8 @@ private:
     Routine Wait(float seconds, std::function<void()> callback);
 
     NodeHandle<> _lastShowObject;
+    // The auth replies' receiver, installed while the controller lives.
+    std::unique_ptr<AccountAuthListener> mAuthListener;
     bool mQuitRequested = false;
     // The reason of the last "no connection" line, until a connection opens.
     std::optional<std::string> mLoggedReason;

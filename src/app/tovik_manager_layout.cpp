@@ -1,3 +1,4 @@
+#include "account/account_auth_listener.h"
 #include "account/apple_manager.h"
 #include "account/fb_manager.h"
 #include "account/link_account_dialog.h"
@@ -6,6 +7,7 @@
 #include "game/game_ui.h"
 #include "lobby/menu_ui.h"
 #include "platform/engine/engine.h"
+#include "protocol/handlers/listeners.h"
 #include "ui/avatar_art.h"
 #include "ui/base_dialog.h"
 #include "ui/circle_loading.h"
@@ -101,5 +103,15 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
     t->MsgDialog = MsgDialog::instance;
     t->ProcessingDialog = ProcessingDialog::instance;
     t->LoadingPanel = LoadingPanel::Panel.Get();
+
+    AccountAuthListener::Screens auth;
+    auth.LoginDialog = t->LoginDialog;
+    auth.LinkAccountDialog = t->LinkAccountDialog;
+    auth.GiftDialog = t->GiftDialog;
+    auth.ClosedOnSignOut = {t->PlayerInfoDialog, t->LinkAccountDialog, t->RankingDialog,
+                            t->FriendDialog,     t->AvatarDialog,      t->MatchHistoryDialog,
+                            t->GoodMatchDialog,  t->PurchaseHeartDialog, t->MsgDialog};
+    t->mAuthListener = std::make_unique<AccountAuthListener>(std::move(auth));
+    Listeners::Install(t->mAuthListener.get(), nullptr, nullptr);
     return canvas->Attach(std::move(owned));
 }
