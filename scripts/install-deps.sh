@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-noto-color-emoji famfamfam-flag-png
   fairy-stockfish xvfb xauth xdg-utils
+  dbus-daemon gnome-keyring
 )
 
 missing=()

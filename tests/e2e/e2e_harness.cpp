@@ -234,18 +234,21 @@ void Server::Stop() {
 }
 
 Client::Client(Options options) : mOptions(std::move(options)), mData("pavoro-e2e-client") {
-    std::vector<std::string> args{PAVORO_EXE, "--control", "--size",
-                                  std::to_string(mOptions.width) + "x" + std::to_string(mOptions.height)};
+    std::vector<std::string> args;
+    if (mOptions.keyring) args = {"/bin/sh", PAVORO_E2E_DIR "/with_keyring.sh"};
+    args.insert(args.end(), {PAVORO_EXE, "--control", "--size",
+                             std::to_string(mOptions.width) + "x" + std::to_string(mOptions.height)});
     if (mOptions.headless) args.push_back("--headless");
     if (!mOptions.serverUrl.empty()) {
         args.push_back("--server");
         args.push_back(mOptions.serverUrl);
     }
     args.insert(args.end(), mOptions.extraArgs.begin(), mOptions.extraArgs.end());
-    std::vector<std::string> env{"XDG_DATA_HOME=" + mData.Path(), "HOME=" + mData.Path(),
+    const std::string data = DataFolder();
+    std::vector<std::string> env{"XDG_DATA_HOME=" + data, "HOME=" + data, "XDG_RUNTIME_DIR=" + data,
                                  "DBUS_SESSION_BUS_ADDRESS=", "SDL_AUDIODRIVER=dummy"};
     if (!mOptions.headless) env.push_back("SDL_VIDEODRIVER=offscreen");
-    mProcess = std::make_unique<Process>(args, env, mData.Path() + "/client.log");
+    mProcess = std::make_unique<Process>(args, env, data + "/client.log");
 }
 
 Client::~Client() = default;

@@ -103,6 +103,12 @@ public:
         int width = 450, height = 800;
         std::vector<std::string> extraArgs;
         double answerSeconds = 30;      // longest wait for one answer beyond the command's own
+        // The folder of its preferences and cache; empty: a fresh one of its own. A client started
+        // again on the folder of one that quit finds what that one saved.
+        std::string dataFolder;
+        // A private session bus with the desktop's keyring (kept in the data folder) instead of
+        // none: the saved password has a credential store to live in.
+        bool keyring = false;
     };
     Client() : Client(Options{}) {}
     explicit Client(Options options);
@@ -124,7 +130,7 @@ public:
     // `quit`, then its exit code (nullopt when it did not exit in time).
     std::optional<int> Quit(double seconds = 10);
     Process& GetProcess() { return *mProcess; }
-    const std::string& DataFolder() const { return mData.Path(); }
+    const std::string& DataFolder() const { return mOptions.dataFolder.empty() ? mData.Path() : mOptions.dataFolder; }
 
 private:
     static Options WithServer(const std::string& url) {

@@ -1,0 +1,135 @@
+// Signing in on the real local server, each client a process of its own under --control.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+#include "tests/e2e/e2e_harness.h"
+
+namespace {
+
+const std::string kDialog = "Canvas/LoginDialog";
+const std::string kAccount = kDialog + "/Panel/SignInField/Account";
+const std::string kPassword = kDialog + "/Panel/SignInField/Password";
+const std::string kSignIn = kDialog + "/Panel/SignInField/Submit";
+const std::string kError = kDialog + "/Panel/Error";
+const std::string kName = "Canvas/MenuUI/Summary/UserName";
+const std::string kHeart = "Canvas/MenuUI/Summary/Heart";
+
+std::string Text(e2e::Client& c, const std::string& path) { return c.SceneNode(path).value("text", ""); }
+
+// Neither the loading overlay nor the connecting one is up.
+::testing::AssertionResult NoOverlay(e2e::Client& c) {
+    for (const char* p : {"Canvas/LoadingPanel", "Canvas/ConnectPanel"})
+        if (!c.SceneNode(p).is_null()) return ::testing::AssertionFailure() << p << " is showing";
+    return ::testing::AssertionSuccess();
+}
+
+// Registers `account` from the sign-in dialog and waits for the menu with its name.
+::testing::AssertionResult Register(e2e::Client& c, const std::string& account, const std::string& password) {
+    if (!c.Until(kAccount)) return ::testing::AssertionFailure() << "no sign-in dialog";
+    if (!c.Tap(kDialog + "/Panel/Tabs/RegisterButton")) return ::testing::AssertionFailure() << "no register tab";
+    for (const auto& [field, text] : {std::pair{"RegAccount", account}, {"RegPass", password}, {"RegRePass", password}})
+        if (!c.Send("type " + kDialog + "/Panel/RegisterField/" + field + " " + text)["ok"])
+            return ::testing::AssertionFailure() << "cannot type into " << field;
+    if (!c.Tap(kDialog + "/Panel/RegisterField/Submit")) return ::testing::AssertionFailure() << "no submit";
+    if (!c.UntilText(account)) return ::testing::AssertionFailure() << "the menu never named " << account;
+    return ::testing::AssertionSuccess();
+}
+
+std::string FileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SignIn, FirstStartShowsTheSignInDialogWithNoOverlayLeft) {
+    e2e::Server server;
+    ASSERT_TRUE(server.Running());
+    e2e::Client client(server.Url());
+    ASSERT_TRUE(client.Until(kAccount)) << client.GetProcess().ErrorText();
+    EXPECT_TRUE(client.Until(kDialog + "/Panel/RegisterButton", 0.2) == false);  // the tabs are inside their strip
+    EXPECT_TRUE(NoOverlay(client));
+    // Nothing covers the form: a tap reaches the field.
+    EXPECT_TRUE(client.Tap(kAccount));
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+TEST(SignIn, PlayNowSignsInAsAGuestAndShowsTheMenu) {
+    e2e::Server server;
+    e2e::Client client(server.Url());
+    ASSERT_TRUE(client.Until(kDialog + "/Panel/PlayNow")) << client.GetProcess().ErrorText();
+    ASSERT_TRUE(client.Tap(kDialog + "/Panel/PlayNow"));
+    ASSERT_TRUE(client.UntilText("Player")) << client.GetProcess().ErrorText();
+    EXPECT_TRUE(std::regex_match(Text(client, kName), std::regex("Player[0-9]{5}"))) << Text(client, kName);
+    EXPECT_EQ(Text(client, kHeart), "10");  // the server's starting hearts
+    EXPECT_TRUE(client.SceneNode(kDialog).is_null());
+    EXPECT_TRUE(NoOverlay(client));
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+TEST(SignIn, ARegisteredAccountSignsInByItselfOnTheNextStart) {
+    e2e::Server server;
+    e2e::TempFolder data("pavoro-e2e-account");
+    e2e::Client::Options o;
+    o.serverUrl = server.Url();
+    o.dataFolder = data.Path();
+    o.keyring = true;
+    {
+        e2e::Client first(o);
+        ASSERT_TRUE(Register(first, "alice_e2e", "secret-one")) << first.GetProcess().ErrorText();
+        EXPECT_EQ(first.Quit(), 0);
+    }
+    e2e::Client second(o);
+    ASSERT_TRUE(second.Until(kName)) << second.GetProcess().ErrorText();
+    ASSERT_TRUE(second.UntilText("alice_e2e")) << second.GetProcess().ErrorText();
+    EXPECT_EQ(Text(second, kName), "alice_e2e");
+    EXPECT_TRUE(second.SceneNode(kDialog).is_null());
+    EXPECT_TRUE(NoOverlay(second));
+    EXPECT_EQ(second.Quit(), 0);
+    // The password lives in the keyring only: no other file the client wrote holds it in clear.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data.Path())) {
+        if (!entry.is_regular_file() || entry.path().string().find("/keyrings/") != std::string::npos) continue;
+        EXPECT_EQ(FileText(entry.path()).find("secret-one"), std::string::npos) << entry.path();
+    }
+}
+
+TEST(SignIn, SignOutReturnsToTheSignInDialogAndAWrongPasswordIsRefused) {
+    e2e::Server server;
+    e2e::Client client(server.Url());
+    ASSERT_TRUE(Register(client, "bob_e2e", "right-pass")) << client.GetProcess().ErrorText();
+    ASSERT_TRUE(client.Tap("Canvas/MenuUI/Summary/SignOut"));
+    ASSERT_TRUE(client.UntilText("Do you want to sign out?"));
+    ASSERT_TRUE(client.Tap("Canvas/MsgDialog/Panel/Yes"));
+    ASSERT_TRUE(client.Until(kAccount)) << client.GetProcess().ErrorText();
+    EXPECT_TRUE(NoOverlay(client));
+
+    ASSERT_TRUE(client.Send("type " + kAccount + " bob_e2e")["ok"]);
+    ASSERT_TRUE(client.Send("type " + kPassword + " wrong-pass")["ok"]);
+    ASSERT_TRUE(client.Send("submit " + kPassword)["ok"]);  // Enter in the field
+    ASSERT_TRUE(client.UntilText("Account or Password does not match!")) << client.GetProcess().ErrorText();
+    EXPECT_EQ(Text(client, kAccount), "");
+    EXPECT_TRUE(NoOverlay(client));
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+TEST(SignIn, AThreeCharacterNameIsRefusedWithoutAsking) {
+    e2e::Server server;
+    e2e::Client client(server.Url());
+    ASSERT_TRUE(client.Until(kAccount)) << client.GetProcess().ErrorText();
+    ASSERT_TRUE(client.Send("type " + kAccount + " abc")["ok"]);
+    ASSERT_TRUE(client.Send("type " + kPassword + " secret")["ok"]);
+    ASSERT_TRUE(client.Tap(kSignIn));
+    EXPECT_EQ(Text(client, kError), "Account must has 4 to 30 characters!");
+    // Had it gone out, the loading overlay would show and the server's refusal ("Account or
+    // Password does not match!", as for any unknown name) would replace the message.
+    EXPECT_TRUE(NoOverlay(client));
+    EXPECT_FALSE(client.UntilText("does not match", 1.5));
+    EXPECT_EQ(Text(client, kError), "Account must has 4 to 30 characters!");
+    EXPECT_EQ(Text(client, kAccount), "abc");  // the inputs stay filled
+    EXPECT_EQ(client.Quit(), 0);
+}
+
+}  // namespace
