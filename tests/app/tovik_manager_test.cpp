@@ -16,6 +16,7 @@
 #include "account/link_account_dialog.h"
 #include "account/login_method_field.h"
 #include "api/api.h"
+#include "api/cache_utils.h"
 #include "app/tovik_manager.h"
 #include "core/setting_data.h"
 #include "lobby/menu_ui.h"
@@ -30,6 +31,7 @@
 #include "ui/loading_panel.h"
 #include "ui/msg_dialog.h"
 #include "ui/processing_dialog.h"
+#include "ui/theme.h"
 
 namespace {
 
@@ -405,5 +407,312 @@ INSTANTIATE_TEST_SUITE_P(
                       BackCase{{"FriendDialog", "ProcessingDialog"}, "", false},
                       BackCase{{"FriendDialog", "RateDialog"}, "", false},
                       BackCase{{"FriendDialog", "ConnectPanel"}, "", false}));
+
+// --- the auth replies, through the real endpoint and handlers --------------------------------
+
+std::vector<uint8_t> SignInReply(uint8_t result, uint8_t type, int32_t resume = 77, const std::string& name = "Player12345",
+                                 uint8_t gift = 0) {
+    return kit::ServerFrame(C::CategoryAuth, C::FlagAuthSignIn)
+        .Byte(result).Byte(type).Int(501).Int(resume).Str(name).Int(12345).Int(1234).Int(987).Int(3).Int(2)
+        .Long(-2).Byte(gift).Bytes();
+}
+
+struct SignInCase {
+    const char* what;
+    uint8_t result, type;
+    bool loginDialogOpen;  // the start-up dialog shows when the reply comes
+    bool signedIn;         // a player record afterwards
+    bool dialogShows;      // the start-up dialog afterwards
+    const char* message;   // the message dialog's text afterwards ("" none)
+    SignInMethod saved;    // the saved method afterwards (it starts as NotSet)
+};
+
+class SignInReplies : public ControllerTest, public ::testing::WithParamInterface<SignInCase> {};
+
+TEST_P(SignInReplies, LeaveThePlayerTheDialogAndTheOverlayAsTheyShould) {
+    const SignInCase c = GetParam();
+    controller->OnConnection(true);
+    if (c.loginDialogOpen) controller->LoginDialog->ShowLogin();
+    else controller->LoginDialog->SetActive(false);
+    LoadingPanel::Show();
+    server->Receive(SignInReply(c.result, c.type));
+    EXPECT_EQ(UserData::Me != nullptr, c.signedIn);
+    EXPECT_EQ(Showing(controller->LoginDialog), c.dialogShows);
+    EXPECT_FALSE(LoadingPanel::IsShowing());
+    EXPECT_EQ(Showing(MsgDialog::instance) ? MsgDialog::instance->content->Text() : "", c.message);
+    EXPECT_EQ(SettingData::SavedSignInMethod, c.saved);
+    if (c.signedIn) {
+        EXPECT_EQ(UserData::Me->Id, 501);
+        EXPECT_EQ(UserData::Me->ResumeCode, 77);
+        EXPECT_EQ(UserData::Me->Avatar, -2);
+        EXPECT_EQ(UserData::Me->FriendVersion, 3);
+        // The menu's summary, numbers grouped.
+        EXPECT_EQ(controller->MenuUi->UserName->Text(), "Player12345");
+        EXPECT_EQ(controller->MenuUi->Heart->Text(), "12.345");
+        EXPECT_EQ(controller->MenuUi->Elo->Text(), "1.234");
+        EXPECT_EQ(controller->MenuUi->EloDark->Text(), "987");
+        EXPECT_EQ(controller->MenuUi->Avatar->Sprite(), "avatars/2");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignInReplies,
+    ::testing::Values(
+        SignInCase{"guest ok", 0, 0, false, true, false, "", SignInMethod::Guest},
+        SignInCase{"account ok", 0, 1, true, true, false, "", SignInMethod::Account},
+        SignInCase{"facebook ok", 0, 2, true, true, false, "", SignInMethod::Facebook},
+        SignInCase{"apple ok", 0, 3, true, true, false, "", SignInMethod::Apple},
+        SignInCase{"wrong password", 2, 1, true, false, true, "", SignInMethod::NotSet},
+        SignInCase{"banned", 1, 1, true, false, true, "Your account has been banned!", SignInMethod::NotSet},
+        SignInCase{"elsewhere", 3, 0, false, false, true, "This account is already logged in!", SignInMethod::NotSet},
+        SignInCase{"device barred", 5, 0, false, false, true, "Your device can not register accounts anymore!",
+                   SignInMethod::NotSet},
+        SignInCase{"guest refused", 2, 0, false, false, false, "Failed to sign in!", SignInMethod::NotSet}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& ch : n) if (ch == ' ') ch = '_';
+        return n;
+    });
+
+TEST_F(ControllerTest, AWrongPasswordShowsItsLineAndEmptiesTheForm) {
+    controller->OnConnection(true);
+    controller->LoginDialog->ShowLogin();
+    controller->LoginDialog->Account->SetText("bob_e2e");
+    controller->LoginDialog->Password->SetText("nope");
+    server->Receive(SignInReply(2, 1));
+    EXPECT_EQ(controller->LoginDialog->Error->Text(), "Account or Password does not match!");
+    EXPECT_EQ(controller->LoginDialog->Error->GetColor(), Theme::Error);
+    EXPECT_EQ(controller->LoginDialog->Account->Text(), "");
+    EXPECT_EQ(controller->LoginDialog->Password->Text(), "");
+}
+
+TEST_F(ControllerTest, AnAccountReplyGoesToTheInGameDialogWhenTheStartUpOneIsClosed) {
+    controller->LoginDialog->SetActive(false);
+    controller->LinkAccountDialog->ShowRegister();
+    controller->LinkAccountDialog->Account->SetText("carol");
+    server->Receive(SignInReply(0, 1));
+    // The in-game dialog takes no sign-in reply: it saves nothing and stays.
+    EXPECT_EQ(SettingData::SavedSignInMethod, SignInMethod::NotSet);
+    EXPECT_TRUE(Showing(controller->LinkAccountDialog));
+    EXPECT_FALSE(Showing(controller->LoginDialog));
+}
+
+TEST_F(ControllerTest, AGiftWaitingOpensTheGiftDialog) {
+    server->Receive(SignInReply(0, 0, 77, "Player12345", 1));
+    EXPECT_TRUE(Showing(controller->GiftDialog));
+}
+
+TEST_F(ControllerTest, TheNextSignInCarriesTheResumeCodeOfTheLastAndARegistrationNone) {
+    server->Receive(SignInReply(0, 0, 77));
+    SettingData::SavedSignInMethod = SignInMethod::Guest;
+    server->ClearSent();
+    controller->OnConnection(true);
+    auto sent = server->Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    Kesto::RawBytes r = sent[0].Reader();
+    r.GetByte();
+    r.GetByte();
+    r.GetInt();
+    EXPECT_EQ(r.GetInt(), 77);
+
+    server->ClearSent();
+    controller->LoginDialog->ShowRegister();
+    controller->LoginDialog->RegAccount->SetText("  dora  ");
+    controller->LoginDialog->RegPass->SetText("pass1");
+    controller->LoginDialog->RegRePass->SetText(" pass1 ");
+    controller->LoginDialog->OnRegisterButton();
+    sent = server->Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Flag, C::FlagAuthCreateAccount);
+    // OS, version, then the strings: no method byte and no resume code; names trimmed.
+    EXPECT_EQ(Strings(sent[0], 5, 4), (std::vector<std::string>{"test-device-0001", "dora", "pass1", "VN"}));
+}
+
+struct RegisterCase {
+    uint8_t code;
+    bool signedIn, dialogShows, inputsCleared;
+    const char* error;
+    const char* message;
+};
+
+class RegisterReplies : public ControllerTest, public ::testing::WithParamInterface<RegisterCase> {};
+
+TEST_P(RegisterReplies, LeaveThePlayerTheFormAndTheSettingsAsTheyShould) {
+    const RegisterCase c = GetParam();
+    controller->LoginDialog->ShowRegister();
+    controller->LoginDialog->RegAccount->SetText(" erin ");
+    controller->LoginDialog->RegPass->SetText("pass1");
+    controller->LoginDialog->RegRePass->SetText("pass1");
+    LoadingPanel::Show();
+    server->Receive(kit::ServerFrame(C::CategoryAuth, C::FlagAuthCreateAccount)
+                        .Byte(c.code).Int(9).Int(55).Str("erin").Int(10).Int(1200).Int(1200).Int(0).Bytes());
+    EXPECT_FALSE(LoadingPanel::IsShowing());
+    EXPECT_EQ(UserData::Me != nullptr, c.signedIn);
+    EXPECT_EQ(Showing(controller->LoginDialog), c.dialogShows);
+    EXPECT_EQ(controller->LoginDialog->RegAccount->Text().empty(), c.inputsCleared);
+    EXPECT_EQ(controller->LoginDialog->Error->Text(), c.error);
+    EXPECT_EQ(Showing(MsgDialog::instance) ? MsgDialog::instance->content->Text() : "", c.message);
+    if (c.signedIn) {
+        EXPECT_EQ(SettingData::SavedSignInMethod, SignInMethod::Account);
+        EXPECT_EQ(SettingData::SavedAccount, "erin");
+        EXPECT_EQ(SettingData::SavedPassword, "pass1");
+        EXPECT_EQ(UserData::Me->ResumeCode, 55);
+        EXPECT_EQ(controller->MenuUi->UserName->Text(), "erin");
+        // Saved through the credential store, never in the preferences record.
+        EXPECT_EQ(prefs.GetString(SettingData::PrefKey).find("pass1"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegisterReplies,
+                         ::testing::Values(RegisterCase{0, true, false, true, "", ""},
+                                           RegisterCase{1, false, true, true, "This account has been taken!", ""},
+                                           RegisterCase{2, false, true, false, "", ""},
+                                           RegisterCase{5, false, true, true, "",
+                                                        "Your device can not register accounts anymore!"},
+                                           RegisterCase{9, false, true, false, "", ""}));
+
+TEST_F(ControllerTest, SignOutForgetsThePlayerAndReopensTheSignInDialog) {
+    Kesto::CacheUtils::PutText(Kesto::CacheUtils::LocaleCacheKey, "VN", 10080);
+    Kesto::CacheUtils::PutText("PlayerInfo?id=1", "{}", 30);
+    server->Receive(SignInReply(0, 1));
+    SettingData::SavedSignInMethod = SignInMethod::Account;
+    SettingData::SavedAccount = "alice";
+    SettingData::SavedPassword = "s3cret";
+    controller->LinkAccountDialog->ShowRegister();
+    controller->RankingDialog->SetActive(true);
+    LoadingPanel::Show();
+    server->Receive(kit::ServerFrame(C::CategoryAuth, C::FlagAuthSignOut).Bytes());
+    EXPECT_EQ(UserData::Me, nullptr);
+    EXPECT_TRUE(Showing(controller->LoginDialog));
+    EXPECT_FALSE(Showing(controller->LinkAccountDialog));
+    EXPECT_FALSE(Showing(controller->RankingDialog));
+    EXPECT_FALSE(LoadingPanel::IsShowing());
+    EXPECT_EQ(SettingData::SavedSignInMethod, SignInMethod::NotSet);
+    EXPECT_EQ(SettingData::SavedAccount, "");
+    EXPECT_EQ(SettingData::SavedPassword, "");
+    EXPECT_EQ(Kesto::CacheUtils::GetText(Kesto::CacheUtils::LocaleCacheKey), "VN");
+    EXPECT_EQ(Kesto::CacheUtils::GetText("PlayerInfo?id=1"), std::nullopt);
+}
+
+TEST_F(ControllerTest, AnOutOfDateVersionAsksThenQuitsOpeningTheStoreOnYes) {
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        LoadingPanel::Show();
+        server->Receive(kit::ServerFrame(C::CategoryCheckVersion, C::FlagAuthCheckVersion).Byte(1).Bytes());
+        EXPECT_FALSE(LoadingPanel::IsShowing());
+        ASSERT_TRUE(Showing(MsgDialog::instance));
+        EXPECT_EQ(MsgDialog::instance->content->Text(), "Your game version is out of date!\nPlease update your game to play!");
+        EXPECT_EQ(MsgDialog::instance->title->Text(), "Alert");
+        EXPECT_EQ(controller->QuitRequested(), yes);  // the first answer (no) already asked to quit
+        EXPECT_TRUE(Tap(yes ? "Canvas/MsgDialog/Panel/Yes" : "Canvas/MsgDialog/Panel/No"));
+        EXPECT_TRUE(controller->QuitRequested());
+        EXPECT_EQ(urls.opened.size(), yes ? 1u : 0u);
+    }
+    // Accepted: the saved sign-in once more.
+    SettingData::SavedSignInMethod = SignInMethod::Guest;
+    server->ClearSent();
+    server->Receive(kit::ServerFrame(C::CategoryCheckVersion, C::FlagAuthCheckVersion).Byte(0).Bytes());
+    EXPECT_EQ(server->Sent().size(), 1u);
+}
+
+// --- the dialog's own checks ---------------------------------------------------------------
+
+struct CheckCase {
+    const char* account;
+    const char* password;
+    const char* error;
+};
+
+class AccountChecks : public ControllerTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(AccountChecks, RefuseWithTheirMessageAndSendNothing) {
+    const CheckCase c = GetParam();
+    controller->LoginDialog->ShowLogin();
+    server->ClearSent();
+    ASSERT_TRUE(Tap("Canvas/LoginDialog/Panel/SignInField/Account"));
+    engine().FocusedField()->TypeText(c.account);
+    controller->LoginDialog->Password->SetText(c.password);
+    ASSERT_TRUE(Tap("Canvas/LoginDialog/Panel/SignInField/Submit"));
+    EXPECT_EQ(controller->LoginDialog->Error->Text(), c.error);
+    EXPECT_EQ(server->Sent().empty(), std::string(c.error) != "");
+    EXPECT_EQ(LoadingPanel::IsShowing(), std::string(c.error) == "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AccountChecks,
+    ::testing::Values(CheckCase{"", "secret", "Please enter your account!"},
+                      CheckCase{"   ", "secret", "Please enter your account!"},
+                      CheckCase{"abc", "secret", "Account must has 4 to 30 characters!"},
+                      CheckCase{" abc  ", "secret", "Account must has 4 to 30 characters!"},
+                      CheckCase{"abcd", "", "Please enter your password!"},
+                      CheckCase{"abcd", "abc", "Password must has 4 to 30 characters!"},
+                      CheckCase{"abcdefghijklmnopqrstuvwxyz12345", "secret", "Account must has 4 to 30 characters!"},
+                      CheckCase{"abcd", "abcdefghijklmnopqrstuvwxyz12345", "Password must has 4 to 30 characters!"},
+                      // Characters, not bytes: four CJK characters are twelve bytes.
+                      CheckCase{"象棋暗棋", "secret", ""}, CheckCase{"abcd", "secret", ""},
+                      CheckCase{"abcdefghijklmnopqrstuvwxyz1234", "abcdefghijklmnopqrstuvwxyz1234", ""}));
+
+TEST_F(ControllerTest, RegisterNeedsTheSamePasswordTwice) {
+    controller->LoginDialog->ShowRegister();
+    server->ClearSent();
+    controller->LoginDialog->RegAccount->SetText("frank");
+    controller->LoginDialog->RegPass->SetText("pass1");
+    controller->LoginDialog->RegRePass->SetText("pass2");
+    ASSERT_TRUE(Tap("Canvas/LoginDialog/Panel/RegisterField/Submit"));
+    EXPECT_EQ(controller->LoginDialog->Error->Text(), "Confirm password does not match!");
+    EXPECT_TRUE(server->Sent().empty());
+}
+
+TEST_F(ControllerTest, TabMovesThroughTheFormAndEnterSubmitsIt) {
+    controller->LoginDialog->ShowLogin();
+    server->ClearSent();
+    ASSERT_TRUE(Tap("Canvas/LoginDialog/Panel/SignInField/Account"));
+    engine().FocusedField()->TypeText("grace");
+    engine().FocusNextField();
+    EXPECT_EQ(engine().FocusedField(), controller->LoginDialog->Password);
+    EXPECT_TRUE(controller->LoginDialog->Password->Password());  // masked
+    engine().FocusedField()->TypeText("pass1");
+    engine().FocusNextField();  // round the end, inside the same dialog
+    EXPECT_EQ(engine().FocusedField(), controller->LoginDialog->Account);
+    engine().FocusNextField(true);
+    engine().FocusedField()->Submit();
+    const auto sent = server->Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Strings(sent[0], 10, 2), (std::vector<std::string>{"grace", "pass1"}));
+}
+
+TEST_F(ControllerTest, PlayNowEmptiesTheFormsSavesGuestAndSignsIn) {
+    controller->LoginDialog->ShowLogin();
+    controller->LoginDialog->Account->SetText("someone");
+    server->ClearSent();
+    ASSERT_TRUE(Tap("Canvas/LoginDialog/Panel/PlayNow"));
+    EXPECT_EQ(controller->LoginDialog->Account->Text(), "");
+    EXPECT_EQ(SettingData::SavedSignInMethod, SignInMethod::Guest);
+    EXPECT_TRUE(LoadingPanel::IsShowing());
+    ASSERT_EQ(server->Sent().size(), 1u);
+    EXPECT_EQ(server->Sent()[0].Payload[0], 0);
+}
+
+TEST_F(ControllerTest, SupportMailOpensWithTheSubjectEncoded) {
+    EXPECT_EQ(LinkAccountDialog::SupportUrl("help@pavoro.test", "[Pavoro] Need help"),
+              "mailto:help@pavoro.test?subject=%5BPavoro%5D%20Need%20help");
+    EXPECT_EQ(LinkAccountDialog::SupportUrl("a@b", "1+1 é"), "mailto:a@b?subject=1%2B1%20%C3%A9");
+    controller->LoginDialog->ShowLogin();
+    ASSERT_TRUE(Tap("Canvas/LoginDialog/Panel/Support"));
+    EXPECT_EQ(urls.opened, std::vector<std::string>{"mailto:help@pavoro.test?subject=%5BPavoro%5D%20Need%20help"});
+}
+
+TEST_F(ControllerTest, ALanguageToggleSwitchesAndSavesTheLanguage) {
+    controller->LoginDialog->ShowLogin();
+    EXPECT_TRUE(controller->LoginDialog->Langs[0]->IsOn());
+    ASSERT_TRUE(Tap("Canvas/LoginDialog/Panel/Langs/vi"));
+    EXPECT_EQ(SettingData::Language, 1);
+    EXPECT_FALSE(controller->LoginDialog->Langs[0]->IsOn());
+    EXPECT_GT(prefs.saveCount, 0);
+    // Reopened, the dialog shows the saved choice.
+    controller->LoginDialog->SetActive(false);
+    controller->LoginDialog->ShowLogin();
+    EXPECT_TRUE(controller->LoginDialog->Langs[1]->IsOn());
+}
 
 }  // namespace
