@@ -10,7 +10,6 @@
 #include "protocol/handlers/listeners.h"
 #include "ui/avatar_art.h"
 #include "ui/base_dialog.h"
-#include "ui/circle_loading.h"
 #include "ui/common_utils.h"
 #include "ui/loading_panel.h"
 #include "ui/msg_dialog.h"
@@ -44,12 +43,7 @@ Node* BuildConnectPanel(Node* canvas) {
     panel->StretchToParent();
     panel->SetColor(Theme::Scrim);
     auto* card = Ui::Panel(panel, "Panel", Ui::At(0, 0, 560, 300));
-    auto* spinner = card->AddChild<Image>("Spinner");
-    spinner->SetSprite("shape/ring");
-    Ui::Place(spinner, Ui::At(0, 64, 76, 76));
-    spinner->SetColor(Theme::AccentGold);
-    spinner->SetFillAmount(0.875f);
-    spinner->AddComponent<CircleLoading>();
+    Ui::Spinner(card, "Spinner", Ui::At(0, 64, 76, 76));
     Ui::Label(card, "Title", "Connecting...", Ui::At(0, -30, 500, 56), Ui::TextStyle::Heading);
     Ui::Label(card, "Detail", "The game server is out of reach. Trying again every few seconds.",
               Ui::At(0, -100, 480, 70), Ui::TextStyle::Small);

@@ -19,13 +19,7 @@ Node* LoadingPanel::Create(Node* parent) {
     disc->SetCornerRadius(66);
     disc->SetColor(Theme::Panel.WithAlpha(0.92f));
     disc->SetRaycastTarget(false);
-    auto* spinner = overlay->AddChild<Image>("Spinner");
-    spinner->SetSprite("shape/ring");
-    spinner->SetSizeDelta({80, 80});
-    spinner->SetColor(Theme::AccentGold);
-    spinner->SetFillAmount(0.875f);
-    auto* circle = spinner->AddComponent<CircleLoading>();
-    circle->Panel = panel;
+    Ui::Spinner(overlay, "Spinner", Ui::At(0, 0, 80, 80))->GetComponent<CircleLoading>()->Panel = panel;
     Panel = parent->Attach(std::move(owned));
     return overlay;
 }

@@ -1,6 +1,5 @@
 #include "ui/processing_dialog.h"
 
-#include "ui/circle_loading.h"
 #include "ui/ui_kit.h"
 
 ProcessingDialog* ProcessingDialog::Create(Node* parent) {
@@ -10,12 +9,7 @@ ProcessingDialog* ProcessingDialog::Create(Node* parent) {
     d->StretchToParent();
     Ui::Panel(d, "Background", Ui::Fill(), Ui::PanelStyle::Scrim);
     auto* panel = Ui::Panel(d, "Panel", Ui::At(0, 0, 560, 260));
-    auto* spinner = panel->AddChild<Image>("Spinner");
-    spinner->SetSprite("shape/ring");
-    Ui::Place(spinner, Ui::At(0, 50, 72, 72));
-    spinner->SetColor(Theme::AccentGold);
-    spinner->SetFillAmount(0.875f);
-    spinner->AddComponent<CircleLoading>();
+    Ui::Spinner(panel, "Spinner", Ui::At(0, 50, 72, 72));
     d->Msg = Ui::Label(panel, "Msg", "", Ui::At(0, -60, 520, 100));
     return parent->Attach(std::move(owned));
 }

@@ -4,6 +4,7 @@
 
 #include "i18n/language_utils.h"
 #include "i18n/localization.h"
+#include "ui/circle_loading.h"
 
 namespace Ui {
 
@@ -69,6 +70,16 @@ Image* Panel(Node* parent, const std::string& name, const Box& box, PanelStyle s
         case PanelStyle::Clear: panel->SetColor(Color::Clear()); break;
     }
     return panel;
+}
+
+Image* Spinner(Node* parent, const std::string& name, const Box& box) {
+    auto* spinner = parent->AddChild<Image>(name);
+    Place(spinner, box);
+    spinner->SetSprite("shape/ring");
+    spinner->SetColor(Theme::AccentGold);
+    spinner->SetFillAmount(0.875f);
+    spinner->AddComponent<CircleLoading>();
+    return spinner;
 }
 
 void Style(::Button* button, ButtonStyle style) {

@@ -50,6 +50,9 @@ Image* Panel(Node* parent, const std::string& name, const Box& box, PanelStyle s
 // A check box at the left of the box with its label (child "Label") to the right of it.
 ::Toggle* Toggle(Node* parent, const std::string& name, const std::string& key, const Box& box);
 
+// The busy spinner: a gold ring with a gap that steps round (a CircleLoading on the image).
+Image* Spinner(Node* parent, const std::string& name, const Box& box);
+
 // Restyles a button, or a label, in place.
 void Style(::Button* button, ButtonStyle style);
 void Style(::Label* label, TextStyle style);
