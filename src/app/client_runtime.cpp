@@ -135,6 +135,7 @@ ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(e
     mSocket = std::make_unique<Kesto::Websocket>();
     mSocket->Configure(*config);
     mSocket->SetHandlerSource(CreateAllHandlers);
+    InstallListeners();
     mSocket->SetClientFactory([factory = BeastWebSocketFactory(), engine = &engine]() -> std::unique_ptr<IWebSocketClient> {
         auto client = factory();
         if (!client) return nullptr;
@@ -175,8 +176,8 @@ private:
     ILobbyListener& mLobby;
 };
 
-// The inbound messages reach the screens through these three. The account screens implement the
-// auth listener; until they are built its do-nothing listener answers.
+// The inbound messages reach the screens through these three; the auth listener is the
+// controller's (TovikManager::Create installs it beside these).
 void ClientRuntime::InstallListeners() {
     mGameListener = std::make_unique<GameListener>();
     mLobbyListener = std::make_unique<LobbyListener>();

@@ -62,7 +62,8 @@ void TovikManager::OnCreated() {
 }
 
 void TovikManager::OnDestroyed() {
-    if (mAuthListener && &Listeners::Auth() == mAuthListener.get()) Listeners::Reset();
+    if (mAuthListener && &Listeners::Auth() == mAuthListener.get())
+        Listeners::Install(nullptr, &Listeners::Lobby(), &Listeners::Game());
     if (Kesto::Websocket::instance) Kesto::Websocket::instance->ConnectionCallback = nullptr;
     if (instance == this) instance = nullptr;
     if (AppController::instance == this) AppController::instance = nullptr;

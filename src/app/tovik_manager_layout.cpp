@@ -106,6 +106,7 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
                             t->FriendDialog,     t->AvatarDialog,      t->MatchHistoryDialog,
                             t->GoodMatchDialog,  t->PurchaseHeartDialog, t->MsgDialog};
     t->mAuthListener = std::make_unique<AccountAuthListener>(std::move(auth));
-    Listeners::Install(t->mAuthListener.get(), nullptr, nullptr);
+    // Beside the lobby and game listeners the runtime installed.
+    Listeners::Install(t->mAuthListener.get(), &Listeners::Lobby(), &Listeners::Game());
     return canvas->Attach(std::move(owned));
 }
