@@ -1,6 +1,7 @@
 #include "server/core/server_assets.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +15,15 @@ namespace ServerAssets {
 
 std::string Root() {
     const char* env = std::getenv("PAVORO_ASSETS");
-    return env && env[0] ? std::string(env) : std::string(PAVORO_SERVER_ASSET_DIR);
+    if (env && env[0]) return env;
+#ifdef PAVORO_INSTALLED_ASSETS
+    // An installed server keeps its settings beside the client's assets.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path installed = (exe.parent_path() / PAVORO_INSTALLED_ASSETS).lexically_normal();
+    if (!ec && std::filesystem::is_regular_file(installed / SettingsPath, ec)) return installed.string();
+#endif
+    return PAVORO_SERVER_ASSET_DIR;
 }
 
 std::optional<std::string> LoadKey(const std::string& root, std::string* error) {

@@ -1,6 +1,8 @@
 #include "app/app_options.h"
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -23,11 +25,24 @@ AppOptionsResult Fail(const std::string& message) {
 
 std::string AppUsage() {
     return "usage: pavoro [--headless] [--control] [--frames N] [--screenshot PATH.png]\n"
-           "              [--server ws://HOST:PORT/PATH] [--size WIDTHxHEIGHT]\n"
+           "              [--server ws://HOST:PORT/PATH] [--size WIDTHxHEIGHT] [--ads house|none]\n"
+           "              [--version]\n"
+           "  --ads      house: the game's own ads (the default); none: no ads, and no free hearts\n"
            "  --control  one command a line on standard input, one JSON answer a line on standard\n"
            "             output (frames, wait, until, untiltext, tap, click, type, submit, back,\n"
            "             scene, shot, quit); logs go to standard error\n";
 }
+
+std::string FindAssetRoot(const std::string& builtIn, const std::string& relativeToExe) {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || relativeToExe.empty()) return builtIn;
+    const std::filesystem::path installed = (exe.parent_path() / relativeToExe).lexically_normal();
+    if (std::filesystem::is_regular_file(installed / "config" / "client.json", ec)) return installed.string();
+    return builtIn;
+}
+
+std::string AppVersionLine() { return std::string("pavoro ") + PAVORO_VERSION; }
 
 AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, AppOptions o) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -42,6 +57,13 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, AppOption
             AppOptionsResult r;
             r.message = AppUsage();
             return r;
+        } else if (a == "--version") {
+            AppOptionsResult r;
+            r.message = AppVersionLine() + "\n";
+            return r;
+        } else if (a == "--ads") {
+            if (!value(v) || (v != "house" && v != "none")) return Fail("--ads needs house or none");
+            o.ads = v;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--control") {

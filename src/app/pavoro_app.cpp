@@ -5,6 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include "ads/ad_manager.h"
+#include "ads/admob_banner_listener.h"
+#include "ads/house_ad_network.h"
 #include "app/client_runtime.h"
 #include "app/control_interface.h"
 #include "game/board.h"
@@ -17,38 +20,13 @@
 #include "platform/engine/widgets.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/services.h"
+#include "ui/camera_config.h"
 
 namespace {
 
 volatile std::sig_atomic_t gStop = 0;
 void OnStopSignal(int) { gStop = 1; }
 
-// The board with its docks, in world units.
-constexpr float kBoardWidth = 7.3f, kBoardHeight = 10.0f, kBoardMargin = 0.1f;
-// Canvas units kept at the top and the bottom for the seat panels and the game's buttons.
-constexpr float kTopBand = 250.0f, kBottomBand = 270.0f;
-
-// Keeps the whole board in view between the seat panels, whatever the window's shape.
-class CameraFit : public Node {
-protected:
-    void OnStart() override { Fit(); }
-    void OnFrame(float) override { Fit(); }
-
-private:
-    void Fit() {
-        Engine& engine = *GetEngine();
-        Camera& cam = engine.MainCamera();
-        const float screenW = cam.ScreenWidth(), screenH = cam.ScreenHeight();
-        const float topPx = kTopBand * engine.CanvasScale(), bottomPx = kBottomBand * engine.CanvasScale();
-        const float available = std::max(screenH - topPx - bottomPx, screenH * 0.3f);
-        const float padded = 1.05f;
-        const float ppu = std::min(screenW / ((kBoardWidth + 2 * kBoardMargin) * padded),
-                                   available / ((kBoardHeight + 2 * kBoardMargin) * padded));
-        cam.SetOrthographicSize(screenH / (2 * ppu));
-        // The board's centre (world origin) at the middle of the space between the bands.
-        cam.SetPosition({0, (screenH / 2 - topPx - available / 2) / ppu});
-    }
-};
 
 }  // namespace
 
@@ -81,12 +59,20 @@ PavoroApp::PavoroApp(AppOptions options)
 
 PavoroApp::~PavoroApp() { Platform::ResetToFakes(); }
 
-void PavoroApp::BuildScene(Engine& engine) {
-    engine.World()->AddChild<CameraFit>("CameraFit");
+bool PavoroApp::AdsOn(const AppOptions& options) {
+    const std::string choice = options.ads.empty() ? Platform::Prefs().GetString(AdsPreference, "house") : options.ads;
+    return choice != "none";
+}
+
+void PavoroApp::BuildScene(Engine& engine, bool adsOn) {
+    CameraConfig::Create(engine);
+    // Before the screens, so that what the banner would cover finds it when it becomes active.
+    AdManager::Create(engine.Canvas(), adsOn ? std::make_unique<HouseAdNetwork>(engine.Canvas()) : nullptr);
 
     // The board and the game screen; the controller (built with the runtime) shows them when a table
     // is entered.
     Board* board = Board::Create(engine.World());
+    board->AddComponent<AdmobBannerBoardListener>();
     board->Init();
     GameUI::Create(engine.Canvas(), board);
 }
@@ -94,7 +80,7 @@ void PavoroApp::BuildScene(Engine& engine) {
 int PavoroApp::Run() {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
-    BuildScene(mEngine);
+    BuildScene(mEngine, AdsOn(mOptions));
     ClientRuntime::Options ro;
     ro.serverUrl = mOptions.serverUrl;
     ro.withAudio = !mOptions.headless;

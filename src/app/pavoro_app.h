@@ -17,8 +17,13 @@ public:
     const AppOptions& Options() const { return mOptions; }
     Engine& GetEngine() { return mEngine; }
     // The world and the game screen every mode shows (tools build them on their own engine); the
-    // client runtime adds the other screens and their controller.
-    static void BuildScene(Engine& engine);
+    // client runtime adds the other screens and their controller. With adsOn false no ad is ever
+    // shown and a rewarded offer fails.
+    static void BuildScene(Engine& engine, bool adsOn = true);
+    // The preference that turns the ads off with "none" ("house" or unset: the house network);
+    // --ads overrides it.
+    static constexpr const char* AdsPreference = "ads";
+    static bool AdsOn(const AppOptions& options);
 
 private:
     struct Services;

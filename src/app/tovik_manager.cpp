@@ -1,5 +1,7 @@
 #include "app/tovik_manager.h"
 
+#include "ads/ad_manager.h"
+
 #include <nlohmann/json.hpp>
 
 #include "account/account_auth_listener.h"
@@ -180,6 +182,7 @@ void TovikManager::StartAppleLogin() {
 // --- menu and game --------------------------------------------------------------------------
 
 void TovikManager::SwitchToMenu() {
+    if (AdManager::instance) AdManager::instance->ShowInterstitial();
     MenuUi->SetActive(true);
     GameUi->SetActive(false);
     GameBoard->SetActive(false);

@@ -2,6 +2,7 @@
 #include "account/apple_manager.h"
 #include "account/fb_manager.h"
 #include "account/link_account_dialog.h"
+#include "ads/purchase_heart_dialog.h"
 #include "app/tovik_manager.h"
 #include "game/board.h"
 #include "game/game_ui.h"
@@ -79,7 +80,11 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
     t->AvatarDialog = Placeholder(canvas, "AvatarDialog");
     t->InviteDialog = Placeholder(canvas, "InviteDialog");
     t->GiftDialog = Placeholder(canvas, "GiftDialog");
-    t->PurchaseHeartDialog = Placeholder(canvas, "PurchaseHeartDialog");
+    auto* hearts = PurchaseHeartDialog::Create(canvas);
+    hearts->OnHeartsChanged = [] {
+        if (MenuUI::instance) MenuUI::instance->UpdateBasicInfo();
+    };
+    t->PurchaseHeartDialog = hearts;
     t->OptionDialog = SlideUpPlaceholder(canvas, "OptionDialog");
     t->RuleDialog = Placeholder(canvas, "RuleDialog");
     t->RateDialog = Placeholder(canvas, "RateDialog");

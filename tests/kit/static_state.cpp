@@ -1,5 +1,7 @@
 #include "tests/kit/static_state.h"
 
+#include "ads/ad_manager.h"
+#include "ads/purchase_heart_dialog.h"
 #include "account/apple_manager.h"
 #include "account/fb_manager.h"
 #include "api/api.h"
@@ -21,6 +23,7 @@
 #include "rules/user_data.h"
 #include "ui/app_controller.h"
 #include "ui/audio_manager.h"
+#include "ui/camera_config.h"
 #include "ui/common_utils.h"
 #include "ui/loading_panel.h"
 #include "ui/msg_dialog.h"
@@ -56,6 +59,9 @@ void ResetStaticState() {
     FBManager::instance = nullptr;
     LobbyListener::ShowInvite = nullptr;
     Listeners::Reset();
+    CameraConfig::instance = nullptr;
+    AdManager::instance = nullptr;
+    PurchaseHeartDialog::instance = nullptr;
 
     // Loaders and their hooks.
     API::ShowLoading = nullptr;

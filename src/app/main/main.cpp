@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     AppOptions defaults;
-    defaults.assetRoot = PAVORO_ASSET_DIR;
+    defaults.assetRoot = FindAssetRoot(PAVORO_ASSET_DIR, PAVORO_INSTALLED_ASSETS);
     AppOptionsResult parsed = ParseAppOptions(std::vector<std::string>(argv + 1, argv + argc), defaults);
     if (!parsed.options) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
