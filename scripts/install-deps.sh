@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev libsodium-dev libsecret-1-dev libre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-noto-color-emoji famfamfam-flag-png
-  fairy-stockfish xvfb xauth xdg-utils
+  fairy-stockfish xvfb xauth xdg-utils desktop-file-utils
   dbus-daemon gnome-keyring
 )
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "i18n/composite_format.h"
 #include "i18n/language_utils.h"
 #include "ui/theme.h"
 
@@ -67,10 +68,8 @@ Routine HouseAdCard::CountDown() {
 void HouseAdCard::ShowLeft() {
     Progress->SetFillAmount(mSeconds > 0 ? 1 - mLeft / mSeconds : 1);
     const std::string seconds = std::to_string(static_cast<int>(std::ceil(mLeft - 1e-3f)));
-    if (mKind == Kind::Rewarded)
-        Countdown->SetText(LanguageUtils::L("Your free heart in {0} s|" + seconds));
-    else
-        Countdown->SetText(LanguageUtils::L("Closes in {0} s|" + seconds));
+    const char* pattern = mKind == Kind::Rewarded ? "Your free heart in {0} s" : "Closes in {0} s";
+    Countdown->SetText(FormatComposite(LanguageUtils::L(pattern), {seconds}));
 }
 
 void HouseAdCard::Finish() {

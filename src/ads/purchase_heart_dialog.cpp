@@ -4,6 +4,7 @@
 
 #include "ads/ad_manager.h"
 #include "api/api.h"
+#include "i18n/composite_format.h"
 #include "i18n/language_utils.h"
 #include "rules/user_data.h"
 #include "ui/audio_manager.h"
@@ -18,7 +19,7 @@ void PurchaseHeartDialog::Show() {
 
 void PurchaseHeartDialog::UpdateHearts() {
     const int32_t hearts = UserData::Me ? UserData::Me->Heart : 0;
-    HeartCount->SetText(LanguageUtils::L("You have {0} hearts|" + CommonUtils::ToNativeCurrency(hearts)));
+    HeartCount->SetText(FormatComposite(LanguageUtils::L("You have {0} hearts"), {CommonUtils::ToNativeCurrency(hearts)}));
 }
 
 void PurchaseHeartDialog::OnFreeOffer() {

@@ -80,6 +80,7 @@ void PavoroApp::BuildScene(Engine& engine, bool adsOn) {
 int PavoroApp::Run() {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    EngineLog::Info("assets: " + Platform::Assets().Root());
     BuildScene(mEngine, AdsOn(mOptions));
     ClientRuntime::Options ro;
     ro.serverUrl = mOptions.serverUrl;

@@ -1,13 +1,12 @@
 #include "app/tovik_manager.h"
 
-#include "ads/ad_manager.h"
-
 #include <nlohmann/json.hpp>
 
 #include "account/account_auth_listener.h"
 #include "account/apple_manager.h"
 #include "account/fb_manager.h"
 #include "account/link_account_dialog.h"
+#include "ads/ad_manager.h"
 #include "api/api.h"
 #include "api/cache_utils.h"
 #include "core/setting_data.h"

@@ -16,6 +16,7 @@
 #include "app/pavoro_app.h"
 #include "game/board.h"
 #include "platform/engine/widgets.h"
+#include "platform/services.h"
 
 extern char** environ;
 
@@ -49,7 +50,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, Options, ::testing::Values(
     OptionCase{{"--bogus"}, false, 2},
     OptionCase{{"--headless", "--control"}, true, 0},
     OptionCase{{"--control", "--frames", "3"}, false, 2},
-    OptionCase{{"--help"}, false, 0}));
+    OptionCase{{"--help"}, false, 0},
+    OptionCase{{"--version"}, false, 0},
+    OptionCase{{"--ads", "none"}, true, 0},
+    OptionCase{{"--ads", "house", "--headless"}, true, 0},
+    OptionCase{{"--ads"}, false, 2},
+    OptionCase{{"--ads", "admob"}, false, 2}));
+
+TEST(Options, VersionLine) {
+    const auto r = ParseAppOptions({"--version"});
+    EXPECT_EQ(r.message, AppVersionLine() + "\n");
+    EXPECT_EQ(AppVersionLine().rfind("pavoro ", 0), 0u);
+    EXPECT_GT(AppVersionLine().size(), std::string("pavoro ").size());
+}
+
+TEST(Options, AdsFollowTheOptionThenThePreference) {
+    Platform::ResetToFakes();
+    AppOptions o;
+    EXPECT_TRUE(PavoroApp::AdsOn(o));  // unset: the house network
+    Platform::Prefs().SetString(PavoroApp::AdsPreference, "none");
+    EXPECT_FALSE(PavoroApp::AdsOn(o));
+    o.ads = "house";
+    EXPECT_TRUE(PavoroApp::AdsOn(o));
+    Platform::Prefs().SetString(PavoroApp::AdsPreference, "house");
+    o.ads = "none";
+    EXPECT_FALSE(PavoroApp::AdsOn(o));
+    Platform::ResetToFakes();
+}
 
 TEST(Options, ValuesAreKept) {
     const auto r = ParseAppOptions({"--headless", "--frames", "7", "--server", "wss://h:1/p", "--size", "300x500"});
