@@ -62,7 +62,7 @@ HouseBannerView* HouseBannerView::Create(Node* canvas, float height, int promoti
     auto* headline = Ui::Label(b, "Headline", "", {{0, 0.5f}, {1, 0.5f}, {0, 0}, {textX, 2}, {-textX - tagW - Theme::SpaceL, 40}});
     headline->SetAlign(TextAlign::BottomLeft);
     headline->SetBold(true);
-    headline->SetFontSize(Theme::FontSmall + 4);
+    headline->SetFontSize(Theme::FontSmall + 2);
     headline->SetWordWrap(false);
     auto* subline = Ui::Label(b, "Subline", "", {{0, 0.5f}, {1, 0.5f}, {0, 1}, {textX, -2}, {-textX - tagW - Theme::SpaceL, 34}},
                               Ui::TextStyle::Small);
@@ -99,26 +99,28 @@ HouseAdCard* HouseAdCard::Create(Node* canvas, Kind kind, int promotion, float s
     Ui::ButtonLabel(close)->SetFontSize(48);
 
     // The art: a board-coloured well with pieces of the feature.
-    auto* art = Ui::Panel(card, "Art", Ui::Top(120, 380, Theme::SpaceL), Ui::PanelStyle::Inset);
+    auto* art = Ui::Panel(card, "Art", Ui::Top(112, 340, Theme::SpaceL), Ui::PanelStyle::Inset);
     art->SetColor(Color::FromRgb(0xE9C689));
     art->SetOutline(Theme::Outline, Color::FromRgb(0x9A6434));
     const Color ink = Color::FromRgb(0x6B4526);
     for (int i = 0; i < 4; ++i) {
         auto* line = art->AddChild<Image>("Line" + std::to_string(i));
-        Ui::Place(line, Ui::At(0, -135 + 90 * i, w - 2 * Theme::SpaceL - 60, 3));
+        Ui::Place(line, Ui::At(0, -120 + 80 * i, w - 2 * Theme::SpaceL - 60, 3));
         line->SetColor(ink.WithAlpha(0.55f));
         line->SetRaycastTarget(false);
     }
-    Piece(art, "Left", {-190, -20}, 130, p.covered ? "" : "將", !p.covered);
-    Piece(art, "Hero", {0, 10}, 200, p.glyph, true);
-    Piece(art, "Right", {190, -20}, 130, p.covered ? "" : "帥", !p.covered);
+    Piece(art, "Left", {-190, -16}, 124, p.covered ? "" : "將", !p.covered);
+    Piece(art, "Hero", {0, 6}, 190, p.glyph, true);
+    Piece(art, "Right", {190, -16}, 124, p.covered ? "" : "帥", !p.covered);
 
-    Ui::Label(card, "Title", p.title, Ui::Top(530, 64, Theme::SpaceL), Ui::TextStyle::Title)->SetFontSize(48);
-    Ui::Label(card, "Body", p.body, Ui::Top(610, 170, Theme::SpaceXl))->SetAlign(TextAlign::Top);
+    Ui::Label(card, "Title", p.title, Ui::Top(476, 62, Theme::SpaceL), Ui::TextStyle::Title)->SetFontSize(46);
+    auto* body = Ui::Label(card, "Body", p.body, Ui::Top(548, 210, Theme::SpaceXl));
+    body->SetAlign(TextAlign::Top);
+    body->SetFontSize(28);
 
-    auto* countdown = Ui::Label(card, "Countdown", "", Ui::Bottom(178, 44, Theme::SpaceL), Ui::TextStyle::Muted);
+    auto* countdown = Ui::Label(card, "Countdown", "", Ui::Bottom(196, 44, Theme::SpaceL), Ui::TextStyle::Muted);
     countdown->SetBold(true);
-    auto* track = Ui::Panel(card, "Track", Ui::Bottom(150, 16, Theme::SpaceXl + Theme::SpaceL), Ui::PanelStyle::Inset);
+    auto* track = Ui::Panel(card, "Track", Ui::Bottom(166, 16, Theme::SpaceXl + Theme::SpaceL), Ui::PanelStyle::Inset);
     track->SetCornerRadius(8);
     auto* progress = track->AddChild<Image>("Progress");
     progress->StretchToParent();
@@ -126,7 +128,7 @@ HouseAdCard* HouseAdCard::Create(Node* canvas, Kind kind, int promotion, float s
     progress->SetFillMethod(FillMethod::Horizontal);
     progress->SetFillAmount(0);
     progress->SetRaycastTarget(false);
-    auto* more = Ui::Button(card, "Continue", "Continue", Ui::Bottom(Theme::SpaceL, Theme::ButtonHeight, 150));
+    auto* more = Ui::Button(card, "Continue", "Continue", Ui::Bottom(Theme::SpaceXl, Theme::ButtonHeight, 150));
     more->SetActive(false);
 
     close->SetOnClick(c, &HouseAdCard::OnCloseTap);

@@ -60,7 +60,10 @@ private:
 class HouseCardAd {
 public:
     HouseCardAd(HouseAdNetwork& network, HouseAdCard::Kind kind) : mNetwork(network), mKind(kind) {}
+    // A rewarded card goes with its ad (a new request replaces it); an interstitial on screen
+    // stays until it closes, also when the next one is asked for meanwhile.
     ~HouseCardAd() {
+        if (mKind != HouseAdCard::Kind::Rewarded) return;
         if (Node* card = mCard.Get()) card->Destroy();
     }
     void Load(std::function<void()> loaded) {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::array<HousePromotion, 3> kPromotions{{
     {"暗", "Try Dark Chess", "Every piece but the generals starts face down. Each one shows its face when it first moves: read the board, take a chance, outplay your rival.",
-     "Dark Chess: every piece starts face down", true},
+     "Dark Chess: all pieces start face down", true},
     {"友", "Follow your rivals", "Follow the players you meet at the table. See at a glance who is online, open their profiles and challenge them to a rematch.",
      "Follow players and see who is online", false},
     {"帥", "Know the rules", "Both variants are written out in the rules: how each piece moves, the palace and the river, and what changes when the pieces start covered.",
@@ -35,7 +35,7 @@ void HouseBannerView::ShowPromotion(int index) {
     const HousePromotion& p = HousePromotionAt(index);
     Glyph->SetText(p.glyph);
     Headline->SetText(LanguageUtils::L(p.banner));
-    Subline->SetText(LanguageUtils::L("Tap Play on the menu to start"));
+    Subline->SetText(LanguageUtils::L("Play now from the menu"));
 }
 
 void HouseBannerView::OnBecameActive() {

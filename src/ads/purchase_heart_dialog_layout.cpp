@@ -38,14 +38,20 @@ PurchaseHeartDialog* PurchaseHeartDialog::Create(Node* parent) {
               Ui::Top(342, 90, Theme::SpaceXl), Ui::TextStyle::Muted);
 
     // The free offer, laid out as a row of a store.
-    auto* offer = Ui::Panel(panel, "Offer", Ui::Top(456, 150, Theme::SpaceL), Ui::PanelStyle::Inset);
+    auto* offer = Ui::Panel(panel, "Offer", Ui::Top(452, 160, Theme::SpaceL), Ui::PanelStyle::Inset);
     auto* plus = HeartBadge(offer, "Icon", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {Theme::SpaceM, 0}, {100, 100}}, 60);
-    auto* one = plus->AddChild<Label>("Count");
-    Ui::Place(one, {{1, 0}, {1, 0}, {1, 0}, {6, -4}, {60, 40}});
+    // "+1" on a gold pill at the badge's lower right.
+    auto* pill = Ui::Panel(plus, "Plus", {{1, 0}, {1, 0}, {1, 0}, {14, -6}, {54, 32}});
+    pill->SetColor(Theme::AccentGold);
+    pill->SetCornerRadius(16);
+    pill->SetOutline(Theme::OutlineThin, Theme::PanelInset);
+    pill->SetRaycastTarget(false);
+    auto* one = pill->AddChild<Label>("Count");
+    one->StretchToParent();
     one->SetText("+1");
     one->SetBold(true);
-    one->SetFontSize(Theme::FontSmall + 2);
-    one->SetColor(Theme::AccentGold);
+    one->SetFontSize(Theme::FontSmall);
+    one->SetColor(Theme::PanelInset);
     const float textX = Theme::SpaceM * 2 + 100;
     const float buttonW = 170;
     auto* package = Ui::Label(offer, "PackageFree", "Free heart",

@@ -121,6 +121,16 @@ TEST_F(HouseAdsTest, AnInterstitialClosesByItselfAndTheNextOneLoads) {
     EXPECT_EQ(engine().Canvas()->Find("HouseInterstitial"), nullptr);
 }
 
+TEST_F(HouseAdsTest, AnInterstitialOnScreenStaysWhenTheNextIsAskedFor) {
+    Start(750, 1334);
+    ads->ShowInterstitial();
+    ASSERT_TRUE(Until("Canvas/HouseInterstitial", 1));
+    ads->ShowInterstitial();  // not loaded: a new one starts loading, the one shown stays
+    RunSeconds(1);
+    EXPECT_NE(engine().Canvas()->Find("HouseInterstitial"), nullptr);
+    ASSERT_TRUE(Until([&] { return engine().Canvas()->Find("HouseInterstitial") == nullptr; }, 2));
+}
+
 TEST_F(HouseAdsTest, AReplacedRewardedAdTakesItsCardAway) {
     Start(750, 1334);
     std::vector<int> first, second;
