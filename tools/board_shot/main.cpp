@@ -13,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/sdl/sdl_backend.h"
 #include "rules/room_data.h"
+#include "ui/camera_config.h"
 #include "ui/msg_text.h"
 
 namespace {
@@ -29,15 +30,6 @@ struct Options {
 // A capture each, then Red's central soldier crosses and steps aside, and a Blue cannon checks.
 constexpr int kOpening[][4] = {{1, 2, 1, 9}, {0, 9, 1, 9}, {4, 3, 4, 4}, {7, 9, 6, 7}, {4, 4, 4, 5},
                                {0, 6, 0, 5}, {4, 5, 5, 5}, {1, 7, 4, 7}};
-
-// The camera's half height for a portrait window, as the screen fitting gives it.
-float CameraSize(int w, int h) {
-    const float ratio = static_cast<float>(h) / w;
-    if (ratio < 1) return 4.5f;
-    float size = 6.7f / 1334 * 750 / w * h;
-    if (ratio <= 1.67f) size += 1.5f;
-    return size;
-}
 
 bool Parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
@@ -77,7 +69,7 @@ int main(int argc, char** argv) {
     so.height = o.height;
     so.capture = true;
     if (!window.Open(engine, so)) return 1;
-    engine.MainCamera().SetOrthographicSize(CameraSize(window.OutputWidth(), window.OutputHeight()));
+    CameraConfig::Create(engine);
     MsgText::instance = MsgText::Create(engine.Canvas());
 
     Board* board = Board::Create(engine.World());
