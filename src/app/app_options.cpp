@@ -27,7 +27,8 @@ std::string AppUsage() {
     return "usage: pavoro [--headless] [--control] [--frames N] [--screenshot PATH.png]\n"
            "              [--server ws://HOST:PORT/PATH] [--size WIDTHxHEIGHT] [--ads house|none]\n"
            "              [--version]\n"
-           "  --ads      house: the game's own ads (the default); none: no ads, and no free hearts\n"
+           "  --ads      house: the game's own ads (the default); none: no ads, and no free hearts;\n"
+           "             kept for later runs\n"
            "  --control  one command a line on standard input, one JSON answer a line on standard\n"
            "             output (frames, wait, until, untiltext, tap, click, type, submit, back,\n"
            "             scene, shot, quit); logs go to standard error\n";

@@ -81,6 +81,11 @@ int PavoroApp::Run() {
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
     EngineLog::Info("assets: " + Platform::Assets().Root());
+    // A choice on the command line is kept for the runs after it.
+    if (!mOptions.ads.empty()) {
+        Platform::Prefs().SetString(AdsPreference, mOptions.ads);
+        Platform::Prefs().Save();
+    }
     BuildScene(mEngine, AdsOn(mOptions));
     ClientRuntime::Options ro;
     ro.serverUrl = mOptions.serverUrl;

@@ -21,7 +21,7 @@ public:
     // shown and a rewarded offer fails.
     static void BuildScene(Engine& engine, bool adsOn = true);
     // The preference that turns the ads off with "none" ("house" or unset: the house network);
-    // --ads overrides it.
+    // --ads sets it.
     static constexpr const char* AdsPreference = "ads";
     static bool AdsOn(const AppOptions& options);
 

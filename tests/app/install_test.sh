@@ -36,6 +36,11 @@ env -u PAVORO_ASSETS HOME="$home" XDG_DATA_HOME="$home/data" DBUS_SESSION_BUS_AD
   timeout 60 "$prefix/bin/pavoro" --headless --frames 30 --server ws://127.0.0.1:9/ 2>"$tmp/client.log" ||
   { cat "$tmp/client.log" >&2; fail "the installed client did not run"; }
 grep -qF "assets: $prefix/share/pavoro" "$tmp/client.log" || { cat "$tmp/client.log" >&2; fail "the client used other assets"; }
+# The ads choice of the command line is kept in the player's preferences.
+env -u PAVORO_ASSETS HOME="$home" XDG_DATA_HOME="$home/data" DBUS_SESSION_BUS_ADDRESS= \
+  timeout 60 "$prefix/bin/pavoro" --headless --frames 5 --ads none --server ws://127.0.0.1:9/ 2>>"$tmp/client.log" ||
+  fail "the installed client did not run with --ads none"
+grep -qP '^s\tads\tnone\t' "$home/data/pavoro/preferences.txt" || fail "the ads choice was not kept"
 
 mkdir -p "$tmp/data"
 env -u PAVORO_ASSETS timeout 60 "$prefix/bin/pavoro-server" --port 0 --data "$tmp/data" >"$tmp/server.out" 2>"$tmp/server.log" &
