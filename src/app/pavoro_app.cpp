@@ -27,6 +27,9 @@ namespace {
 volatile std::sig_atomic_t gStop = 0;
 void OnStopSignal(int) { gStop = 1; }
 
+// The board's scale and height in the world (see BuildScene).
+constexpr float kBoardScale = 0.8f, kBoardY = 0.1f;
+
 
 }  // namespace
 
@@ -72,6 +75,11 @@ void PavoroApp::BuildScene(Engine& engine, bool adsOn) {
     // The board and the game screen; the controller (built with the runtime) shows them when a table
     // is entered.
     Board* board = Board::Create(engine.World());
+    // The fitted camera shows 13.4 world units over the 1334-unit canvas: at this scale the board
+    // with its docks fills the room the game screen leaves between its seat panels (250 units at
+    // the top, 270 at the bottom), and its edge pieces stay inside a portrait window.
+    board->SetLocalScale({kBoardScale, kBoardScale});
+    board->SetLocalPosition({0, kBoardY});
     board->AddComponent<AdmobBannerBoardListener>();
     board->Init();
     GameUI::Create(engine.Canvas(), board);

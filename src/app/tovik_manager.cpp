@@ -181,7 +181,9 @@ void TovikManager::StartAppleLogin() {
 // --- menu and game --------------------------------------------------------------------------
 
 void TovikManager::SwitchToMenu() {
-    if (AdManager::instance) AdManager::instance->ShowInterstitial();
+    // An interstitial on a return from a table only: at the first start or on a lost connection it
+    // would cover the connecting overlay and the sign-in.
+    if (AdManager::instance && GameUi->ActiveSelf()) AdManager::instance->ShowInterstitial();
     MenuUi->SetActive(true);
     GameUi->SetActive(false);
     GameBoard->SetActive(false);

@@ -1,6 +1,6 @@
 // The house ads in the running client: a tall window gets the banner and the board moves up out
 // of its way once, by half the banner; a tablet-shaped window never gets one; with ads off there
-// is none at all.
+// is none at all. The board shows at a table, so each client plays now and asks for a match.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,14 +10,24 @@
 
 namespace {
 
-// No game server is needed for the banner: a port that refuses.
-e2e::Client::Options Window(int w, int h, const std::string& ads) {
+const std::string kPlayNow = "Canvas/LoginDialog/Panel/PlayNow";
+const std::string kMatch = "Canvas/MenuUI/Play/MatchButtons/ChineseChessMatch";
+
+e2e::Client::Options Window(const e2e::Server& server, int w, int h, const std::string& ads) {
     e2e::Client::Options o;
-    o.serverUrl = "ws://127.0.0.1:9/";
+    o.serverUrl = server.Url();
     o.width = w;
     o.height = h;
     o.extraArgs = {"--ads", ads};
     return o;
+}
+
+// Signs in as a guest and asks for a standard match, until the board shows.
+::testing::AssertionResult AtATable(e2e::Client& c) {
+    if (!c.Until(kPlayNow) || !c.Tap(kPlayNow)) return ::testing::AssertionFailure() << "no play-now";
+    if (!c.Until(kMatch) || !c.Tap(kMatch)) return ::testing::AssertionFailure() << "no match button";
+    if (!c.Until("World/Board")) return ::testing::AssertionFailure() << "no board";
+    return ::testing::AssertionSuccess();
 }
 
 // Window y (pixels from the top) of the board's top edge, after the client has settled.
@@ -28,10 +38,13 @@ double BoardTop(e2e::Client& client) {
 }
 
 TEST(Ads, ATallWindowGetsTheBannerAndTheBoardMovesUpOnce) {
-    e2e::Client withAds(Window(1080, 1920, "house"));
-    e2e::Client without(Window(1080, 1920, "none"));
+    e2e::Server server;
+    e2e::Client withAds(Window(server, 1080, 1920, "house"));
+    e2e::Client without(Window(server, 1080, 1920, "none"));
     ASSERT_TRUE(withAds.Until("Canvas/HouseBanner")) << withAds.GetProcess().ErrorText();
-    ASSERT_TRUE(without.Until("World/Board"));
+    ASSERT_TRUE(AtATable(withAds)) << withAds.GetProcess().ErrorText();
+    ASSERT_TRUE(AtATable(without)) << without.GetProcess().ErrorText();
+    withAds.Send("wait 0.5");
     const e2e::Json banner = withAds.SceneNode("Canvas/HouseBanner");
     const double bannerPx = banner["rect"][3].get<double>();
     EXPECT_NEAR(banner["rect"][1].get<double>() + bannerPx, 1920, 1);  // along the bottom
@@ -47,10 +60,11 @@ TEST(Ads, ATallWindowGetsTheBannerAndTheBoardMovesUpOnce) {
 }
 
 TEST(Ads, ATabletShapedWindowNeverGetsOne) {
-    e2e::Client withAds(Window(1536, 2048, "house"));
-    e2e::Client without(Window(1536, 2048, "none"));
-    ASSERT_TRUE(withAds.Until("World/Board"));
-    ASSERT_TRUE(without.Until("World/Board"));
+    e2e::Server server;
+    e2e::Client withAds(Window(server, 1536, 2048, "house"));
+    e2e::Client without(Window(server, 1536, 2048, "none"));
+    ASSERT_TRUE(AtATable(withAds)) << withAds.GetProcess().ErrorText();
+    ASSERT_TRUE(AtATable(without)) << without.GetProcess().ErrorText();
     withAds.Send("wait 1");
     EXPECT_TRUE(withAds.SceneNode("Canvas/HouseBanner").is_null());
     EXPECT_NEAR(BoardTop(withAds), BoardTop(without), 0.5);
