@@ -327,7 +327,7 @@ void GameServer::FinishGame(GameTable& t, int winnerSeat, const std::array<int32
         if (w != 0) start.push_back(w);
     data["startBoardPos"] = std::move(start);
     data["moveStates"] = t.Moves;
-    MatchRecord m;
+    StoredMatch m;
     m.Type = CodeByte(t.IsTovik ? GameType::Covered : GameType::Standard);
     m.UserId1 = t.Seats[0].PlayerId;
     m.UserId2 = t.Seats[1].PlayerId;

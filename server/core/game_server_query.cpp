@@ -22,7 +22,7 @@ std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_hand
 
 std::string IsoDate(int64_t unix) { return ServerText::UtcTime(unix, "%Y-%m-%dT%H:%M:%SZ"); }
 
-Json MatchRow(const MatchRecord& m) {
+Json MatchRow(const StoredMatch& m) {
     return Json{{"id", m.Id},
                 {"gameType", m.Type},
                 {"viewCount", m.Views},
@@ -135,7 +135,7 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
         auto id = id32("userId");
         Json arr = Json::array();
         if (!id) return Dump(arr);
-        for (const MatchRecord& m : mStorage.MatchHistory(*id, kHistoryRows)) {
+        for (const StoredMatch& m : mStorage.MatchHistory(*id, kHistoryRows)) {
             const bool first = m.UserId1 == *id;
             arr.push_back({{"id", m.Id},
                            {"gameType", m.Type},
@@ -182,14 +182,14 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
     }
     if (q.Name == "GetRecentMatch") {
         Json arr = Json::array();
-        for (const MatchRecord& m : mStorage.RecentMatches(kRecentRows)) arr.push_back(MatchRow(m));
+        for (const StoredMatch& m : mStorage.RecentMatches(kRecentRows)) arr.push_back(MatchRow(m));
         return Dump(arr);
     }
     if (q.Name == "GetBestMatch") {
         auto type = intParam("type");
         Json arr = Json::array();
         if (!type || (*type != 0 && *type != 1)) return Dump(arr);
-        for (const MatchRecord& m : mStorage.BestMatches(static_cast<int32_t>(*type), kBestRows))
+        for (const StoredMatch& m : mStorage.BestMatches(static_cast<int32_t>(*type), kBestRows))
             arr.push_back(MatchRow(m));
         return Dump(arr);
     }

@@ -56,7 +56,7 @@ std::optional<int32_t> Word(const nlohmann::json& v) {
 
 // The stored record in plain values; nullopt when its data does not read. The server wrote the
 // data itself, so it is read strictly.
-std::optional<PgnMatch> MatchOf(const MatchRecord& m) {
+std::optional<PgnMatch> MatchOf(const StoredMatch& m) {
     const nlohmann::json data = nlohmann::json::parse(m.Data, nullptr, false);
     if (!data.is_object()) return std::nullopt;
     auto color = [&](const char* key) {
@@ -83,7 +83,7 @@ std::optional<PgnMatch> MatchOf(const MatchRecord& m) {
     return match;
 }
 
-std::optional<PgnGame> GameOf(const MatchRecord& m, Notation notation) {
+std::optional<PgnGame> GameOf(const StoredMatch& m, Notation notation) {
     const std::optional<PgnMatch> match = MatchOf(m);
     if (!match) return std::nullopt;
     PgnHeader header;
@@ -147,7 +147,7 @@ HttpReply PgnExport::Get(std::string_view peer, std::string_view method, std::st
     ok.ContentType = "application/x-chess-pgn; charset=utf-8";
     if (name.starts_with(kMatch)) {
         const std::optional<int64_t> id = ServerText::ParseInt(name.substr(kMatch.size()));
-        const std::optional<MatchRecord> m =
+        const std::optional<StoredMatch> m =
             id && *id > 0 && *id <= INT32_MAX ? mStorage.GetMatch(static_cast<int32_t>(*id)) : std::nullopt;
         if (!m) return Text(404, "no such match");
         const std::optional<PgnGame> game = GameOf(*m, notation);
@@ -167,10 +167,10 @@ HttpReply PgnExport::Get(std::string_view peer, std::string_view method, std::st
         if (named.size() != 1) return Text(404, named.empty() ? "no such player" : "several players have that name");
         player = std::move(named.front());
     }
-    std::vector<MatchRecord> matches = mStorage.MatchHistory(player->Id, kMaxGames);
+    std::vector<StoredMatch> matches = mStorage.MatchHistory(player->Id, kMaxGames);
     std::reverse(matches.begin(), matches.end());
     std::vector<PgnGame> games;
-    for (const MatchRecord& m : matches)
+    for (const StoredMatch& m : matches)
         if (std::optional<PgnGame> g = GameOf(m, notation)) games.push_back(std::move(*g));
     ok.Body = WritePgn(games);
     return ok;

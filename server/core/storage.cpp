@@ -479,7 +479,7 @@ std::vector<PlayerRecord> Storage::FindPlayers(const std::string& text, int limi
     return out;
 }
 
-int32_t Storage::SaveMatch(const MatchRecord& m) {
+int32_t Storage::SaveMatch(const StoredMatch& m) {
     sqlite3_stmt* st = Prepare(
         "INSERT INTO matches(type, user1, user2, user1_name, user2_name, locale1, locale2, avatar1, avatar2, winner, "
         "data, created, views) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)");
@@ -502,10 +502,10 @@ int32_t Storage::SaveMatch(const MatchRecord& m) {
     return static_cast<int32_t>(sqlite3_last_insert_rowid(mDb));
 }
 
-std::vector<MatchRecord> Storage::Matches(sqlite3_stmt* st) {
-    std::vector<MatchRecord> out;
+std::vector<StoredMatch> Storage::Matches(sqlite3_stmt* st) {
+    std::vector<StoredMatch> out;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        MatchRecord m;
+        StoredMatch m;
         m.Id = Int(st, 0);
         m.Type = Int(st, 1);
         m.UserId1 = Int(st, 2);
@@ -529,7 +529,7 @@ std::vector<MatchRecord> Storage::Matches(sqlite3_stmt* st) {
     "SELECT id, type, user1, user2, user1_name, user2_name, locale1, locale2, avatar1, avatar2, winner, data, " \
     "created, views FROM matches "
 
-std::optional<MatchRecord> Storage::GetMatch(int32_t id) {
+std::optional<StoredMatch> Storage::GetMatch(int32_t id) {
     sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "WHERE id=?1");
     if (!st) return std::nullopt;
     Reset r(st);
@@ -548,7 +548,7 @@ void Storage::AddMatchViews(int32_t id, int32_t n) {
     sqlite3_step(st);
 }
 
-std::vector<MatchRecord> Storage::RecentMatches(int limit) {
+std::vector<StoredMatch> Storage::RecentMatches(int limit) {
     sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "ORDER BY id DESC LIMIT ?1");
     if (!st) return {};
     Reset r(st);
@@ -556,7 +556,7 @@ std::vector<MatchRecord> Storage::RecentMatches(int limit) {
     return Matches(st);
 }
 
-std::vector<MatchRecord> Storage::BestMatches(int32_t type, int limit) {
+std::vector<StoredMatch> Storage::BestMatches(int32_t type, int limit) {
     sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "WHERE type=?1 ORDER BY views DESC, id DESC LIMIT ?2");
     if (!st) return {};
     Reset r(st);
@@ -565,7 +565,7 @@ std::vector<MatchRecord> Storage::BestMatches(int32_t type, int limit) {
     return Matches(st);
 }
 
-std::vector<MatchRecord> Storage::MatchHistory(int32_t userId, int limit) {
+std::vector<StoredMatch> Storage::MatchHistory(int32_t userId, int limit) {
     sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "WHERE user1=?1 OR user2=?1 ORDER BY id DESC LIMIT ?2");
     if (!st) return {};
     Reset r(st);

@@ -55,7 +55,7 @@ struct FriendChange {
     bool IsConfirm = false;
 };
 
-struct MatchRecord {
+struct StoredMatch {
     int32_t Id = 0;
     int32_t Type = 0;
     int32_t UserId1 = 0;
@@ -122,12 +122,12 @@ public:
     std::vector<PlayerRecord> FindPlayers(const std::string& text, int limit);
 
     // Match records.
-    int32_t SaveMatch(const MatchRecord& m);
-    std::optional<MatchRecord> GetMatch(int32_t id);
+    int32_t SaveMatch(const StoredMatch& m);
+    std::optional<StoredMatch> GetMatch(int32_t id);
     void AddMatchViews(int32_t id, int32_t n);
-    std::vector<MatchRecord> RecentMatches(int limit);
-    std::vector<MatchRecord> BestMatches(int32_t type, int limit);
-    std::vector<MatchRecord> MatchHistory(int32_t userId, int limit);
+    std::vector<StoredMatch> RecentMatches(int limit);
+    std::vector<StoredMatch> BestMatches(int32_t type, int limit);
+    std::vector<StoredMatch> MatchHistory(int32_t userId, int limit);
 
     // Groups the writes of one game end into one transaction.
     void Begin();
@@ -139,7 +139,7 @@ private:
     sqlite3_stmt* Prepare(const char* sql);
     bool Exec(const char* sql);
     bool Migrate();
-    std::vector<MatchRecord> Matches(sqlite3_stmt* st);
+    std::vector<StoredMatch> Matches(sqlite3_stmt* st);
 
     sqlite3* mDb = nullptr;
     std::map<const char*, sqlite3_stmt*> mCache;  // keyed by the literal's address

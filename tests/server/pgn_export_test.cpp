@@ -34,7 +34,7 @@ protected:
 
     // A finished standard game between two players, red first; the moves as move integers.
     int32_t SaveGame(int32_t red, int32_t black, int32_t winner, const std::vector<int32_t>& moves) {
-        MatchRecord m;
+        StoredMatch m;
         m.UserId1 = black;
         m.UserId2 = red;
         m.User1Name = storage.GetPlayer(black)->UserName;

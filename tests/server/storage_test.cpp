@@ -138,7 +138,7 @@ TEST(ServerStorage, BoardsAndSearch) {
 TEST(ServerStorage, MatchRecordsByRecencyViewsAndPlayer) {
     Storage s;
     ASSERT_TRUE(s.Open(":memory:"));
-    MatchRecord m;
+    StoredMatch m;
     m.UserId1 = 1;
     m.UserId2 = 2;
     m.Data = "{}";
