@@ -78,6 +78,7 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
             j["email"] = p->Email.empty() ? "null" : p->Email;
             j["birthday"] = p->Birthday.empty() ? "null" : p->Birthday;
             j["gender"] = p->Gender;
+            j["hasChangedName"] = p->NameChanged ? 1 : 0;
         }
         return Dump(j);
     }

@@ -37,7 +37,7 @@ int32_t Int(sqlite3_stmt* st, int col) { return static_cast<int32_t>(sqlite3_col
 
 constexpr const char* kPlayerColumns =
     "id, kind, IFNULL(login,''), user_name, locale, email, birthday, gender, avatar, heart, elo, elo_dark, "
-    "win, lose, draw, friend_version, last_active, gift_day, ad_day, ad_count";
+    "win, lose, draw, friend_version, last_active, gift_day, ad_day, ad_count, name_changed";
 
 PlayerRecord ReadPlayer(sqlite3_stmt* st) {
     PlayerRecord p;
@@ -61,6 +61,7 @@ PlayerRecord ReadPlayer(sqlite3_stmt* st) {
     p.GiftDay = Int(st, 17);
     p.AdDay = Int(st, 18);
     p.AdCount = Int(st, 19);
+    p.NameChanged = Int(st, 20) != 0;
     return p;
 }
 
@@ -164,6 +165,18 @@ CREATE INDEX IF NOT EXISTS matches_user2 ON matches(user2);
 PRAGMA user_version = 1;
 COMMIT;)";
         if (!Exec(schema)) {
+            Exec("ROLLBACK");
+            return false;
+        }
+    }
+    if (version < 2) {
+        // A player may choose another name once; the flag remembers that it was used.
+        const char* step = R"(
+BEGIN;
+ALTER TABLE players ADD COLUMN name_changed INTEGER NOT NULL DEFAULT 0;
+PRAGMA user_version = 2;
+COMMIT;)";
+        if (!Exec(step)) {
             Exec("ROLLBACK");
             return false;
         }
@@ -276,7 +289,10 @@ void Storage::TouchPlayer(int32_t id, const std::string& locale, int64_t now) {
 
 bool Storage::UpdateProfile(int32_t id, const std::string& userName, const std::string& birthday,
                             const std::string& email, int32_t gender) {
-    sqlite3_stmt* st = Prepare("UPDATE players SET user_name=?2, birthday=?3, email=?4, gender=?5 WHERE id=?1");
+    // A new name is taken only while the one change is unused, and uses it up.
+    sqlite3_stmt* st = Prepare(
+        "UPDATE players SET user_name=?2, birthday=?3, email=?4, gender=?5, "
+        "name_changed=(name_changed OR user_name<>?2) WHERE id=?1 AND (user_name=?2 OR name_changed=0)");
     if (!st) return false;
     Reset r(st);
     Bind(st, 1, id);

@@ -33,6 +33,7 @@ struct PlayerRecord {
     int32_t GiftDay = -1;    // day number of the last gift
     int32_t AdDay = -1;      // day number of AdCount
     int32_t AdCount = 0;
+    bool NameChanged = false;  // the one change of the user name is used
 };
 
 struct NewPlayer {
@@ -74,7 +75,7 @@ enum class FollowResult { Followed = 0, Already = 1, Failed = 2, LimitReached = 
 // client sends is ever spliced into SQL text. Not thread-safe: the game thread owns it.
 class Storage {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
     Storage() = default;
     ~Storage();
@@ -96,6 +97,7 @@ public:
     bool SetPasswordHash(int32_t id, const std::string& hash);
     std::optional<std::string> PasswordHash(int32_t id);
     void TouchPlayer(int32_t id, const std::string& locale, int64_t now);
+    // False when nothing changed: no such player, or a new name after the one change was used.
     bool UpdateProfile(int32_t id, const std::string& userName, const std::string& birthday,
                        const std::string& email, int32_t gender);
     bool SetAvatar(int32_t id, int64_t avatar);

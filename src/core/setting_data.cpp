@@ -25,6 +25,7 @@ void SettingData::ResetToDefaults() {
     SavedSignInMethod = SignInMethod::NotSet;
     SavedAccount.clear();
     SavedPassword.clear();
+    MoveNotation = 0;
 }
 
 BinaryNode SettingData::ToNode() {
@@ -46,6 +47,8 @@ std::vector<uint8_t> SettingData::RecordBytes() { return WriteBinaryNode(ToNode(
 
 void SettingData::Init() {
     ResetToDefaults();
+    const int notation = Platform::Prefs().GetInt(NotationPrefKey, 0);
+    MoveNotation = notation >= 0 && static_cast<size_t>(notation) < MoveNotations.size() ? notation : 0;
 
     std::string stored = Platform::Prefs().GetString(PrefKey);
     if (stored.empty()) return;
@@ -85,5 +88,6 @@ bool SettingData::Save() {
     std::string text = Kesto::Base64Encode(RecordBytes());
     Platform::Credentials().Store(SavedPassword);
     Platform::Prefs().SetString(PrefKey, text);
+    Platform::Prefs().SetInt(NotationPrefKey, MoveNotation);
     return Platform::Prefs().Save();
 }

@@ -26,6 +26,12 @@ public:
     // Kept in memory here; persisted only in the credential store.
     static inline std::string SavedPassword;
 
+    // How the review's move list writes moves: an index into MoveNotations. Kept under its own
+    // preference key, beside the record, so that the record keeps its nine entries.
+    static inline int32_t MoveNotation = 0;
+    static inline const std::array<std::string, 3> MoveNotations = {"WXF", "Chinese", "ICCS"};
+    static constexpr const char* NotationPrefKey = "MoveNotation";
+
     static inline const std::array<std::string, 6> Lang = {"en", "vi", "ja", "kr", "tw", "cn"};
 
     static constexpr const char* PrefKey = "SettingData";

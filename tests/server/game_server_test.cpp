@@ -599,6 +599,37 @@ TEST_F(Direct, UnknownAccountCostsAHashAndAFullQueueRefusesAtOnce) {
     EXPECT_EQ(In(p.Conn->Last(C::CategoryAuth, C::FlagAuthChangePass)).R.GetByte(), 1);
     work.Full = false;
     EXPECT_EQ(SignInFrom("10.0.0.3", "owner1", "right1"), 0);
+
+TEST_F(Direct, UserNameChangesOnceAndDetailsAfterThat) {
+    Player a = Join("a");
+    auto own = [&] {
+        server->OnText(a.ConnId, "PlayerInfo?id=" + std::to_string(a.Id));
+        return nlohmann::json::parse(a.Conn->Texts.back());
+    };
+    auto update = [&](const std::string& name, const std::string& email) {
+        Send(a, Out(C::CategoryAuth, C::FlagAuthUpdateInfo, true).Str(name).Str("01-02-2000").Str(email).Byte(2)
+                    .Bytes(proto::kKey));
+        return In(a.Conn->Last(C::CategoryAuth, C::FlagAuthUpdateInfo)).R.GetByte();
+    };
+    const std::string first = own()["userName"];
+    EXPECT_EQ(own()["hasChangedName"], 0);
+    // The same name with other details does not use the change.
+    EXPECT_EQ(update(first, "x@y.cd"), 0);
+    EXPECT_EQ(own()["hasChangedName"], 0);
+    EXPECT_EQ(update("Chosen", "x@y.cd"), 0);
+    EXPECT_EQ(own()["userName"], "Chosen");
+    EXPECT_EQ(own()["hasChangedName"], 1);
+    // A second new name is refused and changes nothing else either.
+    EXPECT_EQ(update("Another", "z@y.cd"), 1);
+    EXPECT_EQ(own()["userName"], "Chosen");
+    EXPECT_EQ(own()["email"], "x@y.cd");
+    // The kept name with new details still goes through.
+    EXPECT_EQ(update("Chosen", "z@y.cd"), 0);
+    EXPECT_EQ(own()["email"], "z@y.cd");
+    // Other players never see the flag.
+    Player b = Join("b");
+    server->OnText(b.ConnId, "PlayerInfo?id=" + std::to_string(a.Id));
+    EXPECT_FALSE(nlohmann::json::parse(b.Conn->Texts.back()).contains("hasChangedName"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The server's SQLite storage, its text checks, options and rating formula.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,37 @@ TEST(ServerStorage, FileKeepsDataAndSchemaVersion) {
         EXPECT_EQ(p->Id, id);
         EXPECT_EQ(s.CountAccountsCreatedBy("device"), 1);
     }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ServerStorage, FirstSchemaFileGainsTheNameChangeFlag) {
+    auto dir = std::filesystem::temp_directory_path() / ("pavoro-storage-v1-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "db").string();
+    int32_t id = 0;
+    {
+        Storage s;
+        ASSERT_TRUE(s.Open(path)) << s.LastError();
+        id = AddPlayer(s, "older");
+    }
+    {
+        // Back to the first schema, as a file written before the flag existed.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE players DROP COLUMN name_changed; PRAGMA user_version = 1;", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    Storage s;
+    ASSERT_TRUE(s.Open(path)) << s.LastError();
+    auto p = s.GetPlayer(id);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->NameChanged);
+    EXPECT_TRUE(s.UpdateProfile(id, "Renamed", "", "", 0));
+    EXPECT_TRUE(s.GetPlayer(id)->NameChanged);
+    EXPECT_FALSE(s.UpdateProfile(id, "Again", "", "", 0));
     std::filesystem::remove_all(dir);
 }
 
