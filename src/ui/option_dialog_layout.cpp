@@ -7,8 +7,8 @@
 namespace {
 
 constexpr float kWidth = 700, kHeight = 1250;
-constexpr float kTileH = 176;
-constexpr float kRowH = 64;
+constexpr float kTileH = 150;
+constexpr float kRowH = 58;
 
 // A tile that is one choice of a group: the sample above, the name below; its frame shows the
 // choice (the dialog sets it).
@@ -23,44 +23,44 @@ Toggle* Tile(Node* row, int index, const LookSample& sample, float x, float w, T
     if (!sample.Glyph.empty()) {
         auto* rim = tile->AddChild<Image>("Sample");
         rim->SetSprite("shape/circle");
-        Ui::Place(rim, Ui::At(0, 22, 100, 100));
+        Ui::Place(rim, Ui::At(0, 18, 84, 84));
         rim->SetColor(sample.Rim);
         rim->SetRaycastTarget(false);
         auto* face = rim->AddChild<Image>("Face");
         face->SetSprite("shape/circle");
-        Ui::Place(face, Ui::At(0, 0, 86, 86));
+        Ui::Place(face, Ui::At(0, 0, 72, 72));
         face->SetColor(sample.Fill);
         face->SetRaycastTarget(false);
         auto* ring = face->AddChild<Image>("Ring");
         ring->SetSprite("shape/ring");
-        Ui::Place(ring, Ui::At(0, 0, 72, 72));
+        Ui::Place(ring, Ui::At(0, 0, 60, 60));
         ring->SetColor(sample.Ink);
         ring->SetRaycastTarget(false);
         auto* glyph = Ui::Label(face, "Glyph", "", Ui::Fill(), Ui::TextStyle::Heading);
         glyph->SetText(sample.Glyph);
         glyph->SetColor(sample.Ink);
-        glyph->SetFontSize(44);
+        glyph->SetFontSize(38);
     } else {
         // A corner of the board: its face, the river band and two lines of ink.
-        auto* face = Ui::Panel(tile, "Sample", Ui::At(0, 22, w - 44, 100), Ui::PanelStyle::Clear);
+        auto* face = Ui::Panel(tile, "Sample", Ui::At(0, 18, w - 44, 84), Ui::PanelStyle::Clear);
         face->SetColor(sample.Fill);
         face->SetCornerRadius(6);
         face->SetOutline(5, sample.Rim);
         face->SetRaycastTarget(false);
         for (int k = 0; k < 3; ++k) {
             auto* line = face->AddChild<Image>(std::string("H").append(std::to_string(k)));
-            Ui::Place(line, Ui::At(0, -30.0f + 30.0f * k, w - 70, 3));
+            Ui::Place(line, Ui::At(0, -26.0f + 26.0f * k, w - 70, 3));
             line->SetColor(sample.Ink);
             line->SetRaycastTarget(false);
         }
         for (int k = 0; k < 3; ++k) {
             auto* line = face->AddChild<Image>(std::string("V").append(std::to_string(k)));
-            Ui::Place(line, Ui::At((k - 1) * (w - 70) / 2, 0, 3, 63));
+            Ui::Place(line, Ui::At((k - 1) * (w - 70) / 2, 0, 3, 55));
             line->SetColor(sample.Ink);
             line->SetRaycastTarget(false);
         }
     }
-    auto* name = Ui::Label(tile, "Name", sample.Name, Ui::Bottom(8, 40, 6), Ui::TextStyle::Small);
+    auto* name = Ui::Label(tile, "Name", sample.Name, Ui::Bottom(4, 36, 6), Ui::TextStyle::Small);
     name->SetColor(Theme::Text);
     return tile;
 }
@@ -85,7 +85,7 @@ void Tiles(OptionDialog* d, Node* panel, const std::string& name, float top, con
 }
 
 Ui::Box Cell(float top, int column, int columns) {
-    const float span = kWidth - 2 * Theme::SpaceXl;
+    const float span = kWidth - 2 * Theme::SpaceL;
     const float w = span / columns;
     return Ui::At(-span / 2 + w * column + w / 2, kHeight / 2 - top - kRowH / 2, w - Theme::SpaceS, kRowH - 16);
 }
@@ -102,19 +102,19 @@ OptionDialog* OptionDialog::Create(Node* parent, const std::vector<LookSample>& 
     auto* panel = Ui::Panel(d, "Dialog", {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, -6}, {kWidth, kHeight}});
 
     float y = Theme::SpaceL;
-    Ui::Label(panel, "Title", "Options", Ui::Top(y, 64, Theme::SpaceL), Ui::TextStyle::Title);
-    y += 64 + Theme::SpaceM;
+    Ui::Label(panel, "Title", "Options", Ui::Top(y, 60, Theme::SpaceL), Ui::TextStyle::Title);
+    y += 60 + Theme::SpaceS;
     auto heading = [&](const std::string& name, const std::string& key) {
-        Ui::Label(panel, name, key, Ui::Top(y, 44, Theme::SpaceXl), Ui::TextStyle::Heading)->SetAlign(TextAlign::Left);
-        y += 44 + Theme::SpaceS;
+        Ui::Label(panel, name, key, Ui::Top(y, 40, Theme::SpaceXl), Ui::TextStyle::Heading)->SetAlign(TextAlign::Left);
+        y += 40 + Theme::SpaceXs;
     };
 
     heading("PieceStyleTitle", "Piece style");
     Tiles(d, panel, "PieceSkin", y, pieceStyles, &OptionDialog::OnPieceSkin);
-    y += kTileH + Theme::SpaceM;
+    y += kTileH + Theme::SpaceS;
     heading("BoardSkinTitle", "Board skin");
     Tiles(d, panel, "BoardSkin", y, boardSkins, &OptionDialog::OnBoardSkin);
-    y += kTileH + Theme::SpaceM;
+    y += kTileH + Theme::SpaceS;
 
     heading("NotationTitle", "Move notation");
     {
@@ -149,7 +149,7 @@ OptionDialog* OptionDialog::Create(Node* parent, const std::vector<LookSample>& 
         list->StretchToParent();
         auto* group = panel->AddChild<ToggleGroup>("LanguageGroup");
         for (int i = 0; i < static_cast<int>(SettingData::Lang.size()); ++i) {
-            auto* t = Ui::Toggle(list, std::to_string(i), "", Cell(y + (i / 3) * kRowH, i % 3, 3));
+            auto* t = Ui::Toggle(list, std::to_string(i), "", Cell(y + (i / 2) * kRowH, i % 2, 2));
             t->SetGroup(group);
             // Each language by its own name, whatever the language shown.
             t->Find<Label>("Label")->SetText(LanguageNames()[static_cast<size_t>(i)]);
@@ -157,7 +157,7 @@ OptionDialog* OptionDialog::Create(Node* parent, const std::vector<LookSample>& 
                 if (on) d->OnLanguage(i);
             });
         }
-        y += 2 * kRowH + Theme::SpaceM;
+        y += 3 * kRowH + Theme::SpaceS;
     }
 
     auto* links = panel->AddChild<Node>("Links");

@@ -32,7 +32,7 @@ float Ems(std::string_view piece) {
     float ems = 0;
     for (size_t i = 0; i < piece.size();) {
         const uint32_t cp = NextCodepoint(piece, i);
-        ems += IsWide(cp) ? 1.0f : (cp >= 'A' && cp <= 'Z') || cp == 'm' || cp == 'w' ? 0.66f : 0.55f;
+        ems += IsWide(cp) ? 1.0f : (cp >= 'A' && cp <= 'Z') || cp == 'm' || cp == 'w' ? 0.62f : 0.5f;
     }
     return ems;
 }
@@ -72,7 +72,7 @@ float ParagraphHeight(std::string_view text, int fontSize, float width) {
         const uint32_t cp = NextCodepoint(text, j);
         float piece = 0;
         if (cp == ' ') {
-            piece = 0.28f;
+            piece = 0.25f;
         } else if (IsWide(cp)) {
             piece = 1.0f;
         } else {
