@@ -2,6 +2,8 @@
 
 #include "account/avatar_dialog.h"
 #include "account/player_info_dialog.h"
+#include "game/board.h"
+#include "game/board_skin.h"
 #include "platform/engine/engine.h"
 #include "platform/services.h"
 #include "ui/about_dialog.h"
@@ -18,16 +20,29 @@ namespace {
 
 // The looks the board offers, as the options dialog's tiles show them.
 std::vector<LookSample> PieceSamples() {
-    return {{"Ivory", Color::FromRgb(0xF6E6C4), Color::FromRgb(0xB22A1E), Color::FromRgb(0xB98A52), "帥"},
-            {"Lacquer", Color::FromRgb(0xB3261E), Color::FromRgb(0xFBE7BF), Color::FromRgb(0x6E1410), "帥"},
-            {"Letters", Color::FromRgb(0xFFF4E0), Color::FromRgb(0xB3261E), Color::FromRgb(0x9C2A20), "K"}};
+    std::vector<LookSample> out;
+    for (const BoardArt::PieceStyle& style : BoardArt::PieceStyles)
+        out.push_back({style.name, style.red.face, style.red.glyph, style.red.rim,
+                       BoardArt::GlyphOf(PieceKind::General, PieceColor::Red, style.latin)});
+    return out;
 }
 
 std::vector<LookSample> SkinSamples() {
-    return {{"Maple", Color::FromRgb(0xEFCF96), Color::FromRgb(0x6B4526), Color::FromRgb(0x9A6434), ""},
-            {"Walnut", Color::FromRgb(0x3D2A1D), Color::FromRgb(0xD9B77C), Color::FromRgb(0x120C08), ""},
-            {"Jade", Color::FromRgb(0xD5E6D8), Color::FromRgb(0x2D5A4C), Color::FromRgb(0x2F5D50), ""}};
+    std::vector<LookSample> out;
+    for (const BoardArt::BoardSkin& skin : BoardArt::BoardSkins) out.push_back({skin.name, skin.surface, skin.ink, skin.frame, ""});
+    return out;
 }
+
+// The looks change the board at once, when there is one.
+class BoardLook : public IGameLook {
+public:
+    void OnPieceStyleChanged(int32_t index) override {
+        if (Board::instance) Board::instance->OnPieceStyleChanged(index);
+    }
+    void OnBoardSkinChanged(int32_t index) override {
+        if (Board::instance) Board::instance->OnBoardSkinChanged(index);
+    }
+};
 
 InfoLinks& Links() {
     static InfoLinks links;
@@ -44,6 +59,8 @@ Node* Build(Engine& engine) {
     PlayerInfoDialog* profile = PlayerInfoDialog::Create(canvas);
     AvatarDialog::Create(canvas, profile);
     OptionDialog::Create(canvas, PieceSamples(), SkinSamples());
+    static BoardLook look;
+    OptionDialog::Look = &look;
     RuleDialog::Create(canvas);
     TermDialog::Create(canvas);
     AboutDialog::Create(canvas, Links());

@@ -21,15 +21,22 @@
 #include "protocol/handlers/listeners.h"
 #include "rules/room_data.h"
 #include "rules/user_data.h"
+#include "ui/about_dialog.h"
 #include "ui/app_controller.h"
 #include "ui/audio_manager.h"
 #include "ui/camera_config.h"
 #include "ui/common_utils.h"
+#include "ui/game_version.h"
+#include "ui/info_links.h"
 #include "ui/loading_panel.h"
 #include "ui/msg_dialog.h"
 #include "ui/msg_text.h"
 #include "ui/music_manager.h"
+#include "ui/option_dialog.h"
 #include "ui/processing_dialog.h"
+#include "ui/rate_dialog.h"
+#include "ui/rule_dialog.h"
+#include "ui/term_dialog.h"
 
 namespace kit {
 
@@ -62,6 +69,15 @@ void ResetStaticState() {
     CameraConfig::instance = nullptr;
     AdManager::instance = nullptr;
     PurchaseHeartDialog::instance = nullptr;
+    OptionDialog::instance = nullptr;
+    OptionDialog::Look = nullptr;
+    RuleDialog::instance = nullptr;
+    TermDialog::instance = nullptr;
+    AboutDialog::instance = nullptr;
+    RateDialog::instance = nullptr;
+    InfoLinks::Current = nullptr;
+    GameVersion::AppVersion = "1.0.0";
+    GameVersion::ClientVersion = 1;
 
     // Loaders and their hooks.
     API::ShowLoading = nullptr;
