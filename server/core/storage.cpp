@@ -35,6 +35,8 @@ std::string Text(sqlite3_stmt* st, int col) {
 }
 int32_t Int(sqlite3_stmt* st, int col) { return static_cast<int32_t>(sqlite3_column_int64(st, col)); }
 
+// The columns ReadPlayer reads, in its order; a statement's own columns come after them.
+constexpr int kPlayerColumnCount = 21;
 constexpr const char* kPlayerColumns =
     "id, kind, IFNULL(login,''), user_name, locale, email, birthday, gender, avatar, heart, elo, elo_dark, "
     "win, lose, draw, friend_version, last_active, gift_day, ad_day, ad_count, name_changed";
@@ -215,7 +217,7 @@ std::optional<PlayerRecord> Storage::FindByLogin(const std::string& login, std::
     Reset r(st);
     Bind(st, 1, login);
     if (sqlite3_step(st) != SQLITE_ROW) return std::nullopt;
-    if (passwordHash) *passwordHash = Text(st, 20);
+    if (passwordHash) *passwordHash = Text(st, kPlayerColumnCount);
     return ReadPlayer(st);
 }
 
