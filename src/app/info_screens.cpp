@@ -4,9 +4,11 @@
 #include "account/player_info_dialog.h"
 #include "game/board.h"
 #include "game/board_skin.h"
+#include "game/game_ui.h"
 #include "platform/engine/engine.h"
 #include "platform/services.h"
 #include "ui/about_dialog.h"
+#include "ui/app_controller.h"
 #include "ui/info_links.h"
 #include "ui/option_dialog.h"
 #include "ui/rate_dialog.h"
@@ -65,7 +67,14 @@ Node* Build(Engine& engine) {
     TermDialog::Create(canvas);
     AboutDialog::Create(canvas, Links());
     RateDialog* rate = RateDialog::Create(canvas);
-    rate->GoToStore = [] { OpenLink(Links().StoreUrl); };
+    rate->GoToStore = [] {
+        if (AppController::instance) AppController::instance->GoToStore();
+        else OpenLink(Links().StoreUrl);
+    };
+    // A seat's picture opens its player's profile, to be read only.
+    GameUI::ShowPlayerInfo = [](int32_t userId) {
+        if (PlayerInfoDialog::instance) PlayerInfoDialog::instance->ShowPlayerInfo(userId, true);
+    };
 
     auto bar = Node::CreateDetached<Node>("InfoBar");
     // Above the match buttons of the home screen.

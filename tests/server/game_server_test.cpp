@@ -599,6 +599,7 @@ TEST_F(Direct, UnknownAccountCostsAHashAndAFullQueueRefusesAtOnce) {
     EXPECT_EQ(In(p.Conn->Last(C::CategoryAuth, C::FlagAuthChangePass)).R.GetByte(), 1);
     work.Full = false;
     EXPECT_EQ(SignInFrom("10.0.0.3", "owner1", "right1"), 0);
+}
 
 TEST_F(Direct, UserNameChangesOnceAndDetailsAfterThat) {
     Player a = Join("a");
