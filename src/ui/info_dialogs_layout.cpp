@@ -116,12 +116,12 @@ AboutDialog* AboutDialog::Create(Node* parent, const InfoLinks& links) {
     d->Games = links.Games;
     d->WebsiteUrl = links.WebsiteUrl;
     d->SupportUrl = links.SupportEmail.empty() ? std::string() : "mailto:" + links.SupportEmail;
-    const float h = 860 + 100 * static_cast<float>(links.Games.size());
+    const float h = 920 + 100 * static_cast<float>(links.Games.size());
     auto* panel = Card(d, "About", 660, h);
     // The emblem: a general's piece in the house colours.
     auto* rim = panel->AddChild<Image>("Emblem");
     rim->SetSprite("shape/circle");
-    Ui::Place(rim, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -116}, {150, 150}});
+    Ui::Place(rim, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -124}, {150, 150}});
     rim->SetColor(Theme::PanelOutline);
     auto* face = rim->AddChild<Image>("Face");
     face->SetSprite("shape/circle");
