@@ -1,6 +1,7 @@
 #include "account/account_auth_listener.h"
 
 #include "account/link_account_dialog.h"
+#include "account/player_info_dialog.h"
 #include "api/cache_utils.h"
 #include "core/setting_data.h"
 #include "i18n/language_utils.h"
@@ -75,6 +76,7 @@ void AccountAuthListener::OnSignIn(const SignInMessage& m) {
         me->FriendVersion = m.Player.FriendVersion;
         me->Avatar = m.Avatar;
         UserData::Me = std::move(me);
+        PlayerInfoDialog::OnUpdateHeart(m.Player.Heart);
         if (app) app->UpdateBasicInfo();
     }
     switch (m.Type) {
@@ -121,4 +123,12 @@ void AccountAuthListener::OnCreateAccount(const CreateAccountMessage& m) {
     const PlayerFields& p = m.Player;
     Receiver()->OnRegisterResponse(static_cast<int32_t>(m.Code), p.UserId, p.UserName, p.Heart, p.Elo, p.EloDark,
                                    p.ResumeCode);
+}
+
+void AccountAuthListener::OnUpdateInfo(const UpdateInfoMessage& m) {
+    if (PlayerInfoDialog::instance) PlayerInfoDialog::instance->OnUpdateInfoResponse(m.Code);
+}
+
+void AccountAuthListener::OnChangePassword(const ChangePasswordMessage& m) {
+    if (PlayerInfoDialog::instance) PlayerInfoDialog::instance->OnChangePasswordResponse(m.Code);
 }

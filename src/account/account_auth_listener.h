@@ -25,6 +25,9 @@ public:
     void OnSignIn(const SignInMessage& m) override;
     void OnSignOut() override;
     void OnCreateAccount(const CreateAccountMessage& m) override;
+    // The profile's two forms.
+    void OnUpdateInfo(const UpdateInfoMessage& m) override;
+    void OnChangePassword(const ChangePasswordMessage& m) override;
 
 private:
     // The start-up dialog while it shows, otherwise the in-game one.

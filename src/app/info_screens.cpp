@@ -1,10 +1,14 @@
 #include "app/info_screens.h"
 
 #include "account/avatar_dialog.h"
+#include "account/fb_manager.h"
+#include "account/link_account_dialog.h"
 #include "account/player_info_dialog.h"
+#include "account/profile_links.h"
 #include "game/board.h"
 #include "game/board_skin.h"
 #include "game/game_ui.h"
+#include "lobby/menu_ui.h"
 #include "platform/engine/engine.h"
 #include "platform/services.h"
 #include "ui/about_dialog.h"
@@ -14,7 +18,6 @@
 #include "ui/rate_dialog.h"
 #include "ui/rule_dialog.h"
 #include "ui/term_dialog.h"
-#include "ui/ui_kit.h"
 
 namespace InfoScreens {
 
@@ -51,50 +54,69 @@ InfoLinks& Links() {
     return links;
 }
 
+// What the profile asks of the lobby, the menu, the account dialog and the provider.
+class AppProfileLinks : public ProfileLinks {
+public:
+    MenuUI* Menu = nullptr;
+    LinkAccountDialog* Register = nullptr;
+    FBManager* Provider = nullptr;
+
+    // The followed players live in the lobby's model once it exists; until then nobody is
+    // followed here and the server answers a second follow with "already followed".
+    bool IsFollowed(int32_t) override { return false; }
+    size_t FollowingCount() override { return 0; }
+    void OnFollowed(int32_t, const std::string&, const std::string&, const std::string&) override {}
+    void ShowMatchHistory(int32_t, const std::string&) override {}
+    void UpdateBasicInfo() override {
+        if (Menu) Menu->UpdateBasicInfo();
+    }
+    void ShowRegister() override {
+        if (Register) Register->ShowRegister();
+    }
+    bool ProviderLoggedIn() override { return Provider && Provider->IsLoggedIn(); }
+    std::string ProviderUserId() override { return Provider ? Provider->GetUserId() : std::string(); }
+    void ProviderLogin(std::function<void(const std::string&)> done) override {
+        if (Provider) Provider->Login(std::move(done));
+        else done({});
+    }
+};
+
 }  // namespace
 
-Node* Build(Engine& engine) {
+Dialogs Build(Engine& engine, MenuUI* menu, LinkAccountDialog* registerDialog, FBManager* provider) {
     Node* canvas = engine.Canvas();
     Links() = InfoLinks::Load(Platform::Assets());
     InfoLinks::Current = &Links();
+    static AppProfileLinks profileLinks;
+    profileLinks.Menu = menu;
+    profileLinks.Register = registerDialog;
+    profileLinks.Provider = provider;
+    ProfileLinks::instance = &profileLinks;
 
-    PlayerInfoDialog* profile = PlayerInfoDialog::Create(canvas);
-    AvatarDialog::Create(canvas, profile);
-    OptionDialog::Create(canvas, PieceSamples(), SkinSamples());
+    Dialogs d;
+    d.PlayerInfoDialog = PlayerInfoDialog::Create(canvas);
+    d.AvatarDialog = AvatarDialog::Create(canvas, d.PlayerInfoDialog);
+    d.OptionDialog = OptionDialog::Create(canvas, PieceSamples(), SkinSamples());
     static BoardLook look;
     OptionDialog::Look = &look;
-    RuleDialog::Create(canvas);
-    TermDialog::Create(canvas);
-    AboutDialog::Create(canvas, Links());
-    RateDialog* rate = RateDialog::Create(canvas);
-    rate->GoToStore = [] {
+    d.RuleDialog = RuleDialog::Create(canvas);
+    d.TermDialog = TermDialog::Create(canvas);
+    d.AboutDialog = AboutDialog::Create(canvas, Links());
+    d.RateDialog = RateDialog::Create(canvas);
+    d.RateDialog->GoToStore = [] {
         if (AppController::instance) AppController::instance->GoToStore();
-        else OpenLink(Links().StoreUrl);
     };
     // A seat's picture opens its player's profile, to be read only.
     GameUI::ShowPlayerInfo = [](int32_t userId) {
         if (PlayerInfoDialog::instance) PlayerInfoDialog::instance->ShowPlayerInfo(userId, true);
     };
-
-    auto bar = Node::CreateDetached<Node>("InfoBar");
-    // Above the match buttons of the home screen.
-    Ui::Place(bar.get(), Ui::Bottom(40 + Theme::ButtonHeight + Theme::SpaceM, Theme::ButtonHeight, Theme::SpaceL));
-    auto* options = Ui::Button(bar.get(), "Options", "Options", Ui::At(-230, 0, 210, Theme::ButtonHeight), Ui::ButtonStyle::Secondary);
-    auto* rules = Ui::Button(bar.get(), "Rules", "Rules", Ui::At(0, 0, 210, Theme::ButtonHeight), Ui::ButtonStyle::Secondary);
-    auto* about = Ui::Button(bar.get(), "About", "About", Ui::At(230, 0, 210, Theme::ButtonHeight), Ui::ButtonStyle::Secondary);
-    options->SetOnClick([] {
-        if (OptionDialog::instance) OptionDialog::instance->Show();
-    });
-    rules->SetOnClick([] {
-        if (RuleDialog::instance) RuleDialog::instance->Show();
-    });
-    about->SetOnClick([] {
-        if (AboutDialog::instance) AboutDialog::instance->Show();
-    });
-    Node* shown = canvas->Attach(std::move(bar));
-    // Under every dialog.
-    shown->SetSiblingIndex(0);
-    return shown;
+    if (menu) {
+        menu->ProfileButton->SetOnClick(d.PlayerInfoDialog, &PlayerInfoDialog::ShowMyInfo);
+        menu->Avatar->SetTapHandler(d.PlayerInfoDialog, &PlayerInfoDialog::ShowMyInfo);
+        menu->OptionsButton->SetOnClick(d.OptionDialog, &OptionDialog::Show);
+        menu->RulesButton->SetOnClick(d.RuleDialog, &RuleDialog::Show);
+    }
+    return d;
 }
 
 }  // namespace InfoScreens

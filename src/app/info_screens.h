@@ -1,13 +1,33 @@
 #pragma once
 // Builds the profile, avatar, options and information dialogs under the canvas and connects
-// them to the rest of the client.
+// them to the rest of the client: the board's looks, the seat pictures, the menu, the account
+// dialog and the identity provider.
 class Engine;
-class Node;
+class FBManager;
+class LinkAccountDialog;
+class MenuUI;
+class AvatarDialog;
+class PlayerInfoDialog;
+class OptionDialog;
+class RuleDialog;
+class TermDialog;
+class AboutDialog;
+class RateDialog;
 
 namespace InfoScreens {
 
-// The built-in avatars are registered first (CommonUtils::Avatars). Returns the bar of buttons
-// that opens the options and information dialogs.
-Node* Build(Engine& engine);
+struct Dialogs {
+    ::PlayerInfoDialog* PlayerInfoDialog = nullptr;
+    ::AvatarDialog* AvatarDialog = nullptr;
+    ::OptionDialog* OptionDialog = nullptr;
+    ::RuleDialog* RuleDialog = nullptr;
+    ::TermDialog* TermDialog = nullptr;
+    ::AboutDialog* AboutDialog = nullptr;
+    ::RateDialog* RateDialog = nullptr;
+};
+
+// The built-in avatars are registered first (CommonUtils::Avatars). The menu's buttons open the
+// dialogs; `registerDialog` is the in-game account dialog a guest is sent to.
+Dialogs Build(Engine& engine, MenuUI* menu, LinkAccountDialog* registerDialog, FBManager* provider);
 
 }  // namespace InfoScreens

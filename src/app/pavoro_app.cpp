@@ -10,7 +10,6 @@
 #include "ads/house_ad_network.h"
 #include "app/client_runtime.h"
 #include "app/control_interface.h"
-#include "app/info_screens.h"
 #include "game/board.h"
 #include "game/game_ui.h"
 #include "platform/desktop/desktop_paths.h"
@@ -84,7 +83,6 @@ void PavoroApp::BuildScene(Engine& engine, bool adsOn) {
     board->AddComponent<AdmobBannerBoardListener>();
     board->Init();
     GameUI::Create(engine.Canvas(), board);
-    InfoScreens::Build(engine);
 }
 
 int PavoroApp::Run() {

@@ -1,18 +1,26 @@
 #include "account/account_auth_listener.h"
 #include "account/apple_manager.h"
+#include "account/avatar_dialog.h"
 #include "account/fb_manager.h"
 #include "account/link_account_dialog.h"
+#include "account/player_info_dialog.h"
 #include "ads/purchase_heart_dialog.h"
+#include "app/info_screens.h"
 #include "app/tovik_manager.h"
 #include "game/board.h"
 #include "game/game_ui.h"
 #include "lobby/menu_ui.h"
 #include "platform/engine/engine.h"
 #include "protocol/handlers/listeners.h"
+#include "ui/about_dialog.h"
 #include "ui/avatar_art.h"
 #include "ui/base_dialog.h"
 #include "ui/common_utils.h"
 #include "ui/loading_panel.h"
+#include "ui/option_dialog.h"
+#include "ui/rate_dialog.h"
+#include "ui/rule_dialog.h"
+#include "ui/term_dialog.h"
 #include "ui/msg_dialog.h"
 #include "ui/processing_dialog.h"
 #include "ui/ui_kit.h"
@@ -24,16 +32,6 @@ Node* Placeholder(Node* canvas, const std::string& name) {
     auto owned = Node::CreateDetached<Node>(name);
     owned->StretchToParent();
     owned->SetActive(false);
-    return canvas->Attach(std::move(owned));
-}
-
-BaseDialog* SlideUpPlaceholder(Node* canvas, const std::string& name) {
-    auto owned = Node::CreateDetached<BaseDialog>(name);
-    BaseDialog* d = owned.get();
-    d->StretchToParent();
-    d->SetActive(false);
-    d->BlackPanel = Ui::Panel(d, "BlackPanel", Ui::Fill(), Ui::PanelStyle::Scrim);
-    d->Dialog = Ui::Panel(d, "Dialog", Ui::Bottom(0, 600, 0));
     return canvas->Attach(std::move(owned));
 }
 
@@ -76,8 +74,6 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
     t->RankingDialog = Placeholder(canvas, "RankingDialog");
     t->FriendDialog = Placeholder(canvas, "FriendDialog");
     t->MatchHistoryDialog = Placeholder(canvas, "MatchHistoryDialog");
-    t->PlayerInfoDialog = Placeholder(canvas, "PlayerInfoDialog");
-    t->AvatarDialog = Placeholder(canvas, "AvatarDialog");
     t->InviteDialog = Placeholder(canvas, "InviteDialog");
     t->GiftDialog = Placeholder(canvas, "GiftDialog");
     auto* hearts = PurchaseHeartDialog::Create(canvas);
@@ -85,17 +81,20 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
         if (MenuUI::instance) MenuUI::instance->UpdateBasicInfo();
     };
     t->PurchaseHeartDialog = hearts;
-    t->OptionDialog = SlideUpPlaceholder(canvas, "OptionDialog");
-    t->RuleDialog = Placeholder(canvas, "RuleDialog");
-    t->RateDialog = Placeholder(canvas, "RateDialog");
-    t->TermDialog = Placeholder(canvas, "TermDialog");
     t->PoliciDialog = Placeholder(canvas, "PoliciDialog");
-    t->AboutDialog = Placeholder(canvas, "AboutDialog");
 
     t->LinkAccountDialog = LinkAccountDialog::Create(canvas, "LinkAccountDialog", true, settings.AppleOffered);
     t->LoginDialog = LinkAccountDialog::Create(canvas, "LoginDialog", false, settings.AppleOffered);
     for (::LinkAccountDialog* d : {t->LoginDialog, t->LinkAccountDialog}) d->SupportAddress = settings.SupportEmail;
     t->MenuUi->SignOutButton->SetOnClick(t->LinkAccountDialog, &LinkAccountDialog::OnLogOutButton);
+    const InfoScreens::Dialogs info = InfoScreens::Build(engine, t->MenuUi, t->LinkAccountDialog, t->Facebook);
+    t->PlayerInfoDialog = info.PlayerInfoDialog;
+    t->AvatarDialog = info.AvatarDialog;
+    t->OptionDialog = info.OptionDialog;
+    t->RuleDialog = info.RuleDialog;
+    t->RateDialog = info.RateDialog;
+    t->TermDialog = info.TermDialog;
+    t->AboutDialog = info.AboutDialog;
     t->MenuUi->UpdateBasicInfo();
 
     t->ConnectPanel = BuildConnectPanel(canvas);

@@ -16,6 +16,9 @@ const SceneRefs<MenuUI>& MenuUI::Refs() {
         {"Play/MatchButtons/ChineseChessMatch", &MenuUI::ChineseChessButton},
         {"Play/MatchButtons/DarkChessMatch", &MenuUI::DarkChessButton},
         {"Summary/SignOut", &MenuUI::SignOutButton},
+        {"More/Profile", &MenuUI::ProfileButton},
+        {"More/Options", &MenuUI::OptionsButton},
+        {"More/Rules", &MenuUI::RulesButton},
     };
     return refs;
 }

@@ -17,6 +17,10 @@ public:
     Button* ChineseChessButton = nullptr;
     Button* DarkChessButton = nullptr;
     Button* SignOutButton = nullptr;
+    // The own profile, the options and the rules (the controller wires them to their dialogs).
+    Button* ProfileButton = nullptr;
+    Button* OptionsButton = nullptr;
+    Button* RulesButton = nullptr;
 
     static const SceneRefs<MenuUI>& Refs();
 

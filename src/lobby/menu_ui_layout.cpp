@@ -1,5 +1,6 @@
 #include "lobby/match_buttons.h"
 #include "lobby/menu_ui.h"
+#include "platform/engine/engine.h"
 #include "ui/ui_kit.h"
 
 namespace {
@@ -67,6 +68,13 @@ MenuUI* MenuUI::Create(Node* parent) {
     Ui::Label(play, "Caption", "A ready costs one heart; the winner's rating rises.", Ui::Top(90, 40, 32),
               Ui::TextStyle::Small);
     MatchButtons::Create(play, Ui::Top(156, 104, 40));
+
+    auto* more = m->AddChild<Node>("More");
+    Ui::Place(more, Ui::Top(812, Theme::ButtonHeight, 28));
+    const float third = (kCanvasWidth - 56 - 2 * Theme::SpaceM) / 3;
+    Ui::Button(more, "Profile", "Profile", Ui::At(-(third + Theme::SpaceM), 0, third, Theme::ButtonHeight), Ui::ButtonStyle::Secondary);
+    Ui::Button(more, "Options", "Options", Ui::At(0, 0, third, Theme::ButtonHeight), Ui::ButtonStyle::Secondary);
+    Ui::Button(more, "Rules", "Rules", Ui::At(third + Theme::SpaceM, 0, third, Theme::ButtonHeight), Ui::ButtonStyle::Secondary);
 
     Refs().Bind(*m, m);
     return parent->Attach(std::move(owned));

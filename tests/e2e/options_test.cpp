@@ -9,6 +9,25 @@ namespace {
 
 std::string TextOf(e2e::Client& c, const std::string& path) { return c.SceneNode(path).value("text", ""); }
 
+const std::string kOptions = "Canvas/MenuUI/More/Options";
+
+// Signs in as a guest on the first start (a later start signs in by itself), then opens the
+// options from the menu once nothing covers it.
+::testing::AssertionResult OpenOptions(e2e::Client& c, bool firstStart) {
+    if (firstStart) {
+        if (!c.Until("Canvas/LoginDialog/Panel/PlayNow")) return ::testing::AssertionFailure() << "no sign-in dialog";
+        if (!c.Tap("Canvas/LoginDialog/Panel/PlayNow")) return ::testing::AssertionFailure() << "no play-now";
+    }
+    for (int i = 0; i < 100; ++i) {
+        if (c.SceneNode("Canvas/LoginDialog").is_null() && c.SceneNode("Canvas/ConnectPanel").is_null() &&
+            c.SceneNode("Canvas/LoadingPanel").is_null() && c.Tap(kOptions))
+            return c.Until("Canvas/OptionDialog/Dialog/Close") ? ::testing::AssertionSuccess()
+                                                               : ::testing::AssertionFailure() << "no options dialog";
+        c.Send("wait 0.1");
+    }
+    return ::testing::AssertionFailure() << "the menu never came free";
+}
+
 TEST(Options, LanguageAndChoicesSwitchLiveAndSurviveARestart) {
     e2e::Server server;
     ASSERT_TRUE(server.Running());
@@ -16,18 +35,16 @@ TEST(Options, LanguageAndChoicesSwitchLiveAndSurviveARestart) {
     o.serverUrl = server.Url();
     auto client = std::make_unique<e2e::Client>(o);
     const std::string dialog = "Canvas/OptionDialog/Dialog";
-    ASSERT_TRUE(client->Until("Canvas/InfoBar/Options")) << client->GetProcess().ErrorText();
-    ASSERT_TRUE(client->Tap("Canvas/InfoBar/Options"));
-    ASSERT_TRUE(client->Until(dialog + "/Close"));
+    ASSERT_TRUE(OpenOptions(*client, true)) << client->GetProcess().ErrorText();
     client->Send("wait 0.5");
     EXPECT_EQ(TextOf(*client, dialog + "/Title"), "Options");
-    // Vietnamese: the dialog's labels and the home screen's buttons change together.
+    // Vietnamese: the dialog's labels and the menu's under it change together.
     ASSERT_TRUE(client->Tap(dialog + "/Language/1"));
     client->Send("frames 2");
     EXPECT_EQ(TextOf(*client, dialog + "/Title"), "Tùy chọn");
     EXPECT_EQ(TextOf(*client, dialog + "/PieceStyleTitle"), "Kiểu quân cờ");
     EXPECT_EQ(TextOf(*client, dialog + "/Close/Text"), "Đóng");
-    EXPECT_EQ(TextOf(*client, "Canvas/InfoBar/Rules/Text"), "Luật chơi");
+    EXPECT_EQ(TextOf(*client, "Canvas/MenuUI/More/Rules/Text"), "Luật chơi");
     ASSERT_TRUE(client->Tap(dialog + "/PieceSkin/1"));
     ASSERT_TRUE(client->Tap(dialog + "/BoardSkin/2"));
     ASSERT_TRUE(client->Tap(dialog + "/Notation/1"));
@@ -39,11 +56,8 @@ TEST(Options, LanguageAndChoicesSwitchLiveAndSurviveARestart) {
     o.dataFolder = client->DataFolder();
     auto keep = std::move(client);
     e2e::Client again(o);
-    ASSERT_TRUE(again.Until("Canvas/InfoBar/Options")) << again.GetProcess().ErrorText();
-    EXPECT_EQ(TextOf(again, "Canvas/InfoBar/Options/Text"), "Tùy chọn");
-    ASSERT_TRUE(again.Tap("Canvas/InfoBar/Options"));
-    ASSERT_TRUE(again.Until(dialog + "/Close"));
-    const e2e::Json scene = again.Scene();
+    ASSERT_TRUE(OpenOptions(again, false)) << again.GetProcess().ErrorText();
+    EXPECT_EQ(TextOf(again, kOptions + "/Text"), "Tùy chọn");
     auto on = [&](const std::string& path) { return again.SceneNode(path).value("on", false); };
     EXPECT_TRUE(on(dialog + "/Language/1"));
     EXPECT_FALSE(on(dialog + "/Language/0"));
@@ -58,9 +72,7 @@ TEST(Options, LanguageAndChoicesSwitchLiveAndSurviveARestart) {
 TEST(Options, RulesShowThePageOfTheChosenLanguageAndVariant) {
     e2e::Server server;
     e2e::Client client(server.Url());
-    ASSERT_TRUE(client.Until("Canvas/InfoBar/Options")) << client.GetProcess().ErrorText();
-    ASSERT_TRUE(client.Tap("Canvas/InfoBar/Options"));
-    ASSERT_TRUE(client.Until("Canvas/OptionDialog/Dialog/Close"));
+    ASSERT_TRUE(OpenOptions(client, true)) << client.GetProcess().ErrorText();
     client.Send("wait 0.5");
     ASSERT_TRUE(client.Tap("Canvas/OptionDialog/Dialog/Language/4"));
     ASSERT_TRUE(client.Tap("Canvas/OptionDialog/Dialog/Links/Rules"));
