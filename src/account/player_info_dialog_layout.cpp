@@ -69,7 +69,7 @@ PlayerInfoDialog* PlayerInfoDialog::Create(Node* parent) {
     Ui::Label(bg, "Rank", "", {{0, 1}, {0, 1}, {0, 1}, {left, -170}, {textW + 40, 40}}, Ui::TextStyle::Small)
         ->SetAlign(TextAlign::Left);
     d->CloseButton = Ui::Button(bg, "Close", "", {{1, 1}, {1, 1}, {1, 1}, {-18, -18}, {64, 64}}, Ui::ButtonStyle::Quiet);
-    Ui::ButtonLabel(d->CloseButton)->SetText("✕");
+    Ui::ButtonLabel(d->CloseButton)->SetText("×");
     d->CloseButton->SetOnClick(d, &PlayerInfoDialog::OnOKButton);
 
     auto* stats = bg->AddChild<Node>("Stats");

@@ -11,6 +11,7 @@
 #include "game/game_ui.h"
 #include "lobby/menu_ui.h"
 #include "platform/engine/engine.h"
+#include "platform/sdl/sdl_emoji.h"
 #include "protocol/handlers/listeners.h"
 #include "ui/about_dialog.h"
 #include "ui/avatar_art.h"
@@ -60,7 +61,10 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
     t->macUrl = settings.macUrl;
     t->Apple = t->AddChild<AppleManager>("AppleManager");
     t->Facebook = t->AddChild<FBManager>("FBManager");
-    t->Avatars = AvatarArt::RegisterTemplates();
+    {
+        SdlEmoji emoji;
+        t->Avatars = AvatarArt::RegisterTemplates([&](char32_t cp) { return emoji.Render(cp); });
+    }
     CommonUtils::Avatars = t->Avatars;
 
     t->MenuUi = MenuUI::Create(canvas);

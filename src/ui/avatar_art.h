@@ -1,5 +1,7 @@
 #pragma once
-// The built-in avatar pictures, drawn in code: a bust on a coloured disc, one colour each.
+// The built-in avatar pictures, drawn in code: an animal's face from the colour emoji font on a
+// coloured disc, one colour each (a bust in its place where the font cannot be read).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,12 +10,17 @@
 
 namespace AvatarArt {
 
-constexpr int Count = 6;
-constexpr int Size = 128;
+constexpr int Count = 20;
+constexpr int Size = 160;
 
-// The picture of template `index` (0 .. Count - 1).
-std::shared_ptr<const Picture> Draw(int index);
+// A colour picture of one emoji code point, or null when there is none.
+using EmojiSource = std::function<std::shared_ptr<const Picture>(char32_t)>;
+
+// The animal of template `index`.
+char32_t AnimalOf(int index);
+// The picture of template `index` (0 .. Count - 1): its animal from `emoji` on its disc.
+std::shared_ptr<const Picture> Draw(int index, const EmojiSource& emoji = nullptr);
 // Registers every template as the sprite "avatars/N" and returns the names in order.
-std::vector<std::string> RegisterTemplates();
+std::vector<std::string> RegisterTemplates(const EmojiSource& emoji = nullptr);
 
 }  // namespace AvatarArt
