@@ -22,6 +22,7 @@
 #include "ui/base_dialog.h"
 #include "ui/loading_panel.h"
 #include "ui/msg_dialog.h"
+#include "ui/rate_dialog.h"
 #include "ui/processing_dialog.h"
 
 namespace {
@@ -191,16 +192,8 @@ void TovikManager::SwitchToMenu() {
         last->SetActive(true);
         _lastShowObject = {};
     }
-    IPreferences& prefs = Platform::Prefs();
-    if (prefs.GetInt(NeverRatingKey, 0) != 0) return;
-    const int count = prefs.GetInt(RateCareTimeKey, 0);
-    if (count > 2) {
-        RateDialog->SetActive(true);
-        RateDialog->SetAsLastSibling();
-        return;
-    }
-    prefs.SetInt(RateCareTimeKey, count + 1);
-    prefs.Save();
+    // The fourth return and every one after it, until the player rates or says never.
+    ::RateDialog::OnMenuReturn();
 }
 
 void TovikManager::SwitchToGame(Node* lastShowObject) {

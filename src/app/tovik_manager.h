@@ -10,6 +10,7 @@
 
 #include "platform/engine/widgets.h"
 #include "ui/app_controller.h"
+#include "ui/rate_dialog.h"
 
 class AccountAuthListener;
 class AppleManager;
@@ -25,8 +26,8 @@ public:
     static inline TovikManager* instance = nullptr;
     static constexpr float ReconnectSeconds = 5;
     // Preferences of the rating prompt.
-    static constexpr const char* NeverRatingKey = "neverRating";
-    static constexpr const char* RateCareTimeKey = "rateCareTime";
+    static constexpr const char* NeverRatingKey = ::RateDialog::NeverRatingKey;
+    static constexpr const char* RateCareTimeKey = ::RateDialog::RateCareTimeKey;
 
     // Settings of the scene: the store pages and the support address (the client configuration).
     struct Settings {
