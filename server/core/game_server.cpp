@@ -607,8 +607,12 @@ void GameServer::HandleInvite(int32_t playerId) {
                      .Int(t->IsTovik ? p->EloDark : p->Elo)
                      .Byte(t->IsTovik ? GameType::Covered : GameType::Standard)
                      .Bytes();
+    t->Invited.clear();
     for (auto& [id, session] : mSessions)
-        if (id != playerId && session.ConnId != 0 && session.TableId == 0) SendTo(session.ConnId, frame);
+        if (id != playerId && session.ConnId != 0 && session.TableId == 0) {
+            SendTo(session.ConnId, frame);
+            t->Invited.push_back(id);
+        }
 }
 
 void GameServer::HandleJoinRoom(int32_t playerId, int64_t roomId) {
@@ -624,7 +628,16 @@ void GameServer::HandleJoinRoom(int32_t playerId, int64_t roomId) {
     }
     GameTable* current = TableOf(playerId);
     if (current && current->Playing && current->SeatOf(playerId) >= 0) return;  // finish or leave that game first
+    // An accepted challenge: the challenger still waits alone, so the free seat is the joiner's.
+    const bool challenged = std::erase(t.Invited, playerId) > 0 && !t.Playing && t.TakenSeats() == 1;
     if (current) RemoveFromTable(playerId, true);
+    if (challenged && t.TakenSeats() == 1) {
+        if (auto p = mStorage.GetPlayer(playerId)) {
+            SeatPlayer(t, t.Seats[0].Taken() ? 1 : 0, *p);
+            SendMatchStart(t);
+            return;
+        }
+    }
     t.Spectators.push_back(playerId);
     if (t.Playing) ++t.ViewsThisGame;
     mSessions[playerId].TableId = t.Id;

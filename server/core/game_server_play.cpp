@@ -108,6 +108,7 @@ void GameServer::SeatPlayer(GameTable& t, int seat, const PlayerRecord& p) {
     if (!s.IsBot) mSessions[p.Id].TableId = t.Id;
     if (!t.Playing) ResetBoard(t);
     t.LoneSince = t.TakenSeats() == 1 && t.HumanSeats() == 1 ? mHost.Now() : -1;
+    if (t.TakenSeats() == 2) t.Invited.clear();
 }
 
 void GameServer::HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable) {

@@ -43,6 +43,8 @@ struct GameTable {
 
     double LoneSince = -1;  // when one human was left alone at the table; -1 otherwise
     double LastInviteAt = -1e9;
+    // Who the lone player's last challenge went to: accepting it (joining) takes the free seat.
+    std::vector<int32_t> Invited;
 
     int SeatOf(int32_t playerId) const {
         if (playerId == 0) return -1;

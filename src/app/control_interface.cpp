@@ -14,6 +14,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/rich_text.h"
 #include "platform/engine/widgets.h"
+#include "platform/services.h"
 #include "ui/scene_probe.h"
 
 namespace {
@@ -402,6 +403,9 @@ bool ControlInterface::Execute(const Line& line) {
     } else if (command == "scene") {
         if (!take(0, 0, "scene")) return true;
         Answer(Scene());
+    } else if (command == "clipboard") {
+        if (!take(0, 0, "clipboard")) return true;
+        Answer(Dump(Json{{"ok", true}, {"text", Platform::Clipboard().GetText()}}));
     } else if (command == "shot") {
         const std::string file(words.RestAfterSpace());
         if (file.empty()) return No("usage: shot FILE");

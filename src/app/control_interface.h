@@ -12,6 +12,7 @@
 //   submit PATH         the field's Enter
 //   back                the back key, answered after the frame that sees it
 //   scene               every active node                         {"ok":true,"nodes":[...]}
+//   clipboard           the clipboard's text                      {"ok":true,"text":...}
 //   shot FILE           a PNG of the next frame drawn (needs a window)
 //   quit                answers, then the program exits 0
 //

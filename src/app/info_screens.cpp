@@ -7,6 +7,7 @@
 #include "account/profile_links.h"
 #include "game/board.h"
 #include "game/board_skin.h"
+#include "game/bottom_reviewing.h"
 #include "game/game_ui.h"
 #include "lobby/menu_ui.h"
 #include "platform/engine/engine.h"
@@ -38,7 +39,7 @@ std::vector<LookSample> SkinSamples() {
     return out;
 }
 
-// The looks change the board at once, when there is one.
+// The looks change the board and the replay's move list at once, when there are some.
 class BoardLook : public IGameLook {
 public:
     void OnPieceStyleChanged(int32_t index) override {
@@ -46,6 +47,9 @@ public:
     }
     void OnBoardSkinChanged(int32_t index) override {
         if (Board::instance) Board::instance->OnBoardSkinChanged(index);
+    }
+    void OnMoveNotationChanged(int32_t index) override {
+        if (BottomReviewing::instance) BottomReviewing::instance->OnMoveNotationChanged(index);
     }
 };
 

@@ -19,6 +19,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/widgets.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_clipboard.h"
 #include "platform/services.h"
 #include "ui/camera_config.h"
 
@@ -138,6 +139,12 @@ int PavoroApp::Run() {
     so.height = mOptions.height;
     so.capture = !mOptions.screenshotPath.empty() || mOptions.control;
     if (!window.Open(mEngine, so)) return 1;
+    // The desktop's clipboard needs the window's video part; uninstalled before the window goes.
+    SdlClipboard clipboard;
+    Platform::Install(&clipboard);
+    struct Uninstall {
+        ~Uninstall() { Platform::Install(static_cast<IClipboard*>(nullptr)); }
+    } uninstall;
     if (control) control->SetShotWriter([&](const std::string& f) { return window.SaveScreenshot(f); });
     double dt = frameDt;
     // A counted run (a test or a tool) gets every frame; an open-ended one rests while nothing moves.

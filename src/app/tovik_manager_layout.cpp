@@ -8,7 +8,12 @@
 #include "app/info_screens.h"
 #include "app/tovik_manager.h"
 #include "game/board.h"
+#include "game/bottom_reviewing.h"
 #include "game/game_ui.h"
+#include "lobby/game_type_art.h"
+#include "lobby/good_match_dialog.h"
+#include "lobby/invite_dialog.h"
+#include "lobby/lobby_listener.h"
 #include "lobby/menu_ui.h"
 #include "platform/engine/engine.h"
 #include "platform/sdl/sdl_emoji.h"
@@ -74,11 +79,17 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
                                    : engine.World()->Attach(Node::CreateDetached<Node>("GameBoard"));
     t->GameUi->SetActive(false);
     t->GameBoard->SetActive(false);
-    t->GoodMatchDialog = Placeholder(canvas, "GoodMatchDialog");
+    InviteDialog::GameTypeSprites = GameTypeArt::RegisterSprites();
+    t->GoodMatchDialog = GoodMatchDialog::Create(canvas);
     t->RankingDialog = Placeholder(canvas, "RankingDialog");
     t->FriendDialog = Placeholder(canvas, "FriendDialog");
     t->MatchHistoryDialog = Placeholder(canvas, "MatchHistoryDialog");
-    t->InviteDialog = Placeholder(canvas, "InviteDialog");
+    t->InviteDialog = InviteDialog::Create(canvas);
+    // Accepting a challenge during a replay stops the playback first.
+    InviteDialog::StopReview = [] {
+        if (BottomReviewing::instance) BottomReviewing::instance->StopReview();
+    };
+    LobbyListener::ShowInvite = InviteDialog::Receive;
     t->GiftDialog = Placeholder(canvas, "GiftDialog");
     auto* hearts = PurchaseHeartDialog::Create(canvas);
     hearts->OnHeartsChanged = [] {
@@ -99,6 +110,13 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
     t->RateDialog = info.RateDialog;
     t->TermDialog = info.TermDialog;
     t->AboutDialog = info.AboutDialog;
+    MenuUI* menu = t->MenuUi;
+    menu->GoodMatchDialog = t->GoodMatchDialog;
+    menu->RankingDialog = t->RankingDialog;
+    menu->FriendDialog = t->FriendDialog;
+    menu->MatchHistoryDialog = t->MatchHistoryDialog;
+    menu->GiftDialog = t->GiftDialog;
+    menu->PurchaseHeartDialog = t->PurchaseHeartDialog;
     t->MenuUi->UpdateBasicInfo();
 
     t->ConnectPanel = BuildConnectPanel(canvas);

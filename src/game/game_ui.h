@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "game/board.h"
+#include "game/bottom_reviewing.h"
 #include "game/chat_dialog.h"
 #include "game/instant_message.h"
 #include "game/ready_button.h"
@@ -28,7 +29,7 @@ public:
     Button* BackButton = nullptr;
     Button* InviteButton = nullptr;
     Node* BottomPlaying = nullptr;
-    Node* BottomReviewing = nullptr;
+    ::BottomReviewing* BottomReviewing = nullptr;
     Node* MyFlag = nullptr;
     UserField* Me = nullptr;
     UserField* Opp = nullptr;

@@ -12,7 +12,7 @@ namespace {
 constexpr float kEdge = 16;
 constexpr float kTopBar = 92;
 constexpr float kPanelHeight = 150;
-constexpr float kBottomBar = 112;
+constexpr float kBottomBar = BottomReviewing::Height;  // the game's buttons and the replay's bar alike
 constexpr float kAvatar = 108;
 
 Ui::Box Corner(Vec2 anchor, Vec2 position, Vec2 size) { return {anchor, anchor, anchor, position, size}; }
@@ -230,9 +230,15 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     for (int i = 0; i < 4; ++i)
         Ui::Button(bottom, names[i], keys[i],
                    {{0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {kEdge + w / 2 + i * (w + Theme::SpaceS), 0}, {w, 84}}, styles[i]);
-    auto* reviewing = ui->AddChild<Node>("BottomReviewing");
-    Ui::Place(reviewing, Ui::Bottom(0, kBottomBar));
+    // The replay's bar in the same place, shown instead of the game's buttons during a review;
+    // its playback waits for the board's moves to finish.
+    auto* reviewing = ::BottomReviewing::Create(ui);
     reviewing->SetActive(false);
+    if (board)
+        reviewing->BoardIsMoving = [handle = NodeHandle<Board>(board)] {
+            const Board* b = handle.Get();
+            return b && b->IsMoving;
+        };
 
     // Over the board's middle.
     auto* readyButton = ui->AddChild<::ReadyButton>("ReadyButton");

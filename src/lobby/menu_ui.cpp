@@ -3,6 +3,9 @@
 #include "api/api.h"
 #include "api/cache_utils.h"
 #include "rules/user_data.h"
+#include "ui/audio_manager.h"
+#include "ui/base_dialog.h"
+#include "ui/base_effect_dialog.h"
 #include "ui/common_utils.h"
 
 const SceneRefs<MenuUI>& MenuUI::Refs() {
@@ -13,12 +16,18 @@ const SceneRefs<MenuUI>& MenuUI::Refs() {
         {"Summary/Ratings/Covered/EloDark", &MenuUI::EloDark},
         {"Summary/Avatar", &MenuUI::Avatar},
         {"Summary/Flag", &MenuUI::Flag},
+        {"Summary/HeartShop", &MenuUI::HeartButton},
         {"Play/MatchButtons/ChineseChessMatch", &MenuUI::ChineseChessButton},
         {"Play/MatchButtons/DarkChessMatch", &MenuUI::DarkChessButton},
         {"Summary/SignOut", &MenuUI::SignOutButton},
-        {"More/Profile", &MenuUI::ProfileButton},
-        {"More/Options", &MenuUI::OptionsButton},
-        {"More/Rules", &MenuUI::RulesButton},
+        {"Lobby/GoodMatch", &MenuUI::GoodMatchButton},
+        {"Lobby/Ranking", &MenuUI::RankingButton},
+        {"Lobby/Friend", &MenuUI::FriendButton},
+        {"Lobby/MatchHistory", &MenuUI::MatchHistoryButton},
+        {"Lobby/Gift", &MenuUI::GiftButton},
+        {"Lobby/Profile", &MenuUI::ProfileButton},
+        {"Lobby/Options", &MenuUI::OptionsButton},
+        {"Lobby/Rules", &MenuUI::RulesButton},
     };
     return refs;
 }
@@ -48,3 +57,23 @@ void MenuUI::UpdateBasicInfo() {
         flag.SetActive(true);
     }));
 }
+
+void MenuUI::Open(Node* dialog) {
+    if (!dialog) return;
+    AudioManager::Play(AudioListing::Click);
+    if (auto* effect = dynamic_cast<BaseEffectDialog*>(dialog)) return effect->Show();
+    if (auto* slide = dynamic_cast<BaseDialog*>(dialog)) {
+        slide->Show();
+        slide->SetAsLastSibling();
+        return;
+    }
+    dialog->SetActive(true);
+    dialog->SetAsLastSibling();
+}
+
+void MenuUI::OnGoodMatchButton() { Open(GoodMatchDialog); }
+void MenuUI::OnRankingButton() { Open(RankingDialog); }
+void MenuUI::OnFriendButton() { Open(FriendDialog); }
+void MenuUI::OnMatchHistoryButton() { Open(MatchHistoryDialog); }
+void MenuUI::OnGiftButton() { Open(GiftDialog); }
+void MenuUI::OnHeartButton() { Open(PurchaseHeartDialog); }

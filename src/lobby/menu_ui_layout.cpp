@@ -15,6 +15,31 @@ Label* Rating(Node* ratings, const std::string& name, const std::string& key, co
     return value;
 }
 
+// The doors, in two rows.
+constexpr int kTiles = 8, kColumns = 4, kRows = 2;
+
+// A door to a lobby dialog: a gold-ringed seal with its character over the caption.
+Button* Tile(Node* grid, const std::string& name, const std::string& key, const std::string& glyph, int index) {
+    const float col = static_cast<float>(index % kColumns), row = static_cast<float>(index / kColumns);
+    const Ui::Box box{{col / kColumns, 1 - (row + 1) / kRows}, {(col + 1) / kColumns, 1 - row / kRows}, {0.5f, 0.5f}, {0, 0},
+                      {-1.5f * Theme::SpaceM, -1.5f * Theme::SpaceM}};
+    auto* tile = Ui::Button(grid, name, key, box, Ui::ButtonStyle::Secondary);
+    if (Label* text = Ui::ButtonLabel(tile)) {
+        Ui::Place(text, Ui::Bottom(14, 44, 8));
+        text->SetFontSize(Theme::FontSmall + 2);
+    }
+    auto* seal = tile->AddChild<Image>("Seal");
+    Ui::Place(seal, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -18}, {96, 96}});
+    seal->SetCornerRadius(48);
+    seal->SetColor(Theme::PanelInset);
+    seal->SetOutline(Theme::Outline, Theme::PanelOutline);
+    seal->SetRaycastTarget(false);
+    auto* mark = Ui::Label(seal, "Glyph", "", Ui::Fill(), Ui::TextStyle::Heading);
+    mark->SetText(glyph);
+    mark->SetFontSize(50);
+    return tile;
+}
+
 }  // namespace
 
 MenuUI* MenuUI::Create(Node* parent) {
@@ -26,7 +51,7 @@ MenuUI* MenuUI::Create(Node* parent) {
     bg->StretchToParent();
     bg->SetColor(Theme::Background);
 
-    auto* summary = Ui::Panel(m, "Summary", Ui::Top(40, 400, 28));
+    auto* summary = Ui::Panel(m, "Summary", Ui::Top(36, 392, 28));
     auto* ring = Ui::Panel(summary, "AvatarRing", {{0, 1}, {0, 1}, {0, 1}, {32, -36}, {176, 176}});
     ring->SetCornerRadius(88);
     ring->SetColor(Theme::PanelInset);
@@ -46,10 +71,16 @@ MenuUI* MenuUI::Create(Node* parent) {
     heartIcon->SetText("♥");
     heartIcon->SetColor(Theme::Error);
     heartIcon->SetFontSize(Theme::FontHeading);
-    auto* heart = Ui::Label(summary, "Heart", "", {{0, 1}, {0, 1}, {0, 1}, {292, -140}, {240, 56}});
+    auto* heart = Ui::Label(summary, "Heart", "", {{0, 1}, {0, 1}, {0, 1}, {292, -140}, {150, 56}});
     heart->SetAlign(TextAlign::Left);
     heart->SetFontSize(Theme::FontHeading);
     heart->SetBold(true);
+    auto* more = Ui::Button(summary, "HeartShop", "", {{0, 1}, {0, 1}, {0, 1}, {446, -144}, {56, 56}});
+    more->SetCornerRadius(28);
+    if (Label* plus = Ui::ButtonLabel(more)) {
+        plus->SetText("+");
+        plus->SetFontSize(Theme::FontHeading);
+    }
     Ui::Label(summary, "HeartCaption", "Hearts", {{0, 1}, {0, 1}, {0, 1}, {236, -192}, {240, 36}},
               Ui::TextStyle::Small)
         ->SetAlign(TextAlign::Left);
@@ -59,23 +90,32 @@ MenuUI* MenuUI::Create(Node* parent) {
     if (Label* t = Ui::ButtonLabel(signOut)) t->SetFontSize(Theme::FontSmall);
 
     auto* ratings = summary->AddChild<Node>("Ratings");
-    Ui::Place(ratings, Ui::Bottom(28, 128, 24));
+    Ui::Place(ratings, Ui::Bottom(24, 128, 24));
     Rating(ratings, "Standard", "Chinese Chess", "Elo", 0);
     Rating(ratings, "Covered", "Dark Chess", "EloDark", 1);
 
-    auto* play = Ui::Panel(m, "Play", Ui::Top(480, 300, 28));
-    Ui::Label(play, "Heading", "Play online", Ui::Top(28, 56, 32), Ui::TextStyle::Heading);
-    Ui::Label(play, "Caption", "A ready costs one heart; the winner's rating rises.", Ui::Top(90, 40, 32),
+    auto* play = Ui::Panel(m, "Play", Ui::Top(452, 300, 28));
+    Ui::Label(play, "Heading", "Play online", Ui::Top(22, 52, 32), Ui::TextStyle::Heading);
+    Ui::Label(play, "Caption", "A ready costs one heart; the winner's rating rises.", Ui::Top(78, 40, 32),
               Ui::TextStyle::Small);
-    MatchButtons::Create(play, Ui::Top(156, 104, 40));
+    MatchButtons::Create(play, Ui::Bottom(36, 136, 40));
 
-    auto* more = m->AddChild<Node>("More");
-    Ui::Place(more, Ui::Top(812, Theme::ButtonHeight, 28));
-    const float third = (kCanvasWidth - 56 - 2 * Theme::SpaceM) / 3;
-    Ui::Button(more, "Profile", "Profile", Ui::At(-(third + Theme::SpaceM), 0, third, Theme::ButtonHeight), Ui::ButtonStyle::Secondary);
-    Ui::Button(more, "Options", "Options", Ui::At(0, 0, third, Theme::ButtonHeight), Ui::ButtonStyle::Secondary);
-    Ui::Button(more, "Rules", "Rules", Ui::At(third + Theme::SpaceM, 0, third, Theme::ButtonHeight), Ui::ButtonStyle::Secondary);
+    auto* lobby = Ui::Panel(m, "Lobby", {{0, 0}, {1, 1}, {0.5f, 1}, {0, -776}, {-56, -812}});
+    const struct {
+        const char* name;
+        const char* key;
+        const char* glyph;
+    } tiles[] = {{"GoodMatch", "Matches", "观"}, {"Ranking", "Ranking", "榜"}, {"Friend", "Following", "友"},
+                 {"MatchHistory", "History", "谱"}, {"Gift", "Gift", "礼"}, {"Profile", "Profile", "我"},
+                 {"Options", "Options", "设"}, {"Rules", "Rules", "规"}};
+    for (int i = 0; i < kTiles; ++i) Tile(lobby, tiles[i].name, tiles[i].key, tiles[i].glyph, i);
 
     Refs().Bind(*m, m);
+    m->HeartButton->SetOnClick(m, &MenuUI::OnHeartButton);
+    m->GoodMatchButton->SetOnClick(m, &MenuUI::OnGoodMatchButton);
+    m->RankingButton->SetOnClick(m, &MenuUI::OnRankingButton);
+    m->FriendButton->SetOnClick(m, &MenuUI::OnFriendButton);
+    m->MatchHistoryButton->SetOnClick(m, &MenuUI::OnMatchHistoryButton);
+    m->GiftButton->SetOnClick(m, &MenuUI::OnGiftButton);
     return parent->Attach(std::move(owned));
 }

@@ -13,3 +13,12 @@ public:
     virtual ~IUrlOpener() = default;
     virtual bool Open(const std::string& url) = 0;
 };
+
+// The system clipboard's text.
+class IClipboard {
+public:
+    virtual ~IClipboard() = default;
+    // False when the platform refused it.
+    virtual bool SetText(const std::string& text) = 0;
+    virtual std::string GetText() = 0;
+};

@@ -87,6 +87,21 @@ public:
     std::vector<std::string> opened;
 };
 
+// A clipboard in memory: headless runs and tests read what was copied.
+class FakeClipboard : public IClipboard {
+public:
+    bool SetText(const std::string& t) override {
+        if (refuse) return false;
+        text = t;
+        ++copies;
+        return true;
+    }
+    std::string GetText() override { return text; }
+    std::string text;
+    int copies = 0;
+    bool refuse = false;
+};
+
 class FakeDataFolder : public IDataFolder {
 public:
     explicit FakeDataFolder(std::string p = "") : path(std::move(p)) {}

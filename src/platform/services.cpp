@@ -14,6 +14,7 @@ struct Fakes {
     FakeRandom random;
     FakeDeviceId deviceId;
     FakeUrlOpener urlOpener;
+    FakeClipboard clipboard;
     FakeDataFolder dataFolder{(std::filesystem::temp_directory_path() / "pavoro-fake-data").string()};
     FakeAssets assets;
 };
@@ -26,6 +27,7 @@ struct Installed {
     IRandom* random = nullptr;
     IDeviceId* deviceId = nullptr;
     IUrlOpener* urlOpener = nullptr;
+    IClipboard* clipboard = nullptr;
     IDataFolder* dataFolder = nullptr;
     IAssets* assets = nullptr;
 };
@@ -43,6 +45,7 @@ IClock& Platform::Clock() { auto& s = State(); return s.clock ? *s.clock : s.fak
 IRandom& Platform::Random() { auto& s = State(); return s.random ? *s.random : s.fakes->random; }
 IDeviceId& Platform::DeviceId() { auto& s = State(); return s.deviceId ? *s.deviceId : s.fakes->deviceId; }
 IUrlOpener& Platform::UrlOpener() { auto& s = State(); return s.urlOpener ? *s.urlOpener : s.fakes->urlOpener; }
+IClipboard& Platform::Clipboard() { auto& s = State(); return s.clipboard ? *s.clipboard : s.fakes->clipboard; }
 IDataFolder& Platform::DataFolder() { auto& s = State(); return s.dataFolder ? *s.dataFolder : s.fakes->dataFolder; }
 IAssets& Platform::Assets() { auto& s = State(); return s.assets ? *s.assets : s.fakes->assets; }
 
@@ -52,6 +55,7 @@ void Platform::Install(IClock* p) { State().clock = p; }
 void Platform::Install(IRandom* p) { State().random = p; }
 void Platform::Install(IDeviceId* p) { State().deviceId = p; }
 void Platform::Install(IUrlOpener* p) { State().urlOpener = p; }
+void Platform::Install(IClipboard* p) { State().clipboard = p; }
 void Platform::Install(IDataFolder* p) { State().dataFolder = p; }
 void Platform::Install(IAssets* p) { State().assets = p; }
 

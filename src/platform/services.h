@@ -16,6 +16,7 @@ struct Platform {
     static IRandom& Random();
     static IDeviceId& DeviceId();
     static IUrlOpener& UrlOpener();
+    static IClipboard& Clipboard();
     static IDataFolder& DataFolder();
     static IAssets& Assets();
 
@@ -25,6 +26,7 @@ struct Platform {
     static void Install(IRandom* p);
     static void Install(IDeviceId* p);
     static void Install(IUrlOpener* p);
+    static void Install(IClipboard* p);
     static void Install(IDataFolder* p);
     static void Install(IAssets* p);
     // Back to fresh fakes (tests call this between cases).

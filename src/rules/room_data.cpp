@@ -131,8 +131,10 @@ void RoomData::LoadReview(const MatchRecord& given) {
     User1 = seat(record.Seat1);
     User2 = seat(record.Seat2);
     BoardData = TableStart(record.Type != 0, record.StartBoardPos);
+    sState._reviewStart = BoardData;
     sState._reviewMoves = record.Moves;
     sState._reviewUserWin = record.UserWinId;
+    ++sState._reviewSerial;
     if (BoardLoadCallback) BoardLoadCallback();
 }
 

@@ -30,6 +30,8 @@ struct RoomState {
     std::vector<int32_t> _reviewMoves;
     int32_t _reviewUserWin = 0;
     int32_t _reviewCursor = -1;
+    Position _reviewStart;       // the record's first position
+    int32_t _reviewSerial = 0;   // counts the records loaded
 };
 
 // The one table the client shows: position, moves, captures, seats, turn, review cursor. A static
@@ -114,4 +116,11 @@ public:
     static void ReviewReset();
     static int32_t ReviewCursor() { return sState._reviewCursor; }
     static int32_t ReviewMoveCount() { return static_cast<int32_t>(sState._reviewMoves.size()); }
+    // The record under review, for what shows it beside the board (move list, PGN): its moves, its
+    // winner's id (0 for a draw), its first position, and a number that changes with every record
+    // loaded.
+    static const std::vector<int32_t>& ReviewMoves() { return sState._reviewMoves; }
+    static int32_t ReviewUserWin() { return sState._reviewUserWin; }
+    static const Position& ReviewStart() { return sState._reviewStart; }
+    static int32_t ReviewSerial() { return sState._reviewSerial; }
 };

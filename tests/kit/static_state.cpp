@@ -9,8 +9,11 @@
 #include "api/cache_utils.h"
 #include "core/setting_data.h"
 #include "game/board.h"
+#include "game/bottom_reviewing.h"
 #include "game/game_ui.h"
 #include "i18n/language_manager.h"
+#include "lobby/good_match_dialog.h"
+#include "lobby/invite_dialog.h"
 #include "lobby/lobby_listener.h"
 #include "lobby/menu_ui.h"
 #include "net/end_point.h"
@@ -62,6 +65,11 @@ void ResetStaticState() {
     AppController::instance = nullptr;
     TovikManager::instance = nullptr;
     MenuUI::instance = nullptr;
+    GoodMatchDialog::instance = nullptr;
+    InviteDialog::instance = nullptr;
+    InviteDialog::GameTypeSprites.clear();
+    InviteDialog::StopReview = nullptr;
+    BottomReviewing::instance = nullptr;
     AppleManager::instance = nullptr;
     FBManager::instance = nullptr;
     LobbyListener::ShowInvite = nullptr;

@@ -271,14 +271,37 @@ TEST_F(Direct, InvitationsGoToIdlePlayersAtAPace) {
     EXPECT_EQ(host1.Conn->Count(C::CategoryLobby, C::FlagLobbyInviteJoinRoom), 0u);
     Send(host1, Plain(C::CategoryLobby, C::FlagLobbyInviteJoinRoom));
     EXPECT_EQ(idle.Conn->Count(C::CategoryLobby, C::FlagLobbyInviteJoinRoom), 1u);
-    // Accepting: join the room, then sit down in the empty seat.
+    // Accepting is joining the room: the challenged player takes the empty seat at once.
     Send(idle, JoinRoom(server->TableOfPlayer(host1.Id)->Id));
-    Send(idle, Plain(C::CategoryGame, C::FlagGameSitDown));
-    EXPECT_EQ(server->TableOfPlayer(host1.Id)->SeatOf(idle.Id) >= 0, true);
-    EXPECT_EQ(idle.Conn->Count(C::CategoryGame, C::FlagGameSitDown), 0u);
+    EXPECT_GE(server->TableOfPlayer(host1.Id)->SeatOf(idle.Id), 0);
     MatchStart m = ReadMatchStart(host1.Conn->Last(C::CategoryGame, C::FlagGameMatch));
     EXPECT_TRUE(m.Seats[0] && m.Seats[1]);
     EXPECT_EQ(m.Viewers, 0);
+    MatchStart seen = ReadMatchStart(idle.Conn->Last(C::CategoryGame, C::FlagGameMatch));
+    EXPECT_TRUE(seen.Seats[0] && seen.Seats[1]);
+}
+
+TEST_F(Direct, OnlyAChallengedPlayerJoiningTakesTheFreeSeat) {
+    Player host = Join("h"), first = Join("f"), second = Join("s"), stranger;
+    Send(host, Match(0));
+    const int64_t table = server->TableOfPlayer(host.Id)->Id;
+    Send(host, Plain(C::CategoryLobby, C::FlagLobbyInviteJoinRoom));
+    stranger = Join("x");  // signed in after the challenge went out
+    // Not challenged: a spectator, as any join of a room.
+    Send(stranger, JoinRoom(table));
+    EXPECT_TRUE(server->FindTable(table)->IsSpectator(stranger.Id));
+    // The first to accept sits; the second finds the seat taken and watches.
+    Send(first, JoinRoom(table));
+    Send(second, JoinRoom(table));
+    const GameTable* t = server->FindTable(table);
+    EXPECT_GE(t->SeatOf(first.Id), 0);
+    EXPECT_TRUE(t->IsSpectator(second.Id));
+    EXPECT_TRUE(t->Invited.empty());
+    // The seat freed again: the old challenge does not seat anybody any more.
+    Send(first, Plain(C::CategoryLobby, C::FlagLobbyLeaveRoom));
+    Send(second, Plain(C::CategoryLobby, C::FlagLobbyLeaveRoom));
+    Send(second, JoinRoom(table));
+    EXPECT_TRUE(server->FindTable(table)->IsSpectator(second.Id));
 }
 
 TEST_F(Direct, SwitchRoomSeatsThePlayerElsewhere) {

@@ -1,0 +1,211 @@
+#include "game/bottom_reviewing.h"
+
+#include <algorithm>
+
+#include "core/setting_data.h"
+#include "i18n/language_utils.h"
+#include "platform/services.h"
+#include "rules/pgn.h"
+#include "rules/room_data.h"
+#include "ui/msg_text.h"
+
+const SceneRefs<BottomReviewing>& BottomReviewing::Refs() {
+    static const SceneRefs<BottomReviewing> refs{
+        {"PreviousMoveButton", &BottomReviewing::PreviousMoveButton},
+        {"NextMoveButton", &BottomReviewing::NextMoveButton},
+        {"PlayMoveButton", &BottomReviewing::PlayMoveButton},
+        {"PlayMoveButton", &BottomReviewing::PlayReviewButton},
+        {"PlayMoveButton/PlaySprite", &BottomReviewing::PlaySprite},
+        {"PlayMoveButton/PauseSprite", &BottomReviewing::PauseSprite},
+        {"MovesButton", &BottomReviewing::MovesButton},
+        {"MovesButton/CurrentMove", &BottomReviewing::CurrentMove},
+        {"MovesButton/Counter", &BottomReviewing::Counter},
+        {"CopyPgnButton", &BottomReviewing::CopyPgnButton},
+        {"MoveList", &BottomReviewing::MoveList},
+        {"MoveList/Scroll", &BottomReviewing::MoveScroll},
+        {"MoveList/Scroll/Content/Lines", &BottomReviewing::MoveLines},
+    };
+    return refs;
+}
+
+Notation BottomReviewing::ChosenNotation() {
+    const auto index = static_cast<size_t>(std::max(0, SettingData::MoveNotation));
+    if (index >= SettingData::MoveNotations.size()) return Notation::Wxf;
+    return NotationFromName(SettingData::MoveNotations[index]).value_or(Notation::Wxf);
+}
+
+std::string BottomReviewing::NumberedMove(size_t index, const std::string& text) {
+    return std::to_string(index / 2 + 1) + (index % 2 == 0 ? ". " : "... ") + text;
+}
+
+// --- lifecycle: the bar follows the room model's record and cursor ---
+
+void BottomReviewing::OnBecameActive() {
+    ShowPlaying(false);
+    MoveList->SetActive(false);
+    Rebuild();
+}
+
+void BottomReviewing::OnBecameInactive() {
+    // Routines stopped with the bar.
+    _playReview = 0;
+}
+
+void BottomReviewing::OnFrame(float) {
+    if (RoomData::ReviewSerial() != mSerial || ChosenNotation() != mNotation) Rebuild();
+    else if (RoomData::ReviewCursor() != mShownCursor) Refresh();
+}
+
+void BottomReviewing::Rebuild() {
+    if (RoomData::ReviewSerial() != mSerial) StopReview();
+    mSerial = RoomData::ReviewSerial();
+    mNotation = ChosenNotation();
+    mTexts.clear();
+    Position pos = RoomData::ReviewStart();
+    for (int32_t move : RoomData::ReviewMoves()) {
+        mTexts.push_back(FormatMove(pos, move, mNotation));
+        if (!ApplyMove(pos, move)) break;
+    }
+    mShownCursor = -2;
+    Refresh();
+}
+
+std::string BottomReviewing::ResultText() const {
+    const int32_t winner = RoomData::ReviewUserWin();
+    if (winner == 0) return LanguageUtils::L("Draw");
+    PieceColor color = PieceColor::None;
+    for (const auto& seat : {RoomData::User1, RoomData::User2})
+        if (seat && seat->Id == winner) color = seat->Color;
+    if (color == PieceColor::None) return "";
+    return LanguageUtils::L(color == PieceColor::Red ? "Red Wins" : "Blue Wins");
+}
+
+void BottomReviewing::Refresh() {
+    const int32_t cursor = RoomData::ReviewCursor();
+    mShownCursor = cursor;
+    const auto count = static_cast<int32_t>(mTexts.size());
+    const bool atEnd = cursor + 1 >= count;
+    if (cursor < 0) CurrentMove->SetText(count == 0 ? ResultText() : LanguageUtils::L("Start position"));
+    else if (atEnd) CurrentMove->SetText(ResultText());
+    else CurrentMove->SetText(NumberedMove(static_cast<size_t>(cursor), mTexts[static_cast<size_t>(cursor)]));
+    Counter->SetText(std::to_string(cursor + 1) + "/" + std::to_string(count) +
+                     (atEnd && cursor >= 0 ? "  ·  " + NumberedMove(static_cast<size_t>(cursor), mTexts.back()) : ""));
+    PreviousMoveButton->SetInteractable(cursor >= 0);
+    NextMoveButton->SetInteractable(!atEnd);
+
+    // The list: a line per move number, the move on the board picked out in gold.
+    std::string lines;
+    for (size_t i = 0; i < mTexts.size(); ++i) {
+        if (i % 2 == 0) {
+            if (i > 0) lines += '\n';
+            lines += std::to_string(i / 2 + 1) + ".  ";
+        } else {
+            lines += "    ";
+        }
+        const bool current = static_cast<int32_t>(i) == cursor;
+        lines += current ? "<color=#E0B252><b>" + mTexts[i] + "</b></color>" : mTexts[i];
+    }
+    if (mTexts.empty()) lines = LanguageUtils::L("No moves were played.");
+    else if (atEnd && cursor >= 0) lines += "\n" + ResultText();
+    MoveLines->SetText(lines);
+    const float lineHeight = static_cast<float>(MoveLines->FontSize()) * 1.45f;
+    const auto lineCount = static_cast<float>((mTexts.size() + 1) / 2 + 2);
+    MoveLines->SetSizeDelta({MoveLines->SizeDelta().x, lineCount * lineHeight});
+    if (Node* content = MoveScroll->Content())
+        content->SetSizeDelta({content->SizeDelta().x, lineCount * lineHeight + 24});
+    // Keep the move on the board in sight.
+    if (cursor >= 0 && lineCount > 1) MoveScroll->SetVerticalPosition(1 - (cursor / 2) / (lineCount - 1));
+}
+
+// --- the controls ---
+
+void BottomReviewing::OnPreviousMoveButton() {
+    if (Moving()) return;
+    RoomData::ReviewPreviousMove();
+    Refresh();
+}
+
+void BottomReviewing::OnNextMoveButton() {
+    if (Moving()) return;
+    RoomData::ReviewNextMove();
+    Refresh();
+}
+
+void BottomReviewing::ShowPlaying(bool playing) {
+    PlaySprite->SetActive(!playing);
+    PauseSprite->SetActive(playing);
+}
+
+void BottomReviewing::OnPlayMoveButton() {
+    if (IsPlaying()) {
+        StopReview();
+        return;
+    }
+    // At the end: the record starts over from its first position.
+    if (RoomData::ReviewGetGameStatus() != -1) {
+        RoomData::ReviewReset();
+        Refresh();
+    }
+    ShowPlaying(true);
+    _playReview = StartRoutine(_PlayReview());
+}
+
+Routine BottomReviewing::_PlayReview() {
+    for (;;) {
+        if (RoomData::ReviewGetGameStatus() != -1) {
+            ShowPlaying(false);
+            _playReview = 0;
+            co_return;
+        }
+        co_await WaitSeconds(PlaySeconds);
+        // A move still gliding lets this tick pass.
+        OnNextMoveButton();
+    }
+}
+
+void BottomReviewing::StopReview() {
+    if (IsPlaying()) StopRoutine(_playReview);
+    _playReview = 0;
+    ShowPlaying(false);
+}
+
+void BottomReviewing::OnMovesButton() {
+    MoveList->SetActive(!MoveList->ActiveSelf());
+    if (MoveList->ActiveSelf()) {
+        MoveList->SetAsLastSibling();
+        mShownCursor = -2;
+        Refresh();
+    }
+}
+
+void BottomReviewing::OnMoveNotationChanged(int32_t index) {
+    SettingData::MoveNotation = index;
+    Rebuild();
+}
+
+// --- the record as PGN ---
+
+std::string BottomReviewing::Pgn() const {
+    PgnMatch match;
+    auto seat = [](const std::shared_ptr<UserData>& user) {
+        return user ? PgnMatchSeat{user->Id, user->Name, user->Color} : PgnMatchSeat{};
+    };
+    match.Seat1 = seat(RoomData::User1);
+    match.Seat2 = seat(RoomData::User2);
+    const Position& start = RoomData::ReviewStart();
+    match.IsTovik = start.IsTovik;
+    for (int32_t word : start.Cells)
+        if (word != 0) match.StartWords.push_back(word);
+    match.WinnerId = RoomData::ReviewUserWin();
+    match.Moves = RoomData::ReviewMoves();
+    PgnHeader header;
+    header.Site = "Pavoro";
+    const std::optional<PgnGame> game = PgnGameOfMatch(match, header, ChosenNotation());
+    return game ? WritePgn(*game) : std::string();
+}
+
+void BottomReviewing::OnCopyPgnButton() {
+    const std::string pgn = Pgn();
+    const bool copied = !pgn.empty() && Platform::Clipboard().SetText(pgn);
+    MsgText::ShowFlashMessage(LanguageUtils::L(copied ? "PGN copied to the clipboard" : "Could not copy the PGN"), 1.5f);
+}
