@@ -58,6 +58,7 @@ OnPlayingRow* BuildRow(Node* content, float height) {
     auto* count = Ui::Label(views, "ViewCount", "", Ui::Top(6, 50), Ui::TextStyle::Heading);
     count->SetColor(Theme::Text);
     Ui::Label(views, "Caption", "", Ui::Bottom(6, 32), Ui::TextStyle::Small);
+    OnPlayingRow::Refs().Bind(*row, row);
     row->SetOnClick(row, &OnPlayingRow::OnRowClick);
     row->SetActive(false);
     return row;
