@@ -248,6 +248,10 @@ Client::Client(Options options) : mOptions(std::move(options)), mData("pavoro-e2
     std::vector<std::string> env{"XDG_DATA_HOME=" + data, "HOME=" + data, "XDG_RUNTIME_DIR=" + data,
                                  "DBUS_SESSION_BUS_ADDRESS=", "SDL_AUDIODRIVER=dummy"};
     if (!mOptions.headless) env.push_back("SDL_VIDEODRIVER=offscreen");
+    if (!mOptions.preferencesText.empty()) {
+        std::filesystem::create_directories(data + "/pavoro");
+        std::ofstream(data + "/pavoro/preferences.txt") << mOptions.preferencesText;
+    }
     mProcess = std::make_unique<Process>(args, env, data + "/client.log");
 }
 

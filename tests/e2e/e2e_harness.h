@@ -109,6 +109,7 @@ public:
         // A private session bus with the desktop's keyring (kept in the data folder) instead of
         // none: the saved password has a credential store to live in.
         bool keyring = false;
+        std::string preferencesText;    // the preferences file it starts with (none when empty)
     };
     Client() : Client(Options{}) {}
     explicit Client(Options options);
