@@ -23,6 +23,7 @@ void LookOfTab(Button* tab, bool chosen) {
     tab->SetColor(chosen ? Theme::Panel : Theme::BackgroundRaised);
     tab->SetOutline(Theme::OutlineThin, chosen ? Theme::PanelOutline : Theme::Divider);
     if (Label* text = tab->Find<Label>("Text")) text->SetColor(chosen ? Theme::Title : Theme::TextMuted);
+    if (Node* joint = tab->Find("Joint")) joint->SetActive(chosen);
 }
 
 const char* HintOf(int32_t tab) {

@@ -25,7 +25,6 @@ void PlayerLine(Node* row, const std::string& name, float y) {
     Ui::Place(avatar, FromLeft(0, 0, 52, 52));
     avatar->SetCornerRadius(26);
     avatar->SetOutline(Theme::OutlineThin, Theme::PanelOutline);
-    avatar->SetColor(Theme::PanelInset);
     avatar->SetRaycastTarget(false);
     auto* flag = line->AddChild<RawImage>("Locale");
     Ui::Place(flag, FromLeft(64, 0, 36, 24));
@@ -51,8 +50,6 @@ OnPlayingRow* BuildRow(Node* content, float height) {
     type->SetRaycastTarget(false);
     PlayerLine(row, "Player1", 30);
     PlayerLine(row, "Player2", -30);
-    auto* versus = Ui::Label(row, "Versus", "", FromLeft(148 + 14, 0, 24, 24), Ui::TextStyle::Small);
-    versus->SetText("vs");
     auto* views = row->AddChild<Node>("Views");
     Ui::Place(views, FromRight(12, 0, 100, 96));
     auto* count = Ui::Label(views, "ViewCount", "", Ui::Top(6, 50), Ui::TextStyle::Heading);
@@ -77,11 +74,13 @@ GoodMatchDialog* GoodMatchDialog::Create(Node* parent) {
 
     auto* window = d->AddChild<Node>("Window");
     Ui::Place(window, Ui::At(0, 0, kWindowWidth, kWindowHeight));
-    Ui::Label(window, "Title", "Matches", Ui::Top(18, 64, 180), Ui::TextStyle::Title)->SetFontSize(46);
-    Ui::Button(window, "Close", "Close", {{1, 1}, {1, 1}, {1, 1}, {-8, -22}, {150, 60}}, Ui::ButtonStyle::Quiet);
+    auto* frame = Ui::Panel(window, "Frame", Ui::Fill());
+    frame->SetColor(Theme::BackgroundRaised);
+    Ui::Label(window, "Title", "Matches", Ui::Top(16, 64, 180), Ui::TextStyle::Title)->SetFontSize(46);
+    Ui::Button(window, "Close", "Close", {{1, 1}, {1, 1}, {1, 1}, {-16, -18}, {150, 60}}, Ui::ButtonStyle::Quiet);
 
     // The tabs not chosen wait under Panel, behind the card; the chosen one joins the card in Bg.
-    const Ui::Box body{{0, 0}, {1, 1}, {0.5f, 0}, {0, 0}, {0, -kTitleBand}};
+    const Ui::Box body{{0, 0}, {1, 1}, {0.5f, 0}, {0, 14}, {-28, -kTitleBand - 14}};
     auto* panel = window->AddChild<Node>("Panel");
     Ui::Place(panel, body);
     auto* bg = window->AddChild<Node>("Bg");
@@ -89,11 +88,17 @@ GoodMatchDialog* GoodMatchDialog::Create(Node* parent) {
     Ui::Panel(bg, "Card", {{0, 0}, {1, 1}, {0.5f, 0}, {0, 0}, {0, -(kTabHeight - 4)}});
     const char* tabKeys[] = {"Playing now", "Recent", "Best"};
     for (int i = 0; i < 3; ++i) {
-        const float w = (kWindowWidth - 48) / 3;
+        const float w = (kWindowWidth - 28 - 32) / 3;
         auto* tab = Ui::Button(panel, "Tab" + std::to_string(i), tabKeys[i],
-                               {{0, 1}, {0, 1}, {0, 1}, {24 + i * (w + 0.0f), 0}, {w - 8, kTabHeight + 12}},
+                               {{0, 1}, {0, 1}, {0, 1}, {16 + i * w, 0}, {w - 8, kTabHeight + 12}},
                                Ui::ButtonStyle::Secondary);
         if (Label* text = Ui::ButtonLabel(tab)) Ui::Place(text, Ui::Top(0, kTabHeight, 8));
+        // Over the tab's lower edge and the card's top trim while chosen: tab and card in one piece.
+        auto* joint = tab->AddChild<Image>("Joint");
+        Ui::Place(joint, Ui::Bottom(0, 16, Theme::OutlineThin));
+        joint->SetColor(Theme::Panel);
+        joint->SetRaycastTarget(false);
+        joint->SetActive(false);
         d->Tabs[static_cast<size_t>(i)] = tab;
     }
 

@@ -12,7 +12,7 @@ InviteDialog* InviteDialog::Create(Node* parent) {
     d->EffectPanel->SetColor(Color::Black());
     d->EffectToAlpha = 0.8f;
 
-    auto* panel = Ui::Panel(d, "Panel", Ui::At(0, 40, 640, 640));
+    auto* panel = Ui::Panel(d, "Panel", Ui::At(0, 40, 640, 700));
     Ui::Label(panel, "Title", "Challenge", Ui::Top(28, 60, 32), Ui::TextStyle::Heading)->SetFontSize(44);
     auto* seal = Ui::Panel(panel, "Seal", {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -104}, {136, 136}}, Ui::PanelStyle::Inset);
     seal->SetCornerRadius(68);
@@ -21,9 +21,9 @@ InviteDialog* InviteDialog::Create(Node* parent) {
     type->SetRaycastTarget(false);
     auto* typeName = Ui::Label(panel, "GameTypeName", "", Ui::Top(250, 40, 32), Ui::TextStyle::Small);
     typeName->SetColor(Theme::AccentGold);
-    auto* content = Ui::Label(panel, "Content", "", Ui::Top(300, 132, 40), Ui::TextStyle::Body);
+    auto* content = Ui::Label(panel, "Content", "", Ui::Top(296, 150, 40), Ui::TextStyle::Body);
     content->SetWordWrap(true);
-    Ui::Toggle(panel, "DontReceive", "Don't receive challenges", {{0, 0}, {0, 0}, {0, 0.5f}, {48, 156}, {540, 48}});
+    Ui::Toggle(panel, "DontReceive", "Don't receive challenges", {{0, 0}, {0, 0}, {0, 0.5f}, {48, 190}, {540, 48}});
     const float w = (640 - 3 * 40) / 2.0f;
     Ui::Button(panel, "No", "No", {{0, 0}, {0, 0}, {0, 0}, {40, 36}, {w, Theme::ButtonHeight}}, Ui::ButtonStyle::Secondary);
     Ui::Button(panel, "Yes", "Yes", {{1, 0}, {1, 0}, {1, 0}, {-40, 36}, {w, Theme::ButtonHeight}});

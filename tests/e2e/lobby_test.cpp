@@ -222,3 +222,62 @@ TEST(Lobby, ChallengesAreShownOneAtATimeAcceptedRefusedAndStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures of the lobby's screens for a person to judge, at both phone sizes: only when
+// PAVORO_SHOTS names a folder.
+TEST(Lobby, Screenshots) {
+    const char* folder = std::getenv("PAVORO_SHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "PAVORO_SHOTS names no folder";
+    for (auto [w, h] : {std::pair{450, 800}, std::pair{1080, 1920}}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        e2e::Server server;
+        auto [red, black] = Table(server, "Ruby", "Onyx");
+        PlayAndResign(*red, *black);
+        auto [live1, live2] = Table(server, "Jade", "Coal");
+        live1->Send(Turn(kPlayed[0]));
+        e2e::Client::Options o;
+        o.serverUrl = server.Url();
+        o.headless = false;
+        o.width = w;
+        o.height = h;
+        e2e::Client c(o);
+        ASSERT_TRUE(c.Until("Canvas/LoginDialog/Panel/PlayNow", 15));
+        ASSERT_TRUE(c.Tap("Canvas/LoginDialog/Panel/PlayNow"));
+        ASSERT_TRUE(c.Until(kMenu + "Summary/SignOut", 15));
+        auto shot = [&](const std::string& name) {
+            c.Send("wait 0.6");
+            EXPECT_TRUE(c.Send("shot " + std::string(folder) + "/" + name + "-" + size + ".png").value("ok", false));
+        };
+        shot("menu");
+        ASSERT_TRUE(c.Tap(kMenu + "Lobby/GoodMatch"));
+        ASSERT_TRUE(c.Until(kRow0, 10));
+        shot("matches-playing");
+        ASSERT_TRUE(c.Tap(kDialog + "Panel/Tab2"));
+        shot("matches-best");
+        ASSERT_TRUE(c.Tap(kDialog + "Panel/Tab1"));
+        ASSERT_TRUE(c.Until(kRow0, 10));
+        shot("matches-recent");
+        ASSERT_TRUE(c.Tap(kRow0));
+        ASSERT_TRUE(c.Until(kBar + "NextMoveButton", 10));
+        ASSERT_TRUE(c.Tap(kBar + "NextMoveButton"));
+        shot("review");
+        ASSERT_TRUE(c.Tap(kBar + "MovesButton"));
+        ASSERT_TRUE(c.Tap(kBar + "NextMoveButton"));
+        shot("review-moves");
+        ASSERT_TRUE(c.Tap(kBar + "MoveList/Close"));
+        ASSERT_TRUE(c.Tap(kBar + "CopyPgnButton"));
+        c.Send("wait 0.2");
+        EXPECT_TRUE(c.Send("shot " + std::string(folder) + "/review-copied-" + size + ".png").value("ok", false));
+        c.Send("back");
+        Player lone(server, "Hana");
+        lone.Send(Match(1));
+        lone.Send(Plain(C::CategoryLobby, C::FlagLobbyInviteJoinRoom));
+        ASSERT_TRUE(c.Until(kInvite + "Content", 10));
+        shot("challenge");
+        EXPECT_EQ(c.Quit(), 0);
+    }
+}
+
+}  // namespace
