@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 
 #include "platform/desktop/file_preferences.h"
@@ -27,7 +28,8 @@ const std::string kInvite = "Canvas/InviteDialog/Panel/";
 
 // A player on the protocol itself, signed in as a guest.
 struct Player {
-    Player(const e2e::Server& server, const std::string& name) : client(static_cast<uint16_t>(server.Port())) {
+    Player(const e2e::Server& server, const std::string& playerName)
+        : client(static_cast<uint16_t>(server.Port())), name(playerName) {
         client.Send(SignInGuest("device-" + name, name));
         if (auto reply = client.Expect(C::CategoryAuth, C::FlagAuthSignIn)) id = ReadSignIn(*reply).Id;
     }
@@ -36,6 +38,7 @@ struct Player {
         client.Sync();
     }
     TestClient client;
+    std::string name;
     int32_t id = 0;
 };
 
@@ -99,8 +102,9 @@ TEST(Lobby, AFinishedMatchReplaysMoveByMoveFromTheRecentTab) {
     ASSERT_TRUE(viewer->Tap(kMenu + "Lobby/GoodMatch"));
     // Nothing live: the dialog shows the recent matches.
     ASSERT_TRUE(viewer->Until(kRow0, 10));
-    EXPECT_EQ(Text(*viewer, kRow0 + "/Player1/UserName"), "Ruby");
-    EXPECT_EQ(Text(*viewer, kRow0 + "/Player2/UserName"), "Onyx");
+    const std::set<std::string> names{Text(*viewer, kRow0 + "/Player1/UserName"),
+                                      Text(*viewer, kRow0 + "/Player2/UserName")};
+    EXPECT_EQ(names, (std::set<std::string>{"Ruby", "Onyx"}));
     ASSERT_TRUE(viewer->Tap(kRow0));
     ASSERT_TRUE(viewer->Until(kBar + "NextMoveButton", 10));
     EXPECT_EQ(Text(*viewer, kBar + "MovesButton/Counter"), "0/3");
@@ -121,7 +125,8 @@ TEST(Lobby, AFinishedMatchReplaysMoveByMoveFromTheRecentTab) {
     const std::string pgn = viewer->Send("clipboard").value("text", "");
     const std::vector<PgnGame> games = ReadPgn(pgn);
     ASSERT_EQ(games.size(), 1u) << pgn;
-    EXPECT_EQ(*games[0].Tag("Red"), "Ruby");
+    EXPECT_EQ(*games[0].Tag("Red"), red->name);
+    EXPECT_EQ(*games[0].Tag("Black"), black->name);
     EXPECT_EQ(games[0].Result, "1-0");
     std::vector<int32_t> moves;
     for (const PgnMove& m : games[0].Moves) moves.push_back(m.Move);
@@ -131,7 +136,6 @@ TEST(Lobby, AFinishedMatchReplaysMoveByMoveFromTheRecentTab) {
     ASSERT_TRUE(viewer->Tap(kBar + "MovesButton"));
     EXPECT_NE(Text(*viewer, kBar + "MoveList/Scroll/Content/Lines").find("1.  C2.5    H8+7"), std::string::npos);
 
-    // Back on the menu the dialog it came from shows again, on the same tab.
     ASSERT_TRUE(viewer->Tap(kBar + "MoveList/Close"));
     EXPECT_EQ(viewer->Quit(), 0);
 
@@ -156,8 +160,9 @@ TEST(Lobby, ALiveMatchIsListedAndAThirdPlayerJoinsItAsASpectator) {
     auto viewer = SignedIn(server);
     ASSERT_TRUE(viewer->Tap(kMenu + "Lobby/GoodMatch"));
     ASSERT_TRUE(viewer->Until(kRow0, 10));
-    EXPECT_EQ(Text(*viewer, kRow0 + "/Player1/UserName") + "/" + Text(*viewer, kRow0 + "/Player2/UserName"),
-              "Jade/Coal");
+    const std::set<std::string> names{Text(*viewer, kRow0 + "/Player1/UserName"),
+                                      Text(*viewer, kRow0 + "/Player2/UserName")};
+    EXPECT_EQ(names, (std::set<std::string>{"Jade", "Coal"}));
     EXPECT_EQ(Text(*viewer, kRow0 + "/Views/ViewCount"), "0");
     red->client.Clear();
     ASSERT_TRUE(viewer->Tap(kRow0));
