@@ -17,6 +17,8 @@ Label* Rating(Node* ratings, const std::string& name, const std::string& key, co
 
 // The doors, in two rows.
 constexpr int kTiles = 8, kColumns = 4, kRows = 2;
+// A banner's height (104) and a gap.
+constexpr float kBannerRoom = 104 + Theme::SpaceM;
 
 // A door to a lobby dialog: a gold-ringed seal with its character over the caption.
 Button* Tile(Node* grid, const std::string& name, const std::string& key, const std::string& glyph, int index) {
@@ -100,7 +102,8 @@ MenuUI* MenuUI::Create(Node* parent) {
               Ui::TextStyle::Small);
     MatchButtons::Create(play, Ui::Bottom(36, 136, 40));
 
-    auto* lobby = Ui::Panel(m, "Lobby", {{0, 0}, {1, 1}, {0.5f, 1}, {0, -776}, {-56, -812}});
+    // The doors end above the room an ad banner takes along the bottom of a tall window.
+    auto* lobby = Ui::Panel(m, "Lobby", {{0, 0}, {1, 1}, {0.5f, 1}, {0, -776}, {-56, -(776 + kBannerRoom)}});
     const struct {
         const char* name;
         const char* key;

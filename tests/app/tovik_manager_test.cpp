@@ -19,6 +19,7 @@
 #include "api/cache_utils.h"
 #include "app/tovik_manager.h"
 #include "core/setting_data.h"
+#include "lobby/lobby_listener.h"
 #include "lobby/menu_ui.h"
 #include "platform/audio/fake_audio.h"
 #include "platform/fakes.h"
@@ -343,6 +344,41 @@ TEST_F(ControllerTest, GameScreenAndBackReopenTheDialogItWasEnteredFrom) {
     EXPECT_FALSE(Showing(controller->RankingDialog));
     EXPECT_FALSE(Showing(controller->GameUi));
     EXPECT_EQ(controller->LastShowObject(), nullptr);
+}
+
+TEST_F(ControllerTest, TheMenusDoorsOpenTheControllersDialogs) {
+    UserData::Me = std::make_shared<UserData>();
+    UserData::Me->Id = 7;
+    UserData::Me->Heart = 2;
+    controller->ConnectPanel->SetActive(false);
+    // The profile opens on the own record's reply.
+    API::SetQueryTransport([](const std::string& query, API::Callback answer) {
+        answer(query == "getLocationCode" ? "VN" : R"({"id":7,"userName":"Mei"})");
+    });
+    const std::vector<std::pair<std::string, Node*>> doors{
+        {"Summary/Avatar", controller->PlayerInfoDialog},      {"Lobby/Profile", controller->PlayerInfoDialog},
+        {"Lobby/Options", controller->OptionDialog},           {"Lobby/Rules", controller->RuleDialog},
+        {"Lobby/GoodMatch", controller->GoodMatchDialog},      {"Lobby/Ranking", controller->RankingDialog},
+        {"Lobby/Friend", controller->FriendDialog},            {"Lobby/MatchHistory", controller->MatchHistoryDialog},
+        {"Lobby/Gift", controller->GiftDialog},                {"Summary/HeartShop", controller->PurchaseHeartDialog}};
+    for (const auto& [path, dialog] : doors) {
+        SCOPED_TRACE(path);
+        LoadingPanel::Hide();
+        ASSERT_TRUE(Tap("Canvas/MenuUI/" + path));
+        EXPECT_TRUE(Showing(dialog));
+        dialog->SetActive(false);
+    }
+}
+
+TEST_F(ControllerTest, AChallengeReachesTheChallengeDialogUnlessThePlayerRefusesThem) {
+    UserData::Me = std::make_shared<UserData>();
+    UserData::Me->DontReceiveRequestChallenge = true;
+    LobbyListener lobby;
+    lobby.OnInviteJoinRoom({12, "Mei", 1500, GameType::Standard});
+    EXPECT_FALSE(Showing(controller->InviteDialog));
+    UserData::Me->DontReceiveRequestChallenge = false;
+    lobby.OnInviteJoinRoom({12, "Mei", 1500, GameType::Standard});
+    EXPECT_TRUE(Showing(controller->InviteDialog));
 }
 
 TEST_F(ControllerTest, WaitToDoCallsOnceAfterItsTime) {

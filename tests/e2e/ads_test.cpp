@@ -12,6 +12,7 @@ namespace {
 
 const std::string kPlayNow = "Canvas/LoginDialog/Panel/PlayNow";
 const std::string kMatch = "Canvas/MenuUI/Play/MatchButtons/ChineseChessMatch";
+const std::string kSignOut = "Canvas/MenuUI/Summary/SignOut";
 
 e2e::Client::Options Window(const e2e::Server& server, int w, int h, const std::string& ads) {
     e2e::Client::Options o;
@@ -25,6 +26,9 @@ e2e::Client::Options Window(const e2e::Server& server, int w, int h, const std::
 // Signs in as a guest and asks for a standard match, until the board shows.
 ::testing::AssertionResult AtATable(e2e::Client& c) {
     if (!c.Until(kPlayNow) || !c.Tap(kPlayNow)) return ::testing::AssertionFailure() << "no play-now";
+    // The menu is there under the sign-in's busy overlay: the match waits for the signed-in menu.
+    if (!c.Until(kSignOut)) return ::testing::AssertionFailure() << "not signed in";
+    c.Send("frames 10");
     if (!c.Until(kMatch) || !c.Tap(kMatch)) return ::testing::AssertionFailure() << "no match button";
     if (!c.Until("World/Board")) return ::testing::AssertionFailure() << "no board";
     return ::testing::AssertionSuccess();

@@ -23,7 +23,7 @@ int32_t M(int fx, int fy, int tx, int ty) { return fx | fy << 8 | tx << 16 | ty 
 const std::string kMenu = "Canvas/MenuUI/";
 const std::string kDialog = "Canvas/GoodMatchDialog/Window/";
 const std::string kRow0 = kDialog + "Bg/List/Content/OnPlayingRow0";
-const std::string kBar = "Canvas/GameUi/BottomReviewing/";
+const std::string kBar = "Canvas/GameUI/BottomReviewing/";
 const std::string kInvite = "Canvas/InviteDialog/Panel/";
 
 // A player on the protocol itself, signed in as a guest.
@@ -69,6 +69,8 @@ std::unique_ptr<e2e::Client> SignedIn(const e2e::Server& server, std::string pre
     o.serverUrl = server.Url();
     o.preferencesText = std::move(preferences);
     o.headless = !window;
+    // No ad banner: the game screen's bottom bars do not move out of its way yet.
+    o.extraArgs = {"--ads", "none"};
     auto client = std::make_unique<e2e::Client>(o);
     EXPECT_TRUE(client->Until("Canvas/LoginDialog/Panel/PlayNow", 15)) << client->GetProcess().ErrorText();
     EXPECT_TRUE(client->Tap("Canvas/LoginDialog/Panel/PlayNow"));
@@ -80,6 +82,17 @@ std::unique_ptr<e2e::Client> SignedIn(const e2e::Server& server, std::string pre
 std::string Text(e2e::Client& c, const std::string& path) {
     const e2e::Json node = c.SceneNode(path);
     return node.is_object() ? node.value("text", "") : "";
+}
+
+// Taps a review step until the counter shows `counter` first: a tap while the board still
+// glides the last move is ignored, as a player's would be.
+bool Step(e2e::Client& c, const std::string& button, const std::string& counter) {
+    for (int i = 0; i < 120; ++i) {
+        if (!c.Tap(kBar + button)) return false;
+        c.Send("frames 3");
+        if (Text(c, kBar + "MovesButton/Counter").rfind(counter, 0) == 0) return true;
+    }
+    return false;
 }
 
 const std::vector<int32_t> kPlayed{M(7, 2, 4, 2), M(7, 9, 6, 7), M(7, 0, 6, 2)};
@@ -109,15 +122,16 @@ TEST(Lobby, AFinishedMatchReplaysMoveByMoveFromTheRecentTab) {
     ASSERT_TRUE(viewer->Until(kBar + "NextMoveButton", 10));
     EXPECT_EQ(Text(*viewer, kBar + "MovesButton/Counter"), "0/3");
 
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(viewer->Tap(kBar + "NextMoveButton"));
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(Step(*viewer, "NextMoveButton", std::to_string(i) + "/3"));
     EXPECT_EQ(Text(*viewer, kBar + "MovesButton/CurrentMove"), "Red Wins");
     EXPECT_EQ(Text(*viewer, kBar + "MovesButton/Counter"), "3/3  ·  2. H2+3");
-    ASSERT_TRUE(viewer->Tap(kBar + "PreviousMoveButton"));
+    ASSERT_TRUE(Step(*viewer, "PreviousMoveButton", "2/3"));
     EXPECT_EQ(Text(*viewer, kBar + "MovesButton/CurrentMove"), "1... H8+7");
     // Play goes on at one move a second to the end.
+    // (The counter, not "Red Wins": the game screen flashes the winner at the end of a replay.)
     ASSERT_TRUE(viewer->Tap(kBar + "PlayMoveButton"));
-    EXPECT_TRUE(viewer->UntilText("Red Wins", 5));
-    EXPECT_EQ(Text(*viewer, kBar + "MovesButton/Counter"), "3/3  ·  2. H2+3");
+    EXPECT_TRUE(viewer->UntilText("3/3  ·  2. H2+3", 5));
+    EXPECT_EQ(Text(*viewer, kBar + "MovesButton/CurrentMove"), "Red Wins");
 
     // The copied PGN is the game the players played.
     ASSERT_TRUE(viewer->Tap(kBar + "CopyPgnButton"));
@@ -245,6 +259,7 @@ TEST(Lobby, Screenshots) {
         e2e::Client::Options o;
         o.serverUrl = server.Url();
         o.headless = false;
+        o.extraArgs = {"--ads", "none"};  // as SignedIn
         o.width = w;
         o.height = h;
         e2e::Client c(o);
@@ -266,10 +281,10 @@ TEST(Lobby, Screenshots) {
         shot("matches-recent");
         ASSERT_TRUE(c.Tap(kRow0));
         ASSERT_TRUE(c.Until(kBar + "NextMoveButton", 10));
-        ASSERT_TRUE(c.Tap(kBar + "NextMoveButton"));
+        ASSERT_TRUE(Step(c, "NextMoveButton", "1/"));
         shot("review");
         ASSERT_TRUE(c.Tap(kBar + "MovesButton"));
-        ASSERT_TRUE(c.Tap(kBar + "NextMoveButton"));
+        ASSERT_TRUE(Step(c, "NextMoveButton", "2/"));
         shot("review-moves");
         ASSERT_TRUE(c.Tap(kBar + "MoveList/Close"));
         ASSERT_TRUE(c.Tap(kBar + "CopyPgnButton"));

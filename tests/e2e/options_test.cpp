@@ -9,7 +9,7 @@ namespace {
 
 std::string TextOf(e2e::Client& c, const std::string& path) { return c.SceneNode(path).value("text", ""); }
 
-const std::string kOptions = "Canvas/MenuUI/More/Options";
+const std::string kOptions = "Canvas/MenuUI/Lobby/Options";
 
 // Signs in as a guest on the first start (a later start signs in by itself), then opens the
 // options from the menu once nothing covers it.
@@ -44,7 +44,7 @@ TEST(Options, LanguageAndChoicesSwitchLiveAndSurviveARestart) {
     EXPECT_EQ(TextOf(*client, dialog + "/Title"), "Tùy chọn");
     EXPECT_EQ(TextOf(*client, dialog + "/PieceStyleTitle"), "Kiểu quân cờ");
     EXPECT_EQ(TextOf(*client, dialog + "/Close/Text"), "Đóng");
-    EXPECT_EQ(TextOf(*client, "Canvas/MenuUI/More/Rules/Text"), "Luật chơi");
+    EXPECT_EQ(TextOf(*client, "Canvas/MenuUI/Lobby/Rules/Text"), "Luật chơi");
     ASSERT_TRUE(client->Tap(dialog + "/PieceSkin/1"));
     ASSERT_TRUE(client->Tap(dialog + "/BoardSkin/2"));
     ASSERT_TRUE(client->Tap(dialog + "/Notation/1"));

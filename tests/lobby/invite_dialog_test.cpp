@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lobby/invite_dialog.h"
-#include "lobby/invite_listener.h"
+#include "lobby/lobby_listener.h"
 #include "protocol/c.h"
 #include "rules/room_data.h"
 #include "rules/user_data.h"
@@ -16,6 +16,7 @@ protected:
     void SetUp() override {
         LobbyTest::SetUp();
         dialog = InviteDialog::Create(engine().Canvas());
+        LobbyListener::ShowInvite = InviteDialog::Receive;
         UserData::Me = std::make_shared<UserData>();
         UserData::Me->Id = 5;
     }
@@ -25,7 +26,7 @@ protected:
     }
     bool Open() const { return dialog->ActiveInHierarchy(); }
     InviteDialog* dialog = nullptr;
-    InviteListener listener;
+    LobbyListener listener;
 };
 
 TEST_F(InviteTest, NothingIsMissingFromTheDialog) {

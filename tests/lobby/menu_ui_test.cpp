@@ -1,11 +1,12 @@
-// The menu in process: every control opens its dialog, the match buttons stake a heart or say
-// there is none.
+// The menu in process: every door opens its dialog, and nothing on it covers anything else.
+// (The match buttons are MatchButtons', tested with the lobby listener; the profile, options and
+// rules doors are the controller's, tested with it.)
 #include <gtest/gtest.h>
 
 #include "lobby/menu_ui.h"
-#include "protocol/c.h"
 #include "rules/user_data.h"
 #include "tests/lobby/lobby_fixture.h"
+#include "ui/scene_probe.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ protected:
         menu = MenuUI::Create(engine().Canvas());
         Node* canvas = engine().Canvas();
         for (auto* slot : {&menu->GoodMatchDialog, &menu->RankingDialog, &menu->FriendDialog, &menu->MatchHistoryDialog,
-                           &menu->GiftDialog, &menu->OptionDialog, &menu->PurchaseHeartDialog, &menu->PlayerInfoDialog}) {
+                           &menu->GiftDialog, &menu->PurchaseHeartDialog}) {
             *slot = canvas->AddChild<Node>("Dialog" + std::to_string(dialogs.size()));
             (*slot)->StretchToParent();
             (*slot)->SetActive(false);
@@ -37,8 +38,7 @@ TEST_F(MenuTest, EveryDoorOpensItsDialogInFront) {
     const std::vector<std::pair<std::string, Node* MenuUI::*>> doors{
         {"Lobby/GoodMatch", &MenuUI::GoodMatchDialog},  {"Lobby/Ranking", &MenuUI::RankingDialog},
         {"Lobby/Friend", &MenuUI::FriendDialog},        {"Lobby/MatchHistory", &MenuUI::MatchHistoryDialog},
-        {"Lobby/Gift", &MenuUI::GiftDialog},            {"Lobby/Option", &MenuUI::OptionDialog},
-        {"Summary/HeartShop", &MenuUI::PurchaseHeartDialog}, {"Summary/MyProfile", &MenuUI::PlayerInfoDialog}};
+        {"Lobby/Gift", &MenuUI::GiftDialog},            {"Summary/HeartShop", &MenuUI::PurchaseHeartDialog}};
     for (const auto& [path, dialog] : doors) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(Tap("Canvas/MenuUI/" + path));
@@ -49,30 +49,25 @@ TEST_F(MenuTest, EveryDoorOpensItsDialogInFront) {
     }
 }
 
-TEST_F(MenuTest, TheProfileOpensThroughItsHookWithTheOwnId) {
-    std::pair<int32_t, bool> asked{0, true};
-    MenuUI::ShowPlayerInfo = [&](int32_t id, bool readOnly) { asked = {id, readOnly}; };
-    ASSERT_TRUE(Tap("Canvas/MenuUI/Summary/MyProfile"));
-    EXPECT_EQ(asked, (std::pair<int32_t, bool>{9, false}));
-}
-
-TEST_F(MenuTest, MatchButtonsAskForTheirVariantWhileAHeartIsLeft) {
-    for (auto [path, code] : {std::pair{"Canvas/MenuUI/Play/ChineseChess", 0}, std::pair{"Canvas/MenuUI/Play/DarkChess", 1}}) {
-        server->ClearSent();
-        LoadingPanel::Hide();
-        ASSERT_TRUE(Tap(path));
-        auto match = server->LastSent(C::CategoryGame, C::FlagGameMatch);
-        ASSERT_TRUE(match) << path;
-        EXPECT_EQ(match->Reader().GetByte(), code);
-        EXPECT_TRUE(Showing(LoadingPanel::Panel.Get()));
+TEST_F(MenuTest, TheSummaryThePlayPanelAndTheDoorsLieOnTheScreenWithoutOverlapping) {
+    // Every control of the menu, the match buttons, the heart shop, sign out and the eight doors.
+    std::vector<Node*> controls{menu->HeartButton, menu->SignOutButton, menu->ChineseChessButton, menu->DarkChessButton};
+    for (Node* door : {menu->GoodMatchButton, menu->RankingButton, menu->FriendButton, menu->MatchHistoryButton,
+                       menu->GiftButton, menu->ProfileButton, menu->OptionsButton, menu->RulesButton})
+        controls.push_back(door);
+    const Rect screen = SceneProbe::WindowRect(engine(), engine().Canvas());
+    auto apart = [](const Rect& a, const Rect& b) {
+        return a.XMax() <= b.x || b.XMax() <= a.x || a.YMax() <= b.y || b.YMax() <= a.y;
+    };
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const Rect r = SceneProbe::WindowRect(engine(), controls[i]);
+        const std::string name = SceneProbe::PathOf(controls[i]);
+        EXPECT_TRUE(r.x >= screen.x && r.y >= screen.y && r.XMax() <= screen.XMax() && r.YMax() <= screen.YMax())
+            << name;
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_TRUE(apart(r, SceneProbe::WindowRect(engine(), controls[j])))
+                << name << " overlaps " << SceneProbe::PathOf(controls[j]);
     }
-    UserData::Me->Heart = 0;
-    LoadingPanel::Hide();
-    server->ClearSent();
-    ASSERT_TRUE(Tap("Canvas/MenuUI/Play/DarkChess"));
-    EXPECT_FALSE(server->LastSent(C::CategoryGame, C::FlagGameMatch));
-    EXPECT_TRUE(Showing(MsgDialog::instance));
-    EXPECT_EQ(MsgDialog::instance->content->Text(), "You don't have enough heart!\nYou can buy more or receive gift.");
 }
 
 }  // namespace
