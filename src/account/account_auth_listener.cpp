@@ -33,8 +33,8 @@ void AccountAuthListener::OnCheckVersion(const CheckVersionMessage& m) {
         default: return;
     }
     const std::string text = m.Verdict == VersionVerdict::OutOfDate
-                                 ? "Your game version is out of date!\nPlease update your game to play!"
-                                 : "Your game version is not correct!\nPlease reinstall this game!";
+                                 ? TextKey("Your game version is out of date!\nPlease update your game to play!")
+                                 : TextKey("Your game version is not correct!\nPlease reinstall this game!");
     // Whatever the answer, the application ends; a yes opens the store page first.
     MsgDialog::ShowMessage(LanguageUtils::LB(text), LanguageUtils::L("Alert"), true, [](bool yes) {
         AppController* app = AppController::instance;

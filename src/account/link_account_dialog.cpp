@@ -95,10 +95,10 @@ void LinkAccountDialog::ShowRegister() {
 
 std::string LinkAccountDialog::CheckCredentials(const std::string& account, const std::string& password) {
     const int a = CharacterCount(account), p = CharacterCount(password);
-    if (a == 0) return "Please enter your account!";
-    if (a < MinAccountLength || a > MaxAccountLength) return "Account must has 4 to 30 characters!";
-    if (p == 0) return "Please enter your password!";
-    if (p < MinPasswordLength || p > MaxPasswordLength) return "Password must has 4 to 30 characters!";
+    if (a == 0) return TextKey("Please enter your account!");
+    if (a < MinAccountLength || a > MaxAccountLength) return TextKey("Account must has 4 to 30 characters!");
+    if (p == 0) return TextKey("Please enter your password!");
+    if (p < MinPasswordLength || p > MaxPasswordLength) return TextKey("Password must has 4 to 30 characters!");
     return "";
 }
 
@@ -116,7 +116,7 @@ void LinkAccountDialog::OnLoginButton() {
 void LinkAccountDialog::OnRegisterButton() {
     const std::string account = Trimmed(RegAccount), password = Trimmed(RegPass);
     std::string failed = CheckCredentials(account, password);
-    if (failed.empty() && password != Trimmed(RegRePass)) failed = "Confirm password does not match!";
+    if (failed.empty() && password != Trimmed(RegRePass)) failed = TextKey("Confirm password does not match!");
     ShowError(failed);
     if (!failed.empty()) return;
     LoadingPanel::Show();

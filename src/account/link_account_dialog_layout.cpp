@@ -123,8 +123,12 @@ LinkAccountDialog* LinkAccountDialog::Create(Node* parent, const std::string& na
     Ui::Place(langs, Ui::Bottom(84, 112, 30));
     for (size_t i = 0; i < SettingData::Lang.size(); ++i) {
         const float x = (static_cast<float>(i % 3) - 1) * 200, y = i < 3 ? 28 : -28;
-        auto* t = Ui::Toggle(langs, SettingData::Lang[i], kLanguageNames[i], Ui::At(x, y, 196, 44));
-        if (auto* label = t->Find<Label>("Label")) label->SetFontSize(Theme::FontSmall);
+        // Each language's name in its own language: never translated.
+        auto* t = Ui::Toggle(langs, SettingData::Lang[i], "", Ui::At(x, y, 196, 44));
+        if (auto* label = t->Find<Label>("Label")) {
+            label->SetText(kLanguageNames[i]);
+            label->SetFontSize(Theme::FontSmall);
+        }
         t->SetOnValueChanged([d, i](bool on) { d->OnLanguageToggle(static_cast<int>(i), on); });
         d->Langs.push_back(t);
     }

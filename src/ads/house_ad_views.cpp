@@ -11,12 +11,12 @@
 namespace {
 
 constexpr std::array<HousePromotion, 3> kPromotions{{
-    {"暗", "Try Dark Chess", "Every piece but the generals starts face down. Each one shows its face when it first moves: read the board, take a chance, outplay your rival.",
-     "Dark Chess: all pieces start face down", true},
-    {"友", "Follow your rivals", "Follow the players you meet at the table. See at a glance who is online, open their profiles and challenge them to a rematch.",
-     "Follow players and see who is online", false},
-    {"帥", "Know the rules", "Both variants are written out in the rules: how each piece moves, the palace and the river, and what changes when the pieces start covered.",
-     "The rules of both variants, one tap away", false},
+    {"暗", TextKey("Try Dark Chess"), TextKey("Every piece but the generals starts face down. Each one shows its face when it first moves: read the board, take a chance, outplay your rival."),
+     TextKey("Dark Chess: all pieces start face down"), true},
+    {"友", TextKey("Follow your rivals"), TextKey("Follow the players you meet at the table. See at a glance who is online, open their profiles and challenge them to a rematch."),
+     TextKey("Follow players and see who is online"), false},
+    {"帥", TextKey("Know the rules"), TextKey("Both variants are written out in the rules: how each piece moves, the palace and the river, and what changes when the pieces start covered."),
+     TextKey("The rules of both variants, one tap away"), false},
 }};
 
 constexpr double kTick = 0.1;
@@ -68,7 +68,7 @@ Routine HouseAdCard::CountDown() {
 void HouseAdCard::ShowLeft() {
     Progress->SetFillAmount(mSeconds > 0 ? 1 - mLeft / mSeconds : 1);
     const std::string seconds = std::to_string(static_cast<int>(std::ceil(mLeft - 1e-3f)));
-    const char* pattern = mKind == Kind::Rewarded ? "Your free heart in {0} s" : "Closes in {0} s";
+    const char* pattern = mKind == Kind::Rewarded ? TextKey("Your free heart in {0} s") : TextKey("Closes in {0} s");
     Countdown->SetText(FormatComposite(LanguageUtils::L(pattern), {seconds}));
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "i18n/language_utils.h"
 #include "platform/engine/math.h"
 #include "rules/piece_data.h"
 
@@ -42,11 +43,11 @@ struct BoardSkin {
 };
 
 inline constexpr std::array<BoardSkin, 3> BoardSkins{{
-    {"Maple", Color::FromRgb(0x5B3B24), Color::FromRgb(0x4A2F1C), Color::FromRgb(0x9A6434),
+    {TextKey("Maple"), Color::FromRgb(0x5B3B24), Color::FromRgb(0x4A2F1C), Color::FromRgb(0x9A6434),
      Color::FromRgb(0xEFCF96), Color::FromRgb(0xE9C689), Color::FromRgb(0x6B4526), Color::FromRgb(0x8A5E36)},
-    {"Walnut", Color::FromRgb(0x17120F), Color::FromRgb(0x231A14), Color::FromRgb(0x120C08),
+    {TextKey("Walnut"), Color::FromRgb(0x17120F), Color::FromRgb(0x231A14), Color::FromRgb(0x120C08),
      Color::FromRgb(0x3D2A1D), Color::FromRgb(0x352418), Color::FromRgb(0xD9B77C), Color::FromRgb(0xC7A46B)},
-    {"Jade", Color::FromRgb(0x1E3B34), Color::FromRgb(0x183129), Color::FromRgb(0x2F5D50),
+    {TextKey("Jade"), Color::FromRgb(0x1E3B34), Color::FromRgb(0x183129), Color::FromRgb(0x2F5D50),
      Color::FromRgb(0xD5E6D8), Color::FromRgb(0xC9DDCD), Color::FromRgb(0x2D5A4C), Color::FromRgb(0x3F7564)},
 }};
 
@@ -69,13 +70,13 @@ struct PieceStyle {
 };
 
 inline constexpr std::array<PieceStyle, 3> PieceStyles{{
-    {"Ivory", false,
+    {TextKey("Ivory"), false,
      {Color::FromRgb(0xB98A52), Color::FromRgb(0xF6E6C4), Color::FromRgb(0xC0392B), Color::FromRgb(0xB22A1E)},
      {Color::FromRgb(0xB98A52), Color::FromRgb(0xF6E6C4), Color::FromRgb(0x1F4E8C), Color::FromRgb(0x173F75)}},
-    {"Lacquer", false,
+    {TextKey("Lacquer"), false,
      {Color::FromRgb(0x6E1410), Color::FromRgb(0xB3261E), Color::FromRgb(0xF2D49B), Color::FromRgb(0xFBE7BF)},
      {Color::FromRgb(0x0E2547), Color::FromRgb(0x1E4A85), Color::FromRgb(0xF2D49B), Color::FromRgb(0xFBE7BF)}},
-    {"Letters", true,
+    {TextKey("Letters"), true,
      {Color::FromRgb(0x9C2A20), Color::FromRgb(0xFFF4E0), Color::FromRgb(0xD0463A), Color::FromRgb(0xB3261E)},
      {Color::FromRgb(0x1D3F70), Color::FromRgb(0xEEF3FA), Color::FromRgb(0x3567A8), Color::FromRgb(0x1E4A85)}},
 }};

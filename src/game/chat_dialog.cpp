@@ -30,8 +30,8 @@ size_t PrefixOfUtf16Units(const std::string& s, size_t units) {
 }  // namespace
 
 const std::vector<std::string>& ChatDialog::Phrases() {
-    static const std::vector<std::string> phrases{"Hello!", "Good luck!", "Nice move!",
-                                                  "Hurry up!", "Well played!", "Thank you!"};
+    static const std::vector<std::string> phrases{TextKey("Hello!"),   TextKey("Good luck!"),   TextKey("Nice move!"),
+                                                  TextKey("Hurry up!"), TextKey("Well played!"), TextKey("Thank you!")};
     return phrases;
 }
 

@@ -3,6 +3,7 @@
 // the local seat panel and the game's buttons at the bottom; the ready, switch and sit-down
 // buttons over the board's middle; the result banners across it.
 #include "game/game_ui.h"
+#include "i18n/language_utils.h"
 #include "ui/flash_text.h"
 #include "ui/glory.h"
 #include "ui/ui_kit.h"
@@ -224,7 +225,7 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     Ui::Place(bottom, Ui::Bottom(0, kBottomBar));
     const float w = (750 - 2 * kEdge - 3 * Theme::SpaceS) / 4;
     const char* names[] = {"LoseButton", "DrawButton", "UndoButton", "ChatButton"};
-    const char* keys[] = {"Resign", "Draw", "Undo", "Chat"};
+    const char* keys[] = {TextKey("Resign"), TextKey("Draw"), TextKey("Undo"), TextKey("Chat")};
     const Ui::ButtonStyle styles[] = {Ui::ButtonStyle::Danger, Ui::ButtonStyle::Secondary, Ui::ButtonStyle::Secondary,
                                       Ui::ButtonStyle::Primary};
     for (int i = 0; i < 4; ++i)

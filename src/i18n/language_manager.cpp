@@ -29,10 +29,27 @@ std::string EscapeLineBreaks(std::string_view s) {
 LanguageManager::LanguageManager() {
     instance = this;
     LoadLanguage(Platform::Prefs().GetString(PrefKey, DefaultCode));
+    // Labels already on screen (built before the manager) join now, in the order they showed.
+    std::vector<Localization*> waiting;
+    waiting.swap(Localization::sWaiting);
+    for (Localization* label : waiting) {
+        label->mWaiting = false;
+        label->mRegistered = true;
+        AddLocalization(label);
+    }
+    for (Localization* label : waiting) label->OnLanguageChanged();
 }
 
 LanguageManager::~LanguageManager() {
-    if (instance == this) instance = nullptr;
+    if (instance != this) return;
+    instance = nullptr;
+    // The labels outlive this manager: they wait for the next one.
+    for (Localization* label : mLocalList) {
+        label->mRegistered = false;
+        label->mWaiting = true;
+        Localization::sWaiting.push_back(label);
+    }
+    mLocalList.clear();
 }
 
 std::string LanguageManager::ResourcePath(const std::string& code) {

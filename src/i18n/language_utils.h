@@ -13,3 +13,8 @@ public:
 
     static std::string RestoreLineBreaks(std::string_view text);
 };
+
+// Marks a text as a language key where it is written down but translated elsewhere (a table of
+// captions, a text picked at run time), so that the check of the language tables finds it.
+// It returns the text unchanged.
+constexpr const char* TextKey(const char* key) { return key; }

@@ -9,6 +9,7 @@
 
 #include "api/api.h"
 #include "core/setting_data.h"
+#include "i18n/language_utils.h"
 #include "platform/engine/widgets.h"
 #include "platform/services.h"
 #include "rules/number_text.h"
@@ -225,13 +226,13 @@ std::string CommonUtils::GetSubtitleByWin(int64_t win) {
         int64_t above;
         const char* title;
     } titles[] = {
-        {499'999, "Emperor"},       {99'999, "Grand Master"},  {49'999, "Great Master"}, {9'999, "Master"},
-        {4'999, "Golden General"},  {999, "Silver General"},   {499, "Golden Soldier"},  {49, "Silver Soldier"},
-        {9, "Junior"},
+        {499'999, TextKey("Emperor")},       {99'999, TextKey("Grand Master")},  {49'999, TextKey("Great Master")}, {9'999, TextKey("Master")},
+        {4'999, TextKey("Golden General")},  {999, TextKey("Silver General")},   {499, TextKey("Golden Soldier")},  {49, TextKey("Silver Soldier")},
+        {9, TextKey("Junior")},
     };
     for (const auto& t : titles)
         if (win > t.above) return t.title;
-    return "Newbie";
+    return TextKey("Newbie");
 }
 
 bool CommonUtils::IsEmail(std::string_view email) {

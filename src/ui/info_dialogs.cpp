@@ -109,7 +109,7 @@ void RateDialog::OnNever() {
 // --- GameVersion ---
 
 std::string GameVersion::Key() {
-    return "v{0} (client {1})|" + AppVersion + "|" + std::to_string(ClientVersion);
+    return TextKey("v{0} (client {1})|") + AppVersion + "|" + std::to_string(ClientVersion);
 }
 
 GameVersion* GameVersion::Create(Node* parent, const std::string& name) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/setting_data.h"
+#include "i18n/language_utils.h"
 #include "ui/option_dialog.h"
 #include "ui/ui_kit.h"
 
@@ -121,7 +122,7 @@ OptionDialog* OptionDialog::Create(Node* parent, const std::vector<LookSample>& 
         auto* list = panel->AddChild<Node>("Notation");
         list->StretchToParent();
         auto* group = panel->AddChild<ToggleGroup>("NotationGroup");
-        static const char* const keys[] = {"WXF notation", "Chinese notation", "ICCS coordinates"};
+        static const char* const keys[] = {TextKey("WXF notation"), TextKey("Chinese notation"), TextKey("ICCS coordinates")};
         for (int i = 0; i < static_cast<int>(SettingData::MoveNotations.size()); ++i) {
             auto* t = Ui::Toggle(list, std::to_string(i), keys[i], Cell(y, i, 3));
             t->SetGroup(group);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "i18n/language_utils.h"
 #include "i18n/localization.h"
 #include "ui/circle_loading.h"
 
@@ -144,7 +143,10 @@ void Style(::Label* label, TextStyle style) {
     field->SetTextColor(Theme::Text);
     field->SetFocusOutline(Theme::Outline, Theme::AccentGold);
     field->SetFontSize(Theme::FontBody);
-    if (!placeholderKey.empty()) field->SetPlaceholder(LanguageUtils::L(placeholderKey));
+    if (!placeholderKey.empty()) {
+        field->SetPlaceholder(placeholderKey);
+        field->AddComponent<Localization>(placeholderKey);
+    }
     return field;
 }
 

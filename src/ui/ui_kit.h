@@ -5,7 +5,7 @@
 //   Ui::Label(panel, "Title", "Sign in", Ui::Top(24, 60, 30), Ui::TextStyle::Heading);
 //   auto* ok = Ui::Button(panel, "OK", "OK", Ui::Bottom(24, Theme::ButtonHeight, 120));
 //
-// Keys given to Label, Button and Toggle are language table keys, kept translated through
+// Keys given to Label, Button, Toggle and Input are language table keys, kept translated through
 // language switches; a label whose text the screen sets itself is made with an empty key.
 #include <string>
 

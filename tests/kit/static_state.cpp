@@ -12,6 +12,7 @@
 #include "game/bottom_reviewing.h"
 #include "game/game_ui.h"
 #include "i18n/language_manager.h"
+#include "i18n/localization.h"
 #include "lobby/good_match_dialog.h"
 #include "lobby/invite_dialog.h"
 #include "lobby/lobby_listener.h"
@@ -59,6 +60,7 @@ void ResetStaticState() {
     AudioManager::instance = nullptr;
     MusicManager::instance = nullptr;
     LanguageManager::instance = nullptr;
+    Localization::ForgetWaiting();
     Board::instance = nullptr;
     GameUI::instance = nullptr;
     GameUI::ShowPlayerInfo = nullptr;
