@@ -217,7 +217,7 @@ TEST(LanguageKeys, TranslationsKeepPlaceholdersBreaksAndMarkup) {
 TEST(LanguageKeys, OtherTablesDoNotLeaveTheEnglish) {
     // Texts that read the same in the language: abbreviations and names.
     const std::map<std::string, std::set<std::string>> same{
-        {"vi", {"Email", "OK", "WXF notation", "ICCS coordinates"}},
+        {"vi", {"Email"}},
         {"ja", {"OK"}},
         {"kr", {}},
         {"tw", {}},

@@ -151,3 +151,46 @@ TEST_F(LocalizationTest, LabelsRefreshInRegistrationOrder) {
     manager.OnLanguageChanged("ja");
     EXPECT_EQ(label->Text(), "メッセージ");
 }
+
+TEST_F(LocalizationTest, LabelsShownBeforeTheManagerFollowItOnceItExists) {
+    Engine engine;
+    prefs.SetString("lang", "vi");
+    Node* screen = engine.Canvas()->AddChild("Screen");
+    Label* early = AddLabel(screen, "Early", "Message");
+    Label* hidden = AddLabel(screen, "Hidden", "Close");
+    InputField* field = screen->AddChild<InputField>("Field");
+    field->SetPlaceholder("Message");
+    field->AddComponent<Localization>();
+    engine.Frame(0.016);
+    hidden->SetActive(false);
+    // No manager yet: the English key shows and the labels wait.
+    EXPECT_EQ(early->Text(), "Message");
+    EXPECT_EQ(Localization::Waiting().size(), 3u);
+
+    {
+        // Created after the screen: it takes the waiting labels on, in order, in its language.
+        LanguageManager manager;
+        EXPECT_TRUE(Localization::Waiting().empty());
+        ASSERT_EQ(manager.LocalList().size(), 3u);
+        EXPECT_EQ(manager.LocalList()[0], early->GetComponent<Localization>());
+        EXPECT_EQ(early->Text(), "Thông báo");
+        EXPECT_EQ(hidden->Text(), "Đóng");
+        EXPECT_EQ(field->Placeholder(), "Thông báo");
+
+        manager.OnLanguageChanged("ja");
+        EXPECT_EQ(early->Text(), "メッセージ");
+        EXPECT_EQ(hidden->Text(), "閉じる");
+        EXPECT_EQ(field->Placeholder(), "メッセージ");
+    }
+
+    // A manager that goes away hands its labels to the next one.
+    EXPECT_EQ(Localization::Waiting().size(), 3u);
+    hidden->Destroy();
+    engine.Frame(0.016);
+    EXPECT_EQ(Localization::Waiting().size(), 2u);
+    LanguageManager next;  // reads "ja", stored by the switch
+    EXPECT_EQ(next.LocalList().size(), 2u);
+    next.OnLanguageChanged("vi");
+    EXPECT_EQ(early->Text(), "Thông báo");
+    EXPECT_EQ(field->Placeholder(), "Thông báo");
+}
