@@ -232,7 +232,7 @@ TEST(LanguageKeys, OtherTablesDoNotLeaveTheEnglish) {
             // Words of Latin letters left in an East Asian text, tags and abbreviations aside.
             if (code == "vi") continue;
             std::string plain = std::regex_replace(text, std::regex("</?color[^>]*>|\\\\n"), " ");
-            static const std::set<std::string> kept{"Pavoro", "WXF", "ICCS", "Email", "Facebook", "Apple", "OK"};
+            static const std::set<std::string> kept{"Pavoro", "WXF", "ICCS", "PGN", "Facebook", "Apple", "OK"};
             for (auto it = std::sregex_iterator(plain.begin(), plain.end(), latinWord); it != std::sregex_iterator(); ++it)
                 EXPECT_TRUE(kept.count(it->str())) << code << ": `" << it->str() << "` in `" << text << "`";
         }
