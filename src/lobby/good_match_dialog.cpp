@@ -28,8 +28,8 @@ void LookOfTab(Button* tab, bool chosen) {
 
 const char* HintOf(int32_t tab) {
     switch (tab) {
-        case GoodMatchDialog::LiveTab: return "Matches being played now: tap one to watch.";
-        case GoodMatchDialog::RecentTab: return "Matches that just ended: tap one to replay it.";
+        case GoodMatchDialog::LiveTab: return TextKey("Matches being played now: tap one to watch.");
+        case GoodMatchDialog::RecentTab: return TextKey("Matches that just ended: tap one to replay it.");
         default: return "";
     }
 }

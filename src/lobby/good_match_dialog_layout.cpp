@@ -1,5 +1,6 @@
 // The matches dialog: a window with its title and close button, three folder tabs over a card,
 // the variant filter (best tab) or a line of help, the list of rows and the paging controls.
+#include "i18n/language_utils.h"
 #include "lobby/good_match_dialog.h"
 #include "lobby/on_playing_row.h"
 #include "ui/content_fade_in_effect.h"
@@ -86,7 +87,7 @@ GoodMatchDialog* GoodMatchDialog::Create(Node* parent) {
     auto* bg = window->AddChild<Node>("Bg");
     Ui::Place(bg, body);
     Ui::Panel(bg, "Card", {{0, 0}, {1, 1}, {0.5f, 0}, {0, 0}, {0, -(kTabHeight - 4)}});
-    const char* tabKeys[] = {"Playing now", "Recent", "Best"};
+    const char* tabKeys[] = {TextKey("Playing now"), TextKey("Recent"), TextKey("Best")};
     for (int i = 0; i < 3; ++i) {
         const float w = (kWindowWidth - 28 - 32) / 3;
         auto* tab = Ui::Button(panel, "Tab" + std::to_string(i), tabKeys[i],

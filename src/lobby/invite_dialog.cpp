@@ -9,8 +9,8 @@
 #include "ui/loading_panel.h"
 
 namespace {
-constexpr const char* kChallenge =
-    "<color=red>{0}</color> <color=yellow>(elo {1})</color> sends you a challenge request, do you want to fight?";
+constexpr const char* kChallenge = TextKey(
+    "<color=red>{0}</color> <color=yellow>(elo {1})</color> sends you a challenge request, do you want to fight?");
 }
 
 const SceneRefs<InviteDialog>& InviteDialog::Refs() {

@@ -1,3 +1,4 @@
+#include "i18n/language_utils.h"
 #include "lobby/match_buttons.h"
 #include "lobby/menu_ui.h"
 #include "platform/engine/engine.h"
@@ -108,9 +109,10 @@ MenuUI* MenuUI::Create(Node* parent) {
         const char* name;
         const char* key;
         const char* glyph;
-    } tiles[] = {{"GoodMatch", "Matches", "观"}, {"Ranking", "Ranking", "榜"}, {"Friend", "Following", "友"},
-                 {"MatchHistory", "History", "谱"}, {"Gift", "Gift", "礼"}, {"Profile", "Profile", "我"},
-                 {"Options", "Options", "设"}, {"Rules", "Rules", "规"}};
+    } tiles[] = {{"GoodMatch", TextKey("Matches"), "观"},   {"Ranking", TextKey("Ranking"), "榜"},
+                 {"Friend", TextKey("Following"), "友"},  {"MatchHistory", TextKey("History"), "谱"},
+                 {"Gift", TextKey("Gift"), "礼"},          {"Profile", TextKey("Profile"), "我"},
+                 {"Options", TextKey("Options"), "设"},    {"Rules", TextKey("Rules"), "规"}};
     for (int i = 0; i < kTiles; ++i) Tile(lobby, tiles[i].name, tiles[i].key, tiles[i].glyph, i);
 
     Refs().Bind(*m, m);
