@@ -19,7 +19,8 @@ BotOptions BotOptions::ForLevel(BotLevel level, double seconds) {
     case BotLevel::Hard:
         o.MaxDepth = 64;
         o.VarietyMargin = 0;
-        o.TableBits = 18;
+        o.TableBits = 19;
+        o.WholeBudget = true;
         break;
     }
     return o;

@@ -14,8 +14,11 @@
 
 struct BotOptions {
     // Wall-clock budget of one answer; <= 0 means no time limit (then MaxDepth or MaxNodes bound it).
-    // No deeper iteration starts past half of it, so answers often come sooner.
+    // Unless WholeBudget is set, no deeper iteration starts past half of it, so answers often come sooner.
     double TimeLimitSeconds = 0.5;
+    // Keep deepening until the budget runs out: a deeper iteration cut short still counts for the
+    // moves it finished.
+    bool WholeBudget = false;
     // Deepest full-width iteration (plies).
     int MaxDepth = 6;
     // Stop after about this many searched positions; 0 means no limit. A legal move comes back
@@ -42,8 +45,8 @@ struct BotOptions {
 
     // What each level plays with, `seconds` the thinking budget: easy looks two plies ahead and
     // picks at random among moves up to a soldier and a half worse than its best; normal searches
-    // a few plies deeper with a little variety; hard searches as deep as the budget allows and
-    // always plays its best move.
+    // a few plies deeper with a little variety; hard searches as deep as the whole budget allows
+    // and always plays its best move.
     static BotOptions ForLevel(BotLevel level, double seconds);
 };
 

@@ -17,6 +17,14 @@ constexpr int UnknownCoveredValue = 300;
 // A general short of advisors and elephants loses this much per missing guard and per enemy
 // attacking piece (chariots count twice).
 constexpr int GuardWeight = 6;
+// Cannons gain and horses lose this much for each chariot, horse and cannon on the board above
+// PhaseMajors (and the other way round below it).
+constexpr int PhaseMajors = 8;
+constexpr int CannonPhaseWeight = 5;
+constexpr int HorsePhaseWeight = 5;
+// A cannon facing the enemy general over an open line, or over a single screen.
+constexpr int OpenCannonBonus = 60;
+constexpr int ScreenedCannonBonus = 25;
 
 using Table = std::array<std::array<int16_t, 9>, 10>;  // [rows advanced from the own back rank][x]
 
@@ -122,6 +130,11 @@ int BotEval::Evaluate(const Position& pos, const HiddenPool& pool, int side) {
     int score[3] = {0, 0, 0};
     int guards[3] = {0, 0, 0};    // advisors and elephants, covered ones by the square they move as
     int attackers[3] = {0, 0, 0};  // face-up chariots (twice), horses and cannons
+    int across[3] = {0, 0, 0};     // of those, the ones standing in the other side's half
+    int cannons[3] = {0, 0, 0}, horses[3] = {0, 0, 0};
+    int general[3] = {-1, -1, -1};  // square of each general
+    std::array<int, 4> cannonAt[3]{};  // squares of face-up cannons
+    int majors = 0;                    // chariots, horses and cannons on the board, face down ones too
     const int covered[3] = {0, CoveredValue(pool, 1), CoveredValue(pool, 2)};
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 9; ++x) {
@@ -134,13 +147,25 @@ int BotEval::Evaluate(const Position& pos, const HiddenPool& pool, int side) {
                 weight = CoveredMobilityWeight;
                 const PieceKind moves = MovingKind(w);
                 if (moves == PieceKind::Advisor || moves == PieceKind::Elephant) ++guards[color];
+                if (moves == PieceKind::Chariot || moves == PieceKind::Horse || moves == PieceKind::Cannon) ++majors;
             } else {
                 BotKind kind = KindOfType(BotRules::Type(w));
                 score[color] += PieceValue(kind, color, x, y);
                 weight = MobilityWeight[kind];
+                const bool beyond = Forward(color, y) >= 5;
                 if (kind == KindAdvisor || kind == KindElephant) ++guards[color];
-                if (kind == KindChariot) attackers[color] += 2;
-                if (kind == KindHorse || kind == KindCannon) ++attackers[color];
+                if (kind == KindChariot) {
+                    attackers[color] += 2;
+                    across[color] += beyond ? 2 : 0;
+                }
+                if (kind == KindHorse || kind == KindCannon) {
+                    ++attackers[color];
+                    across[color] += beyond ? 1 : 0;
+                }
+                if (kind == KindChariot || kind == KindHorse || kind == KindCannon) ++majors;
+                if (kind == KindHorse) ++horses[color];
+                if (kind == KindCannon && cannons[color] < 4) cannonAt[color][static_cast<size_t>(cannons[color]++)] = y * 9 + x;
+                if (kind == KindGeneral) general[color] = y * 9 + x;
             }
             if (weight == 0) continue;
             int targets = 0;
@@ -149,8 +174,29 @@ int BotEval::Evaluate(const Position& pos, const HiddenPool& pool, int side) {
         }
     }
     for (int color = 1; color <= 2; ++color) {
+        const int enemy = BotRules::Opponent(color);
         const int missing = guards[color] < 4 ? 4 - guards[color] : 0;
-        score[color] -= missing * attackers[BotRules::Opponent(color)] * GuardWeight;
+        // Attackers already across the river count again: they are the ones that mate.
+        score[color] -= missing * (attackers[enemy] + across[enemy]) * GuardWeight;
+        // Cannons want screens to jump and so grow weaker as the board empties; horses, hemmed in
+        // by a full board, grow stronger.
+        score[color] += cannons[color] * (majors - PhaseMajors) * CannonPhaseWeight;
+        score[color] += horses[color] * (PhaseMajors - majors) * HorsePhaseWeight;
+        // A cannon on the enemy general's file or rank: with one screen it pins that screen and
+        // threatens check; with none (an open line) the general can hardly move.
+        const int g = general[enemy];
+        if (g < 0) continue;
+        for (int i = 0; i < cannons[color]; ++i) {
+            const int c = cannonAt[color][static_cast<size_t>(i)];
+            const int cx = c % 9, cy = c / 9, gx = g % 9, gy = g / 9;
+            if (cx != gx && cy != gy) continue;
+            const int dx = (gx > cx) - (gx < cx), dy = (gy > cy) - (gy < cy);
+            int screens = 0;
+            for (int x = cx + dx, y = cy + dy; x != gx || y != gy; x += dx, y += dy)
+                if (BotRules::At(pos, x, y) != 0) ++screens;
+            if (screens == 0) score[color] += OpenCannonBonus;
+            if (screens == 1) score[color] += ScreenedCannonBonus;
+        }
     }
     int other = BotRules::Opponent(side);
     return score[side] - score[other] + Tempo;

@@ -495,7 +495,20 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
             bool legal = false, exact = false;
             int score;
             if (i == 0) {
-                score = SearchMove(root, rm.Move, depth - 1, -Infinity, Infinity, 0, 0, false, legal, exact);
+                // The last iteration's score is a good guess: a narrow window around it first,
+                // widened on the side it fails.
+                int lo = -Infinity, hi = Infinity, delta = AspirationWindow;
+                if (depth >= 4 && completedDepth > 0 && std::abs(completed[0].Score) < MateBound) {
+                    lo = completed[0].Score - delta;
+                    hi = completed[0].Score + delta;
+                }
+                for (;;) {
+                    score = SearchMove(root, rm.Move, depth - 1, lo, hi, 0, 0, false, legal, exact);
+                    if (mStopped || exact || (score > lo && score < hi)) break;
+                    delta *= 3;
+                    if (score <= lo) lo = delta > 2'000 ? -Infinity : std::max(score - delta, -Infinity);
+                    if (score >= hi) hi = delta > 2'000 ? Infinity : std::min(score + delta, Infinity);
+                }
                 exact = true;
             } else {
                 // Near-equal moves get an exact score too, so that the choice among them is fair.
@@ -544,8 +557,10 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
         completedDepth = depth;
         if (moves.size() == 1 || std::abs(moves[0].Score) >= MateBound) break;
         // Each iteration costs several times the one before: with less than half the budget
-        // left the next would most likely be cut short and thrown away.
-        if (mHasDeadline && std::chrono::steady_clock::now() >= start + (mDeadline - start) / 2) break;
+        // left the next would most likely be cut short (its finished moves still count when the
+        // whole budget is to be used).
+        if (mHasDeadline && !mOptions.WholeBudget && std::chrono::steady_clock::now() >= start + (mDeadline - start) / 2)
+            break;
     }
 
     const int bestScore = completed[0].Score;

@@ -2,7 +2,7 @@
 // match (games, a move cap, a time per move), colours alternating, and the bot's score.
 //
 // usage: pavoro-bot-match [--engine PATH] [--skill N] [--level easy|normal|hard] [--games N]
-//                         [--movetime MS] [--max-plies N] [--jobs N]
+//                         [--movetime MS] [--max-plies N] [--jobs N] [--log FILE]
 //
 // A game ends when the side to move has no legal move (it loses: mate or stalemate), when a
 // position comes the third time (a draw, unless one side gave check with every move of the cycle
@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "rules/move_gen.h"
@@ -35,6 +36,8 @@ struct MatchOptions {
     int MoveMs = 500;
     int MaxPlies = 300;
     int Jobs = 1;
+    // When set, each game's moves go to this file with both sides' judgement of them.
+    std::string Log;
 };
 
 // One engine process spoken to over its standard input and output.
@@ -74,15 +77,22 @@ public:
         return std::fflush(mIn) == 0;
     }
     // Lines until one starts with `prefix` (that one is returned); nullopt when the engine is gone.
+    // The last "info" line's score on the way is kept in LastScore.
     std::optional<std::string> WaitFor(const std::string& prefix) {
         char buf[4096];
         while (mOut && std::fgets(buf, sizeof buf, mOut)) {
             std::string line(buf);
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
             if (line.compare(0, prefix.size(), prefix) == 0) return line;
+            const size_t at = line.find(" score ");
+            if (line.compare(0, 5, "info ") == 0 && at != std::string::npos) {
+                const size_t end = line.find(" nodes", at);
+                LastScore = line.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
+            }
         }
         return std::nullopt;
     }
+    std::string LastScore;
 
 private:
     pid_t mPid = -1;
@@ -120,7 +130,12 @@ struct GameResult {
     double BotScore = 0;  // 1 win, 0.5 draw, 0 loss; < 0 when the game could not be played
     int Plies = 0;
     std::string Reason;
+    std::string Record;  // one line a move: ply, side, move, what the mover thought of it
 };
+
+GameResult Played(double score, int plies, std::string reason, std::string record) {
+    return {score, plies, std::move(reason), std::move(record)};
+}
 
 GameResult PlayGame(Engine& engine, const MatchOptions& o, int game) {
     const PieceColor botColor = game % 2 == 0 ? PieceColor::Red : PieceColor::Blue;
@@ -131,35 +146,47 @@ GameResult PlayGame(Engine& engine, const MatchOptions& o, int game) {
     std::vector<bool> checked{false};
     std::vector<int32_t> quiet;
     std::string line = "position startpos moves";
+    std::string record;
     engine.Send("ucinewgame");
     engine.Send("isready");
-    if (!engine.WaitFor("readyok")) return {-1, 0, "engine not ready"};
+    if (!engine.WaitFor("readyok")) return Played(-1, 0, "engine not ready", record);
     auto scoreFor = [&](PieceColor winner) { return winner == botColor ? 1.0 : 0.0; };
 
     for (int ply = 0; ply < o.MaxPlies; ++ply) {
-        if (!HasLegalMove(pos, side)) return {scoreFor(Opposite(side)), ply, "no legal move"};
+        if (!HasLegalMove(pos, side)) return Played(scoreFor(Opposite(side)), ply, "no legal move", record);
         int32_t move = 0;
+        char note[96];
         if (side == botColor) {
             BotOptions bo = BotOptions::ForLevel(o.Level, o.MoveMs / 1000.0);
             bo.Seed = static_cast<uint64_t>(game) * 100003u + static_cast<uint64_t>(ply);
             bo.Recent = quiet;
             bo.PerpetualCheckLoses = true;
-            auto m = ChooseMove(pos, side, bo);
-            if (!m) return {-1, ply, "bot gave no move"};
+            BotSearchInfo info;
+            auto m = ChooseMove(pos, side, bo, &info);
+            if (!m) return Played(-1, ply, "bot gave no move", record);
             move = m->Packed();
+            std::snprintf(note, sizeof note, "bot  cp %d depth %d nodes %llu", info.Score, info.Depth,
+                          static_cast<unsigned long long>(info.Nodes));
         } else {
             engine.Send(line);
             engine.Send("go movetime " + std::to_string(o.MoveMs));
             auto best = engine.WaitFor("bestmove");
-            if (!best) return {-1, ply, "engine gone"};
+            if (!best) return Played(-1, ply, "engine gone", record);
             // "bestmove h3e3 [ponder ...]"
             const size_t end = best->find(' ', 9);
             const std::string text = best->size() > 9 ? best->substr(9, end == std::string::npos ? end : end - 9) : "";
             auto m = ParseMove(text);
             if (!m || !IsLegalMove(pos, MoveFromX(*m), MoveFromY(*m), MoveToX(*m), MoveToY(*m)))
-                return {-1, ply, "engine move not legal here: " + text};
+                return Played(-1, ply, "engine move not legal here: " + text, record);
             move = *m;
+            std::snprintf(note, sizeof note, "engine %s", engine.LastScore.c_str());
         }
+        char head[32];
+        std::snprintf(head, sizeof head, "%3d %s %s  ", ply + 1, side == PieceColor::Red ? "R" : "B",
+                      MoveText(move).c_str());
+        record += head;
+        record += note;
+        record += '\n';
         const auto applied = ApplyMove(pos, move);
         line += ' ';
         line += MoveText(move);
@@ -187,12 +214,12 @@ GameResult PlayGame(Engine& engine, const MatchOptions& o, int game) {
             bool moverChecks = true, otherChecks = true;
             for (size_t j = previous + 1; j <= cur; ++j) ((cur - j) % 2 == 0 ? moverChecks : otherChecks) &= checked[j];
             const PieceColor mover = Opposite(side);
-            if (moverChecks && !otherChecks) return {scoreFor(side), ply + 1, "perpetual check"};
-            if (otherChecks && !moverChecks) return {scoreFor(mover), ply + 1, "perpetual check"};
-            return {0.5, ply + 1, "repetition"};
+            if (moverChecks && !otherChecks) return Played(scoreFor(side), ply + 1, "perpetual check", record);
+            if (otherChecks && !moverChecks) return Played(scoreFor(mover), ply + 1, "perpetual check", record);
+            return Played(0.5, ply + 1, "repetition", record);
         }
     }
-    return {0.5, o.MaxPlies, "move cap"};
+    return Played(0.5, o.MaxPlies, "move cap", record);
 }
 
 const char* LevelName(BotLevel l) { return l == BotLevel::Easy ? "easy" : l == BotLevel::Normal ? "normal" : "hard"; }
@@ -229,6 +256,9 @@ bool ParseArgs(int argc, char** argv, MatchOptions& o) {
             ok = number(10, 60000, o.MoveMs);
         } else if (a == "--max-plies") {
             ok = number(1, 2000, o.MaxPlies);
+        } else if (a == "--log") {
+            ok = v != nullptr;
+            if (ok) o.Log = argv[++i];
         } else if (a == "--jobs") {
             ok = number(1, 64, o.Jobs);
         } else {
@@ -249,7 +279,7 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: pavoro-bot-match [--engine PATH] [--skill N] [--level easy|normal|hard] [--games N]\n"
-                     "                        [--movetime MS] [--max-plies N] [--jobs N]\n");
+                     "                        [--movetime MS] [--max-plies N] [--jobs N] [--log FILE]\n");
         return 2;
     }
     if (access(o.Engine.c_str(), X_OK) != 0) {
@@ -261,6 +291,11 @@ int main(int argc, char** argv) {
                 LevelName(o.Level), o.Engine.c_str(), o.Skill, o.Games, o.MoveMs, o.MaxPlies);
     std::fflush(stdout);
 
+    FILE* log = o.Log.empty() ? nullptr : std::fopen(o.Log.c_str(), "w");
+    if (!o.Log.empty() && log == nullptr) {
+        std::fprintf(stderr, "cannot write %s\n", o.Log.c_str());
+        return 2;
+    }
     std::atomic<int> next{0};
     std::mutex mutex;
     std::vector<GameResult> results(static_cast<size_t>(o.Games));
@@ -274,7 +309,7 @@ int main(int argc, char** argv) {
             engine.Send("setoption name Threads value 1");
             engine.Send("setoption name Skill Level value " + std::to_string(o.Skill));
             for (int g = next++; g < o.Games; g = next++) {
-                GameResult r = up ? PlayGame(engine, o, g) : GameResult{-1, 0, "engine did not start"};
+                GameResult r = up ? PlayGame(engine, o, g) : Played(-1, 0, "engine did not start", "");
                 std::lock_guard lock(mutex);
                 results[static_cast<size_t>(g)] = r;
                 const char* outcome = r.BotScore < 0 ? "not played" : r.BotScore == 1 ? "bot wins"
@@ -283,10 +318,16 @@ int main(int argc, char** argv) {
                 std::printf("game %2d  bot %-4s  %-10s  %3d plies  (%s)\n", g + 1, g % 2 == 0 ? "Red" : "Blue",
                             outcome, r.Plies, r.Reason.c_str());
                 std::fflush(stdout);
+                if (log != nullptr) {
+                    std::fprintf(log, "game %d  bot %s  %s  (%s)\n%s\n", g + 1, g % 2 == 0 ? "Red" : "Blue", outcome,
+                                 r.Reason.c_str(), r.Record.c_str());
+                    std::fflush(log);
+                }
             }
         });
     }
     for (auto& w : workers) w.join();
+    if (log != nullptr) std::fclose(log);
 
     int wins = 0, draws = 0, losses = 0, failed = 0;
     double score = 0;
