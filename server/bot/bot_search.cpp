@@ -394,9 +394,15 @@ int BotSearch::Quiesce(const Node& node, int alpha, int beta, int ply, int qply)
 
     MoveList list;
     Generate(node, !inCheck, true, 0, MaxPly + 1, list);
+    const int coveredValue[3] = {0, BotEval::CoveredValue(node.Pool, 1), BotEval::CoveredValue(node.Pool, 2)};
     int legalCount = 0;
     for (int i = 0; i < list.Size; ++i) {
         const uint32_t m = PickNext(list, i);
+        // A capture that even with a margin cannot lift the standing score to alpha is not
+        // worth a look.
+        if (!inCheck &&
+            best + BotEval::CaptureValue(BotRules::At(node.Pos, ToX(m), ToY(m)), coveredValue) + DeltaMargin <= alpha)
+            continue;
         bool legal = false, exact = false;
         const int score = SearchMove(node, m, 0, alpha, beta, ply, qply, true, legal, exact);
         if (mStopped) return 0;

@@ -43,6 +43,9 @@ private:
     static constexpr int PerpetualWin = 20'000;
     // A quiet node this many points per ply of depth above beta on its static value is cut.
     static constexpr int FutilityMargin = 120;
+    // What a capture in the quiescence search may gain beyond the piece it takes (placement,
+    // mobility).
+    static constexpr int DeltaMargin = 200;
     // Half-width of the first root move's window around the last iteration's score.
     static constexpr int AspirationWindow = 40;
 
