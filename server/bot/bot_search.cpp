@@ -251,6 +251,18 @@ std::optional<int> BotSearch::Repetition(int ply) const {
     return std::nullopt;
 }
 
+bool BotSearch::MayCheck(uint32_t move, int32_t mover, int general) {
+    if (general < 0) return false;
+    const int gx = general % 9, gy = general / 9;
+    const int fx = FromX(move), fy = FromY(move), tx = ToX(move), ty = ToY(move);
+    // Onto the general's lines (a chariot, cannon or soldier attacking, or a new screen), off them
+    // (an opened line or a screen taken away), or off a horse's leg next to it.
+    if (tx == gx || ty == gy || fx == gx || fy == gy) return true;
+    if (std::abs(fx - gx) == 1 && std::abs(fy - gy) == 1) return true;
+    const int dx = std::abs(tx - gx), dy = std::abs(ty - gy);
+    return KindOfType(BotRules::Type(mover)) == KindHorse && ((dx == 1 && dy == 2) || (dx == 2 && dy == 1));
+}
+
 bool BotSearch::NullMoveSafe(const Node& node) {
     int attackers = 0;
     for (int32_t w : node.Pos.Cells) {
@@ -392,17 +404,36 @@ int BotSearch::Quiesce(const Node& node, int alpha, int beta, int ply, int qply)
         if (best > alpha) alpha = best;
     }
 
+    // At the horizon itself quiet checks by face-up pieces count too: a mate or a won piece often
+    // starts with one.
+    const bool checks = !inCheck && qply < QuiescenceCheckPly;
+    int enemyGeneral = -1;
+    if (checks) {
+        for (int sq = 0; sq < 90 && enemyGeneral < 0; ++sq) {
+            const int32_t w = node.Pos.Cells[static_cast<size_t>(sq)];
+            if (w != 0 && !BotRules::Covered(w) && BotRules::Color(w) == BotRules::Opponent(node.Side) &&
+                KindOfType(BotRules::Type(w)) == KindGeneral)
+                enemyGeneral = sq;
+        }
+    }
     MoveList list;
-    Generate(node, !inCheck, true, 0, MaxPly + 1, list);
+    Generate(node, !inCheck && !checks, true, 0, MaxPly + 1, list);
     const int coveredValue[3] = {0, BotEval::CoveredValue(node.Pool, 1), BotEval::CoveredValue(node.Pool, 2)};
     int legalCount = 0;
     for (int i = 0; i < list.Size; ++i) {
         const uint32_t m = PickNext(list, i);
-        // A capture that even with a margin cannot lift the standing score to alpha is not
-        // worth a look.
-        if (!inCheck &&
-            best + BotEval::CaptureValue(BotRules::At(node.Pos, ToX(m), ToY(m)), coveredValue) + DeltaMargin <= alpha)
+        const int32_t victim = BotRules::At(node.Pos, ToX(m), ToY(m));
+        if (!inCheck && victim == 0) {
+            const int32_t mover = BotRules::At(node.Pos, FromX(m), FromY(m));
+            if (BotRules::Covered(mover) || !MayCheck(m, mover, enemyGeneral)) continue;
+            Position after = node.Pos;
+            BotRules::Play(after, FromX(m), FromY(m), ToX(m), ToY(m));
+            if (!BotRules::InDanger(after, BotRules::Opponent(node.Side))) continue;
+        } else if (!inCheck && best + BotEval::CaptureValue(victim, coveredValue) + DeltaMargin <= alpha) {
+            // A capture that even with a margin cannot lift the standing score to alpha is not
+            // worth a look.
             continue;
+        }
         bool legal = false, exact = false;
         const int score = SearchMove(node, m, 0, alpha, beta, ply, qply, true, legal, exact);
         if (mStopped) return 0;

@@ -9,8 +9,8 @@
 #include "server/bot/bot_view.h"
 
 // Iterative-deepening alpha-beta (principal variation search, transposition table, killer and
-// history ordering, check extension, null-move and late-move reductions, capture-only
-// quiescence, repetitions) over the shared rules engine.
+// history ordering, check extension, null-move and late-move reductions, a quiescence search of
+// captures and, at its first ply, checks; repetitions) over the shared rules engine.
 // The first move of a face-down piece reveals it: near the root the search averages over every
 // kind the piece may turn out to be, weighted by what is still unrevealed; near the leaves it
 // searches the likeliest kind and corrects the material by the average. Either way the result
@@ -29,7 +29,9 @@ private:
     static constexpr int MaxQuiescencePly = 6;
     // Check evasions are searched only this close to the horizon: deeper in a capture sequence
     // they would multiply the tree for little gain.
-    static constexpr int QuiescenceFullPly = 1;
+    static constexpr int QuiescenceFullPly = 2;
+    // Quiet checks are searched only this close to the horizon.
+    static constexpr int QuiescenceCheckPly = 1;
     // A reveal is averaged over every identity at the root and where this much depth remains
     // below it; nearer the leaves the likeliest identity stands for all.
     static constexpr int ChanceFullDepth = 4;
@@ -93,6 +95,9 @@ private:
     std::optional<int> Repetition(int ply) const;
     // Enough pieces that could attack for a pass to be a fair test (no zugzwang-like ending).
     static bool NullMoveSafe(const Node& node);
+    // Whether the face-up `mover` playing `move` can check the general on square `general` at
+    // all: a cheap test before the real one.
+    static bool MayCheck(uint32_t move, int32_t mover, int general);
     // The positions the given quiet moves passed through, taken back from the root.
     void TakeBack(const Node& root, const std::vector<int32_t>& recent);
     void CountNode();
