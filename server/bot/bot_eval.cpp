@@ -1,6 +1,5 @@
 #include "server/bot/bot_eval.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -26,10 +25,6 @@ constexpr int HorsePhaseWeight = 5;
 // A cannon facing the enemy general over an open line, or over a single screen.
 constexpr int OpenCannonBonus = 60;
 constexpr int ScreenedCannonBonus = 25;
-// Attack units of a face-up piece near the enemy general, and what a general loses for the
-// units gathered round it.
-constexpr int AttackUnits[KindCount] = {0, 0, 0, 0, 2, 3, 2, 1};
-constexpr std::array<int, 13> KingDanger = {0, 0, 10, 25, 45, 70, 100, 135, 175, 220, 270, 320, 380};
 
 using Table = std::array<std::array<int16_t, 9>, 10>;  // [rows advanced from the own back rank][x]
 
@@ -140,7 +135,6 @@ int BotEval::Evaluate(const Position& pos, const HiddenPool& pool, int side) {
     int general[3] = {-1, -1, -1};  // square of each general
     std::array<int, 4> cannonAt[3]{};  // squares of face-up cannons
     int majors = 0;                    // chariots, horses and cannons on the board, face down ones too
-    int near[3] = {0, 0, 0};           // attack units of face-up pieces close to the enemy general
     const int covered[3] = {0, CoveredValue(pool, 1), CoveredValue(pool, 2)};
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 9; ++x) {
@@ -169,8 +163,6 @@ int BotEval::Evaluate(const Position& pos, const HiddenPool& pool, int side) {
                     across[color] += beyond ? 1 : 0;
                 }
                 if (kind == KindChariot || kind == KindHorse || kind == KindCannon) ++majors;
-                // Close to the enemy general: rows 0-3 from its back rank, files 1-7.
-                if (Forward(BotRules::Opponent(color), y) <= 3 && x >= 1 && x <= 7) near[color] += AttackUnits[kind];
                 if (kind == KindHorse) ++horses[color];
                 if (kind == KindCannon && cannons[color] < 4) cannonAt[color][static_cast<size_t>(cannons[color]++)] = y * 9 + x;
                 if (kind == KindGeneral) general[color] = y * 9 + x;
@@ -186,10 +178,6 @@ int BotEval::Evaluate(const Position& pos, const HiddenPool& pool, int side) {
         const int missing = guards[color] < 4 ? 4 - guards[color] : 0;
         // Attackers already across the river count again: they are the ones that mate.
         score[color] -= missing * (attackers[enemy] + across[enemy]) * GuardWeight;
-        // Several pieces gathered round the general mate where one alone does little; advisors
-        // and elephants soften it but do not stop it.
-        const int units = std::max(near[enemy] - (guards[color] >= 4 ? 1 : 0), 0);
-        score[color] -= KingDanger[static_cast<size_t>(std::min(units, static_cast<int>(KingDanger.size()) - 1))];
         // Cannons want screens to jump and so grow weaker as the board empties; horses, hemmed in
         // by a full board, grow stronger.
         score[color] += cannons[color] * (majors - PhaseMajors) * CannonPhaseWeight;
