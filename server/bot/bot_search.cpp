@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 
 #include "server/bot/bot_eval.h"
 
@@ -58,21 +57,6 @@ constexpr int FromSquare(uint32_t m) { return FromY(m) * 9 + FromX(m); }
 constexpr int ToSquare(uint32_t m) { return ToY(m) * 9 + ToX(m); }
 
 BotMove ToBotMove(uint32_t m) { return BotMove{FromX(m), FromY(m), ToX(m), ToY(m)}; }
-
-// How many plies a late quiet move is searched less: growing with both the depth and how late
-// the move comes.
-int LateReduction(int depth, int moveNumber) {
-    struct Reductions {
-        int8_t Plies[64][64];
-        Reductions() {
-            for (int d = 0; d < 64; ++d)
-                for (int n = 0; n < 64; ++n)
-                    Plies[d][n] = d == 0 || n == 0 ? 0 : static_cast<int8_t>(0.5 + std::log(d) * std::log(n + 1) / 2.0);
-        }
-    };
-    static const Reductions table;
-    return table.Plies[std::min(depth, 63)][std::min(moveNumber, 63)];
-}
 
 constexpr int OrderTt = 1 << 30;
 constexpr int OrderCapture = 1 << 24;
@@ -330,7 +314,7 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
             passed.Side = BotRules::Opponent(node.Side);
             passed.Hash ^= ZobristKeys().BlueToMove;
             mFloor[ply + 1] = mBase + ply + 1;
-            const int reduction = 3 + depth / 6;
+            const int reduction = depth >= 7 ? 3 : 2;
             const int v = -Search(passed, depth - 1 - reduction, -beta, -beta + 1, ply + 1, false);
             if (mStopped) return 0;
             if (v >= beta) return v >= MateBound ? beta : v;
@@ -360,7 +344,7 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
                               BotRules::At(node.Pos, ToX(m), ToY(m)) == 0 && !BotRules::Covered(mover);
             if (late && !pv && depth <= 3 && legalCount >= 4 + 3 * depth * depth && best > -MateBound) continue;
             if (late && depth >= 3 && legalCount >= 3) {
-                reduction = LateReduction(depth, legalCount) - (pv ? 1 : 0);
+                reduction = 1 + (legalCount >= 8 ? 1 : 0) + (depth >= 6 && legalCount >= 16 ? 1 : 0) - (pv ? 1 : 0);
                 reduction = std::clamp(reduction, 0, depth - 2);
             }
             score = SearchMove(node, m, depth - 1 - reduction, alpha, alpha + 1, ply, 0, false, legal, exact);
