@@ -21,6 +21,7 @@ BotOptions BotOptions::ForLevel(BotLevel level, double seconds) {
         o.VarietyMargin = 0;
         o.TableBits = 19;
         o.WholeBudget = true;
+        o.KeepTable = true;
         break;
     }
     return o;

@@ -40,6 +40,11 @@ struct BotOptions {
     bool PerpetualCheckLoses = false;
     // The transposition table holds 2^TableBits entries (24 bytes each).
     int TableBits = 16;
+    // Keep the table on this thread for its next search: when that one's position follows from
+    // this one by a move of each side (the same game going on), what this search learned about
+    // the moves ahead is not lost. Any other position starts with an empty table, so the same
+    // question asked twice still gets the same answer.
+    bool KeepTable = false;
     // Set from another thread to stop early; the best move found so far is returned.
     const std::atomic<bool>* Cancel = nullptr;
 

@@ -9,7 +9,7 @@ constexpr int BaseValue[KindCount] = {0, 0, 200, 200, 400, 900, 450, 100};
 // Points per reachable square: a horse with its legs blocked is far worse than an open one, a
 // chariot is strong anyway; advisors, elephants and soldiers are not counted (they cost time
 // and say little).
-constexpr int MobilityWeight[KindCount] = {0, 0, 0, 0, 6, 4, 2, 0};
+constexpr int MobilityWeight[KindCount] = {0, 0, 0, 0, 6, 2, 1, 0};
 constexpr int CoveredMobilityWeight = 1;
 // When nothing of a colour is known to be unrevealed but covered words remain (inconsistent
 // input), they count as an average piece.

@@ -65,9 +65,31 @@ constexpr int HistoryCap = 1 << 22;
 
 }  // namespace
 
-BotSearch::BotSearch(const BotOptions& opts) : mOptions(opts) {
-    mTable.resize(size_t{1} << std::clamp(mOptions.TableBits, 10, 24));
-    mHistory.assign(3 * 90 * 90, 0);
+BotSearch::BotSearch(const BotOptions& opts) : mOptions(opts) { mHistory.assign(3 * 90 * 90, 0); }
+
+void BotSearch::ChooseTable(const Node& root) {
+    const size_t size = size_t{1} << std::clamp(mOptions.TableBits, 10, 24);
+    if (!mOptions.KeepTable) {
+        mOwnTable.assign(size, TtEntry{});
+        mTable = &mOwnTable;
+        return;
+    }
+    struct Kept {
+        std::vector<TtEntry> Entries;
+        Position Root;
+        int Side = 0;
+    };
+    thread_local Kept kept;
+    // A move by each side changes at most four squares. The same position again (or any other)
+    // starts afresh, so that asking twice gives the same answer.
+    int changed = 0;
+    for (size_t sq = 0; sq < root.Pos.Cells.size(); ++sq) changed += kept.Root.Cells[sq] != root.Pos.Cells[sq];
+    const bool follows = kept.Entries.size() == size && kept.Side == root.Side &&
+                         kept.Root.IsTovik == root.Pos.IsTovik && changed > 0 && changed <= 4;
+    if (!follows) kept.Entries.assign(size, TtEntry{});
+    kept.Root = root.Pos;
+    kept.Side = root.Side;
+    mTable = &kept.Entries;
 }
 
 uint64_t BotSearch::HashOf(const Node& node) const {
@@ -91,7 +113,7 @@ void BotSearch::Store(uint64_t key, int depth, int score, int ply, uint8_t bound
     // Mate scores are kept relative to the stored position, not the root.
     if (score >= MateBound) score += ply;
     if (score <= -MateBound) score -= ply;
-    TtEntry& e = mTable[key & (mTable.size() - 1)];
+    TtEntry& e = (*mTable)[key & (mTable->size() - 1)];
     // A deeper bound on the same position is worth more than a shallower one.
     if (e.Key == key && e.Depth > depth && bound != BoundExact) return;
     e.Key = key;
@@ -290,7 +312,7 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
     const int originalAlpha = alpha;
     const bool pv = beta - alpha > 1;
     uint32_t ttMove = 0;
-    const TtEntry& e = mTable[node.Hash & (mTable.size() - 1)];
+    const TtEntry& e = (*mTable)[node.Hash & (mTable->size() - 1)];
     if (e.Key == node.Hash && e.Bound != BoundNone) {
         ttMove = e.Move;
         if (ply > 0 && e.Depth >= depth) {
@@ -491,6 +513,7 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
     root.Side = side;
     root.Hash = HashOf(root);
     TakeBack(root, mOptions.Recent);
+    ChooseTable(root);
     mPath[static_cast<size_t>(mBase)] = root.Hash;
     mChecked[static_cast<size_t>(mBase)] = BotRules::InDanger(root.Pos, side) ? 1 : 0;
     mFloor[0] = 0;

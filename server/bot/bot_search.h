@@ -102,13 +102,17 @@ private:
     void TakeBack(const Node& root, const std::vector<int32_t>& recent);
     void CountNode();
     void Store(uint64_t key, int depth, int score, int ply, uint8_t bound, uint32_t move);
+    // Points mTable at the table this search of `root` uses (see BotOptions::KeepTable).
+    void ChooseTable(const Node& root);
 
     BotOptions mOptions;
     std::chrono::steady_clock::time_point mDeadline;
     bool mHasDeadline = false;
     bool mStopped = false;
     uint64_t mNodes = 0;
-    std::vector<TtEntry> mTable;
+    // The table searched with: this search's own, or the thread's kept one (KeepTable).
+    std::vector<TtEntry> mOwnTable;
+    std::vector<TtEntry>* mTable = &mOwnTable;
     std::vector<int> mHistory;  // [side][from square][to square]
     std::array<std::array<uint32_t, 2>, MaxPly + 1> mKillers{};
     // Hashes and check flags (side to move in check) of the positions before the root, then of
