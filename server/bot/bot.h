@@ -26,7 +26,7 @@ struct BotOptions {
     uint64_t MaxNodes = 0;
     // Picks among near-equal moves; the same seed on the same position gives the same move.
     uint64_t Seed = 0;
-    // Moves within this many points (a soldier is 100) of the best are near-equal; 0 always plays the best.
+    // Moves within this many points (a chariot is 900) of the best are near-equal; 0 always plays the best.
     int VarietyMargin = 20;
     // Piece words captured so far by either side, as the captured-piece docks show them (face up):
     // they narrow down what the covered pieces can still be. May be empty.
@@ -49,7 +49,7 @@ struct BotOptions {
     const std::atomic<bool>* Cancel = nullptr;
 
     // What each level plays with, `seconds` the thinking budget: easy looks two plies ahead and
-    // picks at random among moves up to a soldier and a half worse than its best; normal searches
+    // picks at random among moves up to 150 points worse than its best; normal searches
     // a few plies deeper with a little variety; hard searches as deep as the whole budget allows
     // and always plays its best move.
     static BotOptions ForLevel(BotLevel level, double seconds);
@@ -71,7 +71,7 @@ struct BotMove {
 struct BotSearchInfo {
     int Depth = 0;       // deepest completed iteration
     uint64_t Nodes = 0;  // positions searched
-    int Score = 0;       // of the chosen move, from the bot's side (a soldier is 100)
+    int Score = 0;       // of the chosen move, from the bot's side (a chariot is 900)
     int Candidates = 0;  // near-equal moves the choice was made among
 };
 

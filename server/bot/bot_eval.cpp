@@ -82,14 +82,15 @@ constexpr Table CannonTable = {{
     {0, 0, 0, 5, 10, 5, 0, 0, 0},
     {0, 0, 0, 10, 15, 10, 0, 0, 0},
 }};
-// Across the river a soldier also moves sideways and is worth about double; nearer the enemy
-// palace is better, but the last rank is a dead end.
+// At home a soldier only steps forward and is worth half its base: not worth a tempo or a piece
+// sent after it. Across the river it also moves sideways and is worth about double; nearer the
+// enemy palace is better, but the last rank is a dead end.
 constexpr Table SoldierTable = {{
     {},
     {},
     {},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 5, 0, 10, 0, 5, 0, 0},
+    {-50, -50, -50, -50, -45, -50, -50, -50, -50},
+    {-45, -45, -40, -45, -35, -45, -40, -45, -45},
     {70, 75, 80, 85, 90, 85, 80, 75, 70},
     {75, 85, 95, 110, 120, 110, 95, 85, 75},
     {80, 95, 110, 125, 135, 125, 110, 95, 80},

@@ -3,7 +3,7 @@
 #include "server/bot/bot_rules.h"
 #include "server/bot/bot_view.h"
 
-// Static judgement of a position in points (a soldier at home is 100), from `side`'s view:
+// Static judgement of a position in points (a chariot is 900, a soldier at home 50), from `side`'s view:
 // material, face-down pieces at the mean value of what they may still be, mobility and a few
 // cheap placement terms.
 struct BotEval {

@@ -420,6 +420,36 @@ TEST(Bot, LevelsDifferInDepthAndVariety) {
     EXPECT_EQ(hardMoves.size(), 1u);
 }
 
+// A kept table carries over from one move of a game to the next: after a move of each side the
+// same depth costs fewer positions than with an empty table. Asking about the same position
+// twice starts afresh, so the answers agree down to the count of positions.
+TEST(Bot, KeptTableCarriesOverToTheNextMoveOfTheGame) {
+    const Position start = StartPosition(false, false);
+    BotOptions kept = Fixed(5, 0, 0);
+    kept.KeepTable = true;
+    kept.TableBits = 18;
+    BotSearchInfo first, again;
+    const auto m = ChooseMove(start, R, kept, &first);
+    ASSERT_TRUE(m.has_value());
+    ASSERT_EQ(ChooseMove(start, R, kept, &again), m);
+    EXPECT_EQ(again.Nodes, first.Nodes);
+    EXPECT_EQ(again.Score, first.Score);
+
+    Position next = After(start, *m);
+    const auto reply = ChooseMove(next, B, Fixed(3, 0, 0));
+    ASSERT_TRUE(reply.has_value());
+    next = After(next, *reply);
+    BotOptions fresh = kept;
+    fresh.KeepTable = false;
+    BotSearchInfo withTable, withoutTable;
+    const auto a = ChooseMove(next, R, kept, &withTable);
+    const auto b = ChooseMove(next, R, fresh, &withoutTable);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(IsLegal(next, *a)) << Describe(*a);
+    EXPECT_EQ(withTable.Depth, withoutTable.Depth);
+    EXPECT_LT(withTable.Nodes, withoutTable.Nodes);
+}
+
 // Budgets end the search, and a legal move comes back however early they do.
 TEST(Bot, AnswersWithinItsBudget) {
     const Position positions[] = {StartPosition(false, false), Deal(11)};
