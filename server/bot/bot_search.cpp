@@ -273,15 +273,6 @@ std::optional<int> BotSearch::Repetition(int ply) const {
     return std::nullopt;
 }
 
-int BotSearch::GeneralSquare(const Position& pos, int color) {
-    for (int sq = 0; sq < 90; ++sq) {
-        const int32_t w = pos.Cells[static_cast<size_t>(sq)];
-        if (w != 0 && !BotRules::Covered(w) && BotRules::Color(w) == color && KindOfType(BotRules::Type(w)) == KindGeneral)
-            return sq;
-    }
-    return -1;
-}
-
 bool BotSearch::MayCheck(uint32_t move, int32_t mover, int general) {
     if (general < 0) return false;
     const int gx = general % 9, gy = general / 9;
@@ -334,9 +325,8 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
         }
     }
 
-    int standing = -Infinity;  // the static value where pruning may use it
     if (!pv && !inCheck && ply > 0 && std::abs(beta) < MateBound) {
-        standing = BotEval::Evaluate(node.Pos, node.Pool, node.Side);
+        const int standing = BotEval::Evaluate(node.Pos, node.Pool, node.Side);
         // Far above beta near the horizon: the opponent will not let it come to this.
         if (depth <= 3 && standing - FutilityMargin * depth >= beta) return standing - FutilityMargin * depth;
         // Even passing keeps it above beta: a real move will too (not in bare endings, where
@@ -353,10 +343,6 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
         }
     }
 
-    // Near the horizon, this far below alpha a quiet move that does not check will not make up
-    // the difference.
-    const bool futile = standing != -Infinity && depth <= 2 && standing + FutilityMargin * (depth + 1) <= alpha;
-    const int enemyGeneral = futile ? GeneralSquare(node.Pos, BotRules::Opponent(node.Side)) : -1;
     MoveList list;
     Generate(node, false, true, ttMove, ply, list);
     int best = -Infinity;
@@ -379,7 +365,6 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
             const bool late = !inCheck && m != ttMove && m != mKillers[ply][0] && m != mKillers[ply][1] &&
                               BotRules::At(node.Pos, ToX(m), ToY(m)) == 0 && !BotRules::Covered(mover);
             if (late && !pv && depth <= 3 && legalCount >= 4 + 3 * depth * depth && best > -MateBound) continue;
-            if (late && futile && best > -MateBound && !MayCheck(m, mover, enemyGeneral)) continue;
             if (late && depth >= 3 && legalCount >= 3) {
                 reduction = 1 + (legalCount >= 8 ? 1 : 0) + (depth >= 6 && legalCount >= 16 ? 1 : 0) - (pv ? 1 : 0);
                 reduction = std::clamp(reduction, 0, depth - 2);
@@ -444,7 +429,15 @@ int BotSearch::Quiesce(const Node& node, int alpha, int beta, int ply, int qply)
     // At the horizon itself quiet checks by face-up pieces count too: a mate or a won piece often
     // starts with one.
     const bool checks = !inCheck && qply < QuiescenceCheckPly;
-    const int enemyGeneral = checks ? GeneralSquare(node.Pos, BotRules::Opponent(node.Side)) : -1;
+    int enemyGeneral = -1;
+    if (checks) {
+        for (int sq = 0; sq < 90 && enemyGeneral < 0; ++sq) {
+            const int32_t w = node.Pos.Cells[static_cast<size_t>(sq)];
+            if (w != 0 && !BotRules::Covered(w) && BotRules::Color(w) == BotRules::Opponent(node.Side) &&
+                KindOfType(BotRules::Type(w)) == KindGeneral)
+                enemyGeneral = sq;
+        }
+    }
     MoveList list;
     Generate(node, !inCheck && !checks, true, 0, MaxPly + 1, list);
     const int coveredValue[3] = {0, BotEval::CoveredValue(node.Pool, 1), BotEval::CoveredValue(node.Pool, 2)};

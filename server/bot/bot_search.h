@@ -98,8 +98,6 @@ private:
     // Whether the face-up `mover` playing `move` can check the general on square `general` at
     // all: a cheap test before the real one.
     static bool MayCheck(uint32_t move, int32_t mover, int general);
-    // The square of the face-up general of `color`, -1 when there is none.
-    static int GeneralSquare(const Position& pos, int color);
     // The positions the given quiet moves passed through, taken back from the root.
     void TakeBack(const Node& root, const std::vector<int32_t>& recent);
     void CountNode();
