@@ -129,11 +129,11 @@ int BotEval::CaptureValue(int32_t w, const int coveredValue[3]) {
 
 int BotEval::Evaluate(const Position& pos, const HiddenPool& pool, int side) {
     int score[3] = {0, 0, 0};
-    int guards[3] = {0, 0, 0};    // advisors and elephants, covered ones by the square they move as
+    int guards[3] = {0, 0, 0};     // advisors and elephants, covered ones by the square they move as
     int attackers[3] = {0, 0, 0};  // face-up chariots (twice), horses and cannons
     int across[3] = {0, 0, 0};     // of those, the ones standing in the other side's half
     int cannons[3] = {0, 0, 0}, horses[3] = {0, 0, 0};
-    int general[3] = {-1, -1, -1};  // square of each general
+    int general[3] = {-1, -1, -1};     // square of each general
     std::array<int, 4> cannonAt[3]{};  // squares of face-up cannons
     int majors = 0;                    // chariots, horses and cannons on the board, face down ones too
     const int covered[3] = {0, CoveredValue(pool, 1), CoveredValue(pool, 2)};
@@ -165,7 +165,8 @@ int BotEval::Evaluate(const Position& pos, const HiddenPool& pool, int side) {
                 }
                 if (kind == KindChariot || kind == KindHorse || kind == KindCannon) ++majors;
                 if (kind == KindHorse) ++horses[color];
-                if (kind == KindCannon && cannons[color] < 4) cannonAt[color][static_cast<size_t>(cannons[color]++)] = y * 9 + x;
+                if (kind == KindCannon && cannons[color] < 4)
+                    cannonAt[color][static_cast<size_t>(cannons[color]++)] = y * 9 + x;
                 if (kind == KindGeneral) general[color] = y * 9 + x;
             }
             if (weight == 0) continue;

@@ -619,7 +619,8 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
         // Each iteration costs several times the one before: with less than half the budget
         // left the next would most likely be cut short (its finished moves still count when the
         // whole budget is to be used).
-        if (mHasDeadline && !mOptions.WholeBudget && std::chrono::steady_clock::now() >= start + (mDeadline - start) / 2)
+        if (mHasDeadline && !mOptions.WholeBudget &&
+            std::chrono::steady_clock::now() >= start + (mDeadline - start) / 2)
             break;
     }
 
