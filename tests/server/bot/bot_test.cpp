@@ -253,6 +253,33 @@ TEST(Bot, FindsAMateInOne) {
     }
 }
 
+// A quiet check that mates is seen even at the horizon: one ply deep, Red does not take the free
+// horse on (0, 8), because the Blue chariot would then mate from (3, 2) (the Red general's
+// neighbours are its own horse and a square on the checked file).
+TEST(Bot, SeesAQuietMatingCheckAtTheHorizon) {
+    const Position pos = Build({{R, PieceType::General, 3, 0},
+                                {R, PieceType::Horse1, 4, 0},
+                                {R, PieceType::Soldier3, 4, 1},
+                                {R, PieceType::Chariot1, 0, 7},
+                                {B, PieceType::Chariot1, 8, 2},
+                                {B, PieceType::Horse1, 0, 8},
+                                {B, PieceType::General, 4, 9}});
+    const BotMove greedy{0, 7, 0, 8};
+    ASSERT_TRUE(IsLegal(pos, greedy));
+    Position mate = After(After(pos, greedy), BotMove{8, 2, 3, 2});
+    ASSERT_FALSE(HasLegalMove(mate, R));
+    BotSearchInfo info;
+    const auto m = ChooseMove(pos, R, Fixed(1, 100000, 0), &info);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_NE(*m, greedy);
+    // Whatever it plays instead, the chariot's check no longer mates.
+    const BotMove check{8, 2, 3, 2};
+    const Position next = After(pos, *m);
+    if (IsLegal(next, check)) {
+        EXPECT_TRUE(HasLegalMove(After(next, check), R)) << Describe(*m);
+    }
+}
+
 // The bot decides from what a seated player sees: dealing the covered identities differently
 // changes nothing, down to the count of searched positions and the score.
 TEST(Bot, HiddenIdentitiesDoNotChangeTheAnswer) {
