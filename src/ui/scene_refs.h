@@ -21,6 +21,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/node.h"
@@ -29,8 +30,10 @@ template <class Screen>
 class SceneRefs {
 public:
     struct Entry {
-        template <class T>
-        Entry(std::string p, T* Screen::*member)
+        // A member of the screen's class or of one of its bases.
+        template <class T, class Owner>
+            requires std::is_base_of_v<Owner, Screen>
+        Entry(std::string p, T* Owner::*member)
             : path(std::move(p)),
               bind([member](Screen& s, Node* n) { return (s.*member = dynamic_cast<T*>(n)) != nullptr; }),
               remap([member](Screen& s, const NodeMap& map) { s.*member = map.Remap(s.*member); }),

@@ -16,6 +16,13 @@
 #include "lobby/good_match_dialog.h"
 #include "lobby/invite_dialog.h"
 #include "lobby/lobby_listener.h"
+#include "lobby/friend_data.h"
+#include "lobby/friend_dialog.h"
+#include "lobby/gift_dialog.h"
+#include "lobby/lobby_data.h"
+#include "lobby/lobby_links.h"
+#include "lobby/match_history_dialog.h"
+#include "lobby/ranking_dialog.h"
 #include "lobby/menu_ui.h"
 #include "net/end_point.h"
 #include "net/websocket.h"
@@ -50,6 +57,9 @@ void ResetStaticState() {
     RoomData::Reset();
     UserData::Me.reset();
     CommonUtils::Avatars.clear();
+    FriendData::Clear();
+    LobbyData::Reset();
+    LobbyLinks::Reset();
 
     // Single screens and managers (each forgets itself when destroyed; a test that leaked one
     // must not hand it to the next).
@@ -88,6 +98,10 @@ void ResetStaticState() {
     InfoLinks::Current = nullptr;
     GameVersion::AppVersion = "1.0.0";
     GameVersion::ClientVersion = 1;
+    RankingDialog::instance = nullptr;
+    FriendDialog::instance = nullptr;
+    MatchHistoryDialog::instance = nullptr;
+    GiftDialog::instance = nullptr;
 
     // Loaders and their hooks.
     API::ShowLoading = nullptr;
