@@ -13,7 +13,8 @@ void FriendData::Init() {
     std::optional<std::string> text = Kesto::CacheUtils::GetText(FriendKey);
     if (!text) return;
     // An unreadable list leaves the list empty.
-    for (const auto& item : JsonUtils::GetArray(JsonUtils::Parse(*text)))
+    const JsonUtils::Json list = JsonUtils::Parse(*text);
+    for (const auto& item : JsonUtils::GetArray(list))
         AddFriend(JsonUtils::GetInt(item, "userId"), JsonUtils::GetString(item, "userName"),
                   JsonUtils::GetString(item, "locale"), JsonUtils::GetString(item, "avatar"));
 }

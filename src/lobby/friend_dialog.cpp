@@ -31,7 +31,7 @@ size_t Characters(const std::string& text) {
 
 void FriendRow::Render(const FriendModel& model) {
     userId = model.UserId;
-    UserName->SetText(model.UserName);
+    UserName->SetText(ListDialogLayout::ShortName(model.UserName));
     DeleteButton->SetActive(!UserData::Me || UserData::Me->Id != userId);
     FlagImage::Load(Locale, model.Locale);
     CommonUtils::LoadAvatar(Avatar, model.Avatar);
@@ -62,7 +62,7 @@ void FriendRow::OnDeleteButton() {
 
 void FindFriendRow::Render(const JsonUtils::Json& data) {
     userId = JsonUtils::GetInt(data, "id");
-    UserName->SetText(JsonUtils::GetString(data, "userName"));
+    UserName->SetText(ListDialogLayout::ShortName(JsonUtils::GetString(data, "userName")));
     FlagImage::Load(Locale, JsonUtils::GetString(data, "locale"));
     Status->SetColor(JsonUtils::GetInt(data, "isOnline") == 1 ? friendDialog->OnlineColor : friendDialog->OfflineColor);
     CommonUtils::LoadAvatar(Avatar, JsonUtils::GetLong(data, "avatar"));
@@ -96,7 +96,8 @@ void FriendFindFriendDialog::OnFindButton() {
 }
 
 void FriendFindFriendDialog::Render(const std::string& s) {
-    const JsonUtils::Json& found = JsonUtils::GetArray(JsonUtils::Parse(s));
+    const JsonUtils::Json parsed = JsonUtils::Parse(s);
+    const JsonUtils::Json& found = JsonUtils::GetArray(parsed);
     size_t shown = 0;
     for (const auto& element : found) {
         FindFriendRow* row = _rows.At(shown);

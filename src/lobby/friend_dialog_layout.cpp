@@ -21,6 +21,7 @@ FriendRow* BuildFriendRow(Node* content, FriendDialog* owner) {
     Ui::ButtonLabel(unfollow)->SetFontSize(Theme::FontSmall + 2);
     row->SetOnClick(row, &FriendRow::OnRowClickButton);
     unfollow->SetOnClick(row, &FriendRow::OnDeleteButton);
+    FriendRow::Refs().Bind(*row, row);
     return row;
 }
 
@@ -31,6 +32,7 @@ FindFriendRow* BuildFindRow(Node* content, FriendDialog* owner) {
     ListDialogLayout::LookOfRow(row);
     ListDialogLayout::BuildPlayerCell(row, 16, 80, "Locale", 0, 400);
     row->SetOnClick(row, &FindFriendRow::OnRowClick);
+    FindFriendRow::Refs().Bind(*row, row);
     return row;
 }
 

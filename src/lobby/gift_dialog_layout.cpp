@@ -9,7 +9,7 @@ constexpr float kBox = 170;
 
 Button* BuildBox(Node* parent, size_t index, float x) {
     auto* box = parent->AddChild<Button>("Box" + std::to_string(index));
-    Ui::Place(box, Ui::At(x, -10, kBox, kBox - 20));
+    Ui::Place(box, Ui::At(x, -50, kBox, kBox - 20));
     box->SetColor(Theme::Accent);
     box->SetStateColors(Theme::PrimaryButton.pressed, Theme::Accent);
     box->SetCornerRadius(16);
@@ -50,7 +50,7 @@ GiftDialog* GiftDialog::Create(Node* parent) {
     d->EffectPanel = Ui::Panel(d, "EffectPanel", Ui::Fill(), Ui::PanelStyle::Clear);
     d->EffectPanel->SetColor(Color::Black().WithAlpha(0));
 
-    auto* window = Ui::Panel(d, "Window", Ui::At(0, 0, 680, 600));
+    auto* window = Ui::Panel(d, "Window", Ui::At(0, 0, 680, 480));
     Ui::Label(window, "Title", "Gift", Ui::Top(Theme::SpaceL, 60, 110), Ui::TextStyle::Heading);
     Ui::Label(window, "Subtitle", "Open a box to receive your gift!", Ui::Top(Theme::SpaceL + 70, 50, Theme::SpaceL),
               Ui::TextStyle::Muted);
@@ -64,7 +64,7 @@ GiftDialog* GiftDialog::Create(Node* parent) {
         d->Boxes.push_back(BuildBox(window, i, (static_cast<float>(i) - 1) * (kBox + Theme::SpaceL)));
 
     auto* badge = window->AddChild<Image>("Badge");
-    Ui::Place(badge, Ui::At(0, -10, kBox, kBox));
+    Ui::Place(badge, Ui::At(0, -50, kBox, kBox));
     badge->SetSprite("shape/circle");
     badge->SetColor(Theme::AccentGold);
     badge->SetRaycastTarget(false);

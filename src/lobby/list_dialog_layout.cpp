@@ -1,5 +1,11 @@
 #include "lobby/list_dialog_layout.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/engine/picture.h"
+#include "ui/common_utils.h"
 #include "ui/content_fade_in_effect.h"
 #include "ui/ui_kit.h"
 
@@ -27,8 +33,40 @@ void LookOfTab(::Button* tab, bool chosen) {
 
 }  // namespace
 
+void EnsureAvatarTemplates() {
+    if (!CommonUtils::Avatars.empty()) return;
+    const std::string name = "avatars/silhouette";
+    if (!SpriteLibrary::Find(name)) {
+        // A head and shoulders on a disc.
+        constexpr int size = 128;
+        auto picture = std::make_shared<Picture>();
+        picture->width = picture->height = size;
+        picture->rgba.assign(static_cast<size_t>(size) * size * 4, 0);
+        const Color back = Color::FromRgb(0x5E4430), figure = Color::FromRgb(0xC9B08A);
+        const float c = size / 2.0f;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                const float disc = std::clamp(c - std::hypot(px - c, py - c), 0.0f, 1.0f);
+                if (disc <= 0) continue;
+                const float head = std::clamp(22 - std::hypot(px - c, py - 50), 0.0f, 1.0f);
+                const float bx = (px - c) / 44, by = (py - 118) / 40;
+                const float body = std::clamp((1 - std::sqrt(bx * bx + by * by)) * 40, 0.0f, 1.0f);
+                const float f = std::max(head, body);
+                uint8_t* p = &picture->rgba[(static_cast<size_t>(y) * size + x) * 4];
+                p[0] = static_cast<uint8_t>((back.r + (figure.r - back.r) * f) * 255);
+                p[1] = static_cast<uint8_t>((back.g + (figure.g - back.g) * f) * 255);
+                p[2] = static_cast<uint8_t>((back.b + (figure.b - back.b) * f) * 255);
+                p[3] = static_cast<uint8_t>(disc * 255);
+            }
+        SpriteLibrary::Register(name, std::move(picture));
+    }
+    CommonUtils::Avatars = {name};
+}
+
 Frame Build(BaseEffectDialog* dialog, const Options& options) {
     Frame f;
+    EnsureAvatarTemplates();
     dialog->SetActive(false);
     dialog->StretchToParent();
     dialog->EffectPanel = Ui::Panel(dialog, "EffectPanel", Ui::Fill(), Ui::PanelStyle::Clear);
@@ -156,13 +194,23 @@ PlayerCell BuildPlayerCell(Node* row, float left, float avatarSize, const std::s
     c.status->SetRaycastTarget(false);
     const float text = left + avatarSize + Theme::SpaceM;
     c.flag = row->AddChild<RawImage>(flagName);
-    Ui::Place(c.flag, FromLeft(text, nameY, 42, 28));
+    Ui::Place(c.flag, FromLeft(text, nameY, 40, 28));
     c.flag->SetRaycastTarget(false);
-    c.name = Ui::Label(row, "UserName", "", FromLeft(text + 42 + Theme::SpaceS, nameY, nameWidth, 44), Ui::TextStyle::Body);
+    c.name = Ui::Label(row, "UserName", "", FromLeft(text + 40 + Theme::SpaceS, nameY, nameWidth, 44), Ui::TextStyle::Body);
     c.name->SetAlign(TextAlign::Left);
     c.name->SetBold(true);
     c.name->SetWordWrap(false);
     return c;
+}
+
+std::string ShortName(const std::string& name) {
+    constexpr size_t kMax = 16;
+    size_t characters = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+        if (++characters > kMax) return name.substr(0, i) + "\xE2\x80\xA6";
+    }
+    return name;
 }
 
 void FitContent(ScrollView* list, size_t rows, float pitch) {

@@ -40,6 +40,10 @@ struct Options {
     std::string emptyKey;   // the line shown over an empty list
 };
 
+// When the scene names no built-in avatar pictures, one drawn here stands for them all, so that
+// a row's picture is never a blank square.
+void EnsureAvatarTemplates();
+
 // Builds the frame under `dialog` (which fills its parent, inactive) and sets its EffectPanel.
 // Paths: EffectPanel, Window/{Title, Close, Panel, Bg/{Card, List/Content, EmptyText},
 // Pager/{PreviousButton, PageStatus, NextButton}}.
@@ -80,6 +84,10 @@ void WireTabs(Dialog* dialog) {
             if (Dialog* d = handle.Get()) d->OnTab(i);
         });
 }
+
+// A player's name as a row has room for: at most 16 characters, a longer one cut with an
+// ellipsis.
+std::string ShortName(const std::string& name);
 
 // The content's height for `rows` rows of `pitch`, the list back at its top.
 void FitContent(ScrollView* list, size_t rows, float pitch);

@@ -48,7 +48,8 @@ void LobbyData::LoadOnlineStatus(const std::string& key, const std::vector<int32
         return;
     }
     OnlineData.clear();
-    for (const auto& id : JsonUtils::GetArray(JsonUtils::Parse(*cached))) OnlineData.push_back(JsonUtils::AsInt(id));
+    const JsonUtils::Json cachedIds = JsonUtils::Parse(*cached);
+    for (const auto& id : JsonUtils::GetArray(cachedIds)) OnlineData.push_back(JsonUtils::AsInt(id));
     NotifyOnlineStatus(false);
 }
 

@@ -29,7 +29,7 @@ void MatchHistoryRow::Render(const JsonUtils::Json& data) {
         Result->SetText(LanguageUtils::L("Draw"));
         Result->SetColor(matchHistoryDialog->DrawColor);
     }
-    Username->SetText(JsonUtils::GetString(data, "oppUsername"));
+    Username->SetText(ListDialogLayout::ShortName(JsonUtils::GetString(data, "oppUsername")));
     View->SetText(std::to_string(JsonUtils::GetInt(data, "view")));
     Date->SetText(CommonUtils::GetFriendlyShortDatetime(JsonUtils::GetString(data, "createdDate")));
 }
@@ -47,7 +47,7 @@ void MatchHistoryDialog::OnDestroyed() {
 }
 
 void MatchHistoryDialog::Show(int32_t userId, const std::string& userName) {
-    Title->SetText(LanguageUtils::L("Match history of <color=yellow>{0}</color>|" + userName));
+    Title->SetText(LanguageUtils::L("Match history of <color=yellow>{0}</color>|" + ListDialogLayout::ShortName(userName)));
     API::GetMatchHistory(userId,
                          WhileAlive(this, [](MatchHistoryDialog& d, const std::string& reply) { d.OnHistory(reply); }));
 }

@@ -28,16 +28,16 @@ MatchHistoryRow* BuildRow(Node* content, MatchHistoryDialog* owner) {
     mark->SetColor(Theme::TextOnAccent);
 
     auto* flag = row->AddChild<RawImage>("Locale");
-    Ui::Place(flag, FromLeft(98, 18, 42, 28));
+    Ui::Place(flag, FromLeft(98, 18, 40, 28));
     flag->SetRaycastTarget(false);
-    auto* name = Ui::Label(row, "Username", "", FromLeft(152, 18, 210, 44), Ui::TextStyle::Body);
+    auto* name = Ui::Label(row, "Username", "", FromLeft(150, 18, 196, 44), Ui::TextStyle::Body);
     name->SetAlign(TextAlign::Left);
     name->SetBold(true);
     name->SetWordWrap(false);
     auto* date = Ui::Label(row, "Date", "", FromLeft(98, -22, 260, 36), Ui::TextStyle::Small);
     date->SetAlign(TextAlign::Left);
 
-    auto* result = Ui::Label(row, "Result", "", FromRight(184, 18, 120, 44), Ui::TextStyle::Body);
+    auto* result = Ui::Label(row, "Result", "", FromRight(184, 18, 96, 44), Ui::TextStyle::Body);
     result->SetAlign(TextAlign::Right);
     result->SetBold(true);
     auto* view = Ui::Label(row, "View", "", FromRight(184, -22, 50, 36), Ui::TextStyle::Small);
@@ -48,6 +48,7 @@ MatchHistoryRow* BuildRow(Node* content, MatchHistoryDialog* owner) {
     auto* review = Ui::Button(row, "ViewButton", "Review", FromRight(16, 0, 152, 64), Ui::ButtonStyle::Secondary);
     Ui::ButtonLabel(review)->SetFontSize(Theme::FontSmall + 2);
     review->SetOnClick(row, &MatchHistoryRow::OnViewButton);
+    MatchHistoryRow::Refs().Bind(*row, row);
     return row;
 }
 
@@ -84,7 +85,7 @@ MatchHistoryDialog* MatchHistoryDialog::Create(Node* parent) {
     ListDialogLayout::Options o;
     o.emptyKey = "No finished match yet.";
     ListDialogLayout::Frame f = ListDialogLayout::Build(d, o);
-    f.title->SetFontSize(Theme::FontBody + 4);
+    f.title->SetFontSize(Theme::FontBody + 2);
     BuildRow(f.content, d);
     Refs().Bind(*d, d);
     d->_rows.Init(d->MatchHistoryRowTemplate, "MatchHistoryRow", d->RowHeight, d->RowHeight);

@@ -30,7 +30,7 @@ void RankingRow::Render(int32_t tabIndex, size_t index, const JsonUtils::Json& d
         Medal->SetSprite(rankingDialog->Medals[index]);
         MedalNumber->SetText(rank);
     }
-    UserName->SetText(JsonUtils::GetString(data, "userName"));
+    UserName->SetText(ListDialogLayout::ShortName(JsonUtils::GetString(data, "userName")));
     const char* valueKey = tabIndex == 1 ? "win" : isTovik ? "eloDark" : "elo";
     Value->SetText(std::to_string(JsonUtils::GetInt(data, valueKey)));
     FlagImage::Load(Flag, JsonUtils::GetString(data, "locale"));

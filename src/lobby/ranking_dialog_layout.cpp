@@ -66,6 +66,7 @@ RankingRow* BuildRow(Node* content, RankingDialog* owner) {
     value->SetAlign(TextAlign::Right);
     value->SetFontSize(34);
     row->SetOnClick(row, &RankingRow::OnRowClick);
+    RankingRow::Refs().Bind(*row, row);
     return row;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/node.h"
+#include "ui/canvas_group.h"
 
 // The rows of a list: one template row, which is also the first row, and copies of it made the
 // first time a page needs them and reused for every later page (a page never destroys or builds
@@ -26,7 +28,7 @@ public:
     Row* At(size_t i) {
         if (mRows.empty()) return nullptr;
         while (mRows.size() <= i) {
-            Row* copy = mRows.front()->template Instantiate<Row>(mRows.front()->Parent());
+            Row* copy = CopyTemplate();
             if (!copy) return nullptr;
             copy->SetActive(false);
             copy->SetName(mBase + std::to_string(mRows.size()));
@@ -45,6 +47,20 @@ public:
     Row* operator[](size_t i) const { return mRows[i]; }
 
 private:
+    // A list that fades in has its rows' colours faded by a group above them: the copy is made
+    // at full strength, so that it keeps the template's own colours, and then faded with the rest.
+    Row* CopyTemplate() {
+        Row* templ = mRows.front();
+        std::vector<std::pair<CanvasGroup*, float>> faded;
+        for (Node* n = templ->Parent(); n; n = n->Parent())
+            if (auto* group = n->GetComponent<CanvasGroup>(); group && group->Alpha() < 1) {
+                faded.emplace_back(group, group->Alpha());
+                group->SetAlpha(1);
+            }
+        Row* copy = templ->template Instantiate<Row>(templ->Parent());
+        for (auto it = faded.rbegin(); it != faded.rend(); ++it) it->first->SetAlpha(it->second);
+        return copy;
+    }
     void Place(Row* row, size_t i) const {
         row->SetAnchors({0, 1}, {1, 1});
         row->SetPivot({0.5f, 1});
