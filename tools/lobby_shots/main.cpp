@@ -1,4 +1,4 @@
-// pavoro-shots --size WxH --out DIR: opens each lobby dialog with sample data on SDL's offscreen
+// pavoro-lobby-shots --size WxH --out DIR: opens each lobby dialog with sample data on SDL's offscreen
 // driver and writes one PNG a state into DIR ("ranking.png", "friends.png", ...).
 #include <cstdio>
 #include <cstdlib>
