@@ -103,6 +103,9 @@ protected:
         return m;
     }
 
+    // Colours as set, whatever a list's fade-in does to their opacity.
+    static Color Opaque(Color c) { return c.WithAlpha(1); }
+
     bool MessageShown(const std::string& text) {
         return MsgDialog::instance && MsgDialog::instance->ActiveInHierarchy() &&
                MsgDialog::instance->content->Text() == text;
