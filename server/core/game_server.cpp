@@ -270,6 +270,11 @@ int32_t GameServer::NewResumeCode() { return static_cast<int32_t>(randombytes_un
 
 int32_t GameServer::Today() const { return static_cast<int32_t>(mHost.UnixNow() / 86400); }
 
+int32_t GameServer::GiftPeriod() const {
+    if (mSettings.GiftEverySeconds <= 0) return -1;
+    return static_cast<int32_t>(mHost.UnixNow() / mSettings.GiftEverySeconds);
+}
+
 template <class Job, class Done>
 bool GameServer::Background(Job job, Done done) {
     std::shared_ptr<bool> alive = mAlive;
@@ -455,7 +460,7 @@ void GameServer::CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t 
                        .Int(r.FriendVersion)
                        .Int(mStorage.FollowerCount(r.Id))
                        .Long(r.Avatar)
-                       .Byte(r.GiftDay != Today() && mSettings.GiftHearts > 0 ? 1 : 0)
+                       .Byte((GiftPeriod() < 0 || r.GiftDay != GiftPeriod()) && mSettings.GiftHearts > 0 ? 1 : 0)
                        .Bytes());
     // Back at the table it was seated at (a reconnect during a game).
     if (GameTable* t = TableOf(p.Id)) SendTo(connId, MatchStartFrame(*t));

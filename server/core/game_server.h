@@ -157,6 +157,8 @@ private:
 
     int32_t NewResumeCode();
     int32_t Today() const;
+    // The gift period the present lies in (-1 when every request is granted).
+    int32_t GiftPeriod() const;
     double TurnUsed(const GameTable& t) const;
 
     ServerSettings mSettings;

@@ -219,7 +219,8 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
         return "0";
     }
     if (q.Name == "RequestGift") {
-        if (mSettings.GiftHearts <= 0 || !mStorage.ClaimGift(playerId, Today())) return "0";
+        if (mSettings.GiftHearts <= 0) return "0";
+        if (const int32_t period = GiftPeriod(); period >= 0 && !mStorage.ClaimGift(playerId, period)) return "0";
         mStorage.AddHearts(playerId, mSettings.GiftHearts);
         return std::to_string(mSettings.GiftHearts);
     }

@@ -18,6 +18,7 @@ const char* ServerOptions::Usage() {
            "  --locale CODE     country code answered to players who have none\n"
            "  --max-connections N   connections served at once; more are turned away\n"
            "  --idle-seconds S  a connection that sends nothing this long is closed\n"
+           "  --gift-every S    seconds between a player's gifts (default a day; 0 = every request)\n"
            "  --help            this text\n";
 }
 
@@ -85,6 +86,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
             if (!n || *n < 0 || *n > INT32_MAX) return fail("--min-version needs a number");
             o.Settings.MinClientVersion = static_cast<int32_t>(*n);
+        } else if (a == "--gift-every") {
+            const std::string* v = value();
+            auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
+            if (!n || *n < 0 || *n > 366LL * 86400) return fail("--gift-every needs seconds (0 = every request)");
+            o.Settings.GiftEverySeconds = *n;
         } else if (a == "--locale") {
             const std::string* v = value();
             if (!v || v->size() > 8) return fail("--locale needs a country code");

@@ -22,8 +22,11 @@ struct ServerSettings {
     int32_t StartElo = 1200;
     // Accounts one device may create before it is refused.
     int32_t MaxAccountsPerDevice = 3;
-    // Hearts of the daily gift, of one rewarded ad, and how many ads pay per day.
+    // Hearts of the gift, of one rewarded ad, and how many ads pay per day.
     int32_t GiftHearts = 5;
+    // A player's gift comes once in each period of this many seconds (a day); 0 grants it every
+    // time it is asked for (the client asks once each time its gift dialog opens).
+    int64_t GiftEverySeconds = 86400;
     int32_t RewardedAdHearts = 1;
     int32_t RewardedAdDailyCap = 5;
 

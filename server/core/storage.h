@@ -30,7 +30,7 @@ struct PlayerRecord {
     int32_t Draw = 0;
     int32_t FriendVersion = 0;
     int64_t LastActive = 0;  // unix seconds
-    int32_t GiftDay = -1;    // day number of the last gift
+    int32_t GiftDay = -1;    // gift period (a day by default) of the last gift
     int32_t AdDay = -1;      // day number of AdCount
     int32_t AdCount = 0;
     bool NameChanged = false;  // the one change of the user name is used

@@ -656,4 +656,32 @@ TEST_F(Direct, UserNameChangesOnceAndDetailsAfterThat) {
     EXPECT_FALSE(nlohmann::json::parse(b.Conn->Texts.back()).contains("hasChangedName"));
 }
 
+TEST_F(Direct, TheGiftComesOncePerPeriodOrEveryTimeWithoutOne) {
+    const struct {
+        int64_t every;
+        std::vector<std::pair<int64_t, const char*>> asks;  // seconds later, answer
+    } cases[] = {
+        {86400, {{0, "5"}, {0, "0"}, {3600, "0"}, {86400, "5"}, {10, "0"}}},
+        {3600, {{0, "5"}, {1800, "0"}, {1800, "5"}}},
+        {0, {{0, "5"}, {0, "5"}, {0, "5"}}},
+    };
+    for (const auto& c : cases) {
+        ServerSettings s;
+        s.GiftEverySeconds = c.every;
+        Make(s);
+        // On a period's first second, so that the steps above land where they say.
+        host.Unix = 1'800'057'600;
+        Player a = Join("a");
+        for (const auto& [later, answer] : c.asks) {
+            host.Unix += later;
+            server->OnText(a.ConnId, "RequestGift");
+            EXPECT_EQ(a.Conn->Texts.back(), answer) << "every " << c.every << " at " << host.Unix;
+        }
+    }
+    // The hearts are the player's.
+    auto p = storage->GetPlayer(server->PlayerOf(1));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Heart, ServerSettings{}.StartHearts + 3 * 5);
+}
+
 }  // namespace

@@ -244,11 +244,15 @@ TEST(ServerOptions, CommandLine) {
     EXPECT_EQ(o->Settings.EncryptKey, "");  // no built-in key: it comes from the settings file
     EXPECT_TRUE(ServerOptions::Parse({"--help"}, &error)->Help);
     EXPECT_EQ(o->Settings.BotLevel, BotLevel::Normal);
+    EXPECT_EQ(o->Settings.GiftEverySeconds, 86400);
+    EXPECT_EQ(ServerOptions::Parse({"--gift-every", "0"}, &error)->Settings.GiftEverySeconds, 0);
+    EXPECT_EQ(ServerOptions::Parse({"--gift-every", "3600"}, &error)->Settings.GiftEverySeconds, 3600);
     for (auto [text, level] : {std::pair{"easy", BotLevel::Easy}, {"normal", BotLevel::Normal}, {"hard", BotLevel::Hard}})
         EXPECT_EQ(ServerOptions::Parse({"--bot-level", text}, &error)->Settings.BotLevel, level);
     for (std::vector<std::string> bad : {std::vector<std::string>{"--port", "70000"}, {"--port"}, {"--bot-wait", "-1"},
                                          {"--bot-wait", "x"}, {"--what"}, {"--data", ""}, {"--bot-level"},
-                                         {"--bot-level", "Hard"}, {"--max-connections", "0"}, {"--idle-seconds", "0"}}) {
+                                         {"--bot-level", "Hard"}, {"--max-connections", "0"}, {"--idle-seconds", "0"},
+                                         {"--gift-every", "-5"}, {"--gift-every"}}) {
         EXPECT_FALSE(ServerOptions::Parse(bad, &error)) << bad[0];
         EXPECT_FALSE(error.empty());
     }
