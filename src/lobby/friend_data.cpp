@@ -3,9 +3,9 @@
 #include "api/api.h"
 #include "api/cache_utils.h"
 #include "api/json_utils.h"
-#include "lobby/lobby_links.h"
 #include "protocol/handlers/lobby_listener.h"
 #include "rules/user_data.h"
+#include "ui/app_controller.h"
 #include "ui/common_utils.h"
 
 void FriendData::Init() {
@@ -144,6 +144,6 @@ void FriendData::Unfollowed(int32_t userId) {
 void FriendData::OnFriendVersionUpdate(const FriendVersionUpdateMessage& message) {
     if (!UserData::Me) return;
     UserData::Me->FriendVersion = message.FriendVersion;
-    if (LobbyLinks::UpdateMenu) LobbyLinks::UpdateMenu();
+    if (AppController::instance) AppController::instance->UpdateBasicInfo();
     UpdateFollowStatistic("follower", message.FollowerDelta);
 }

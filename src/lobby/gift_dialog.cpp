@@ -4,6 +4,7 @@
 #include "i18n/language_utils.h"
 #include "lobby/lobby_links.h"
 #include "rules/user_data.h"
+#include "ui/app_controller.h"
 #include "ui/audio_manager.h"
 #include "ui/common_utils.h"
 #include "ui/msg_dialog.h"
@@ -45,7 +46,7 @@ void GiftDialog::OnBoxClick(size_t index) {
             UserData::Me->Heart += hearts;
             if (LobbyLinks::UpdateHeart) LobbyLinks::UpdateHeart(UserData::Me->Heart);
         }
-        if (LobbyLinks::UpdateMenu) LobbyLinks::UpdateMenu();
+        if (AppController::instance) AppController::instance->UpdateBasicInfo();
         if (GiftDialog* d = dialog.Get()) d->OnGift(index, reply);
     });
 }

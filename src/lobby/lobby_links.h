@@ -1,6 +1,6 @@
 #pragma once
-// What the lobby's lists and dialogs open or refresh elsewhere: the profile dialog, the review of
-// a match, the menu's counts. The application sets these when it builds the scene; unset, a
+// What the lobby's lists and dialogs open elsewhere, beside the application controller: the
+// profile dialog, the review of a match, the cached own profile's hearts. The application sets these when it builds the scene; unset, a
 // call does nothing (tests set their own).
 #include <cstdint>
 #include <functional>
@@ -14,15 +14,12 @@ struct LobbyLinks {
     // A finished match's record (the reply of the match-data query) to replay on the game screen;
     // `returnTo` is the dialog to show again when the review ends.
     static inline std::function<void(const std::string& matchData, Node* returnTo)> OpenReview;
-    // The menu shows the signed-in player's hearts and counts again.
-    static inline std::function<void()> UpdateMenu;
     // The signed-in player's hearts changed to `newHeart` (the cached own profile follows).
     static inline std::function<void(int32_t newHeart)> UpdateHeart;
 
     static void Reset() {
         OpenProfile = nullptr;
         OpenReview = nullptr;
-        UpdateMenu = nullptr;
         UpdateHeart = nullptr;
     }
 };

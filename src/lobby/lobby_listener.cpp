@@ -1,8 +1,9 @@
 #include "lobby/lobby_listener.h"
 
 #include "i18n/language_utils.h"
+#include "lobby/friend_data.h"
+#include "lobby/lobby_data.h"
 #include "rules/user_data.h"
-#include "ui/app_controller.h"
 #include "ui/loading_panel.h"
 #include "ui/msg_dialog.h"
 
@@ -19,8 +20,6 @@ void LobbyListener::OnJoinRoom(const JoinRoomMessage& m) {
     LoadingPanel::Hide();
 }
 
-void LobbyListener::OnFriendVersionUpdate(const FriendVersionUpdateMessage& m) {
-    if (!UserData::Me) return;
-    UserData::Me->FriendVersion = m.FriendVersion;
-    if (AppController::instance) AppController::instance->UpdateBasicInfo();
-}
+void LobbyListener::OnCheckOnline(const CheckOnlineMessage& m) { LobbyData::OnCheckOnline(m); }
+
+void LobbyListener::OnFriendVersionUpdate(const FriendVersionUpdateMessage& m) { FriendData::OnFriendVersionUpdate(m); }

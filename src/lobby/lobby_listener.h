@@ -1,6 +1,6 @@
 #pragma once
 // What the lobby messages that do not concern the table on screen do on the client: a failed
-// room join, challenges and the follower count.
+// room join, challenges, who is online and the follower count.
 #include <functional>
 
 #include "protocol/handlers/lobby_listener.h"
@@ -12,5 +12,6 @@ public:
 
     void OnInviteJoinRoom(const InviteJoinRoomMessage& m) override;
     void OnJoinRoom(const JoinRoomMessage& m) override;
+    void OnCheckOnline(const CheckOnlineMessage& m) override;
     void OnFriendVersionUpdate(const FriendVersionUpdateMessage& m) override;
 };

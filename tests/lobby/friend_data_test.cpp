@@ -8,7 +8,7 @@
 
 namespace {
 
-using FriendDataTest = LobbyTest;
+using FriendDataTest = LobbyScreenTest;
 
 std::vector<int32_t> Ids() {
     std::vector<int32_t> ids;
@@ -139,16 +139,14 @@ TEST_F(FriendDataTest, CountsChangeOnlyInACachedOwnProfile) {
 }
 
 TEST_F(FriendDataTest, AVersionUpdateReachesTheSignedInPlayerTheMenuAndTheFollowerCount) {
-    int menu = 0;
-    LobbyLinks::UpdateMenu = [&] { ++menu; };
     FriendData::OnFriendVersionUpdate({9, 1});
-    EXPECT_EQ(menu, 0);  // nobody signed in
+    EXPECT_EQ(app.basicInfo, 0);  // nobody signed in
 
     SignIn(7, 2);
     API::UpdateMyFullInfo(R"({"id":7,"follower":5})");
     FriendData::OnFriendVersionUpdate({9, -1});
     EXPECT_EQ(UserData::Me->FriendVersion, 9);
-    EXPECT_EQ(menu, 1);
+    EXPECT_EQ(app.basicInfo, 1);
     EXPECT_EQ(JsonUtils::GetInt(JsonUtils::Parse(*API::GetMyFullInfoFromCache()), "follower"), 4);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kDialog = "Canvas/FriendDialog/Window/";
 
-class FriendDialogTest : public LobbyTest {
+class FriendDialogTest : public LobbyScreenTest {
 protected:
     FriendDialogTest() {
         SignIn(7);

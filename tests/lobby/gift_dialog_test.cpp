@@ -6,17 +6,15 @@
 
 namespace {
 
-class GiftTest : public LobbyTest {
+class GiftTest : public LobbyScreenTest {
 protected:
     GiftTest() {
         SignIn(7);
         dialog = GiftDialog::Create(engine().Canvas());
-        LobbyLinks::UpdateMenu = [this] { ++menu; };
         LobbyLinks::UpdateHeart = [this](int32_t h) { hearts.push_back(h); };
     }
     bool TapBox(int i) { return Tap("Canvas/GiftDialog/Window/Box" + std::to_string(i)); }
     GiftDialog* dialog = nullptr;
-    int menu = 0;
     std::vector<int32_t> hearts;
 };
 
@@ -38,7 +36,7 @@ TEST_F(GiftTest, GrantedHeartsTakeTheTappedBoxsPlace) {
     ASSERT_TRUE(Answer("5"));
     EXPECT_EQ(UserData::Me->Heart, 15);
     EXPECT_EQ(hearts, std::vector<int32_t>{15});
-    EXPECT_EQ(menu, 1);
+    EXPECT_EQ(app.basicInfo, 1);
     EXPECT_EQ(dialog->Value->Text(), "+5");
     EXPECT_TRUE(dialog->Value->Parent()->ActiveSelf());
     EXPECT_EQ(dialog->Value->Parent()->AnchoredPosition(), dialog->Boxes[2]->AnchoredPosition());
@@ -70,7 +68,7 @@ TEST_F(GiftTest, NothingGrantedSaysSoAndChangesNoHearts) {
         CloseMessage();
         dialog->Hide();
     }
-    EXPECT_EQ(menu, 0);
+    EXPECT_EQ(app.basicInfo, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "api/cache_utils.h"
 #include "api/json_utils.h"
 #include "lobby/lobby_data.h"
+#include "lobby/lobby_listener.h"
 #include "tests/lobby/lobby_screen_fixture.h"
 
 namespace {
@@ -16,7 +17,7 @@ struct Recorder : IOnlineStatusChanged {
     }
 };
 
-using LobbyDataTest = LobbyTest;
+using LobbyDataTest = LobbyScreenTest;
 
 TEST_F(LobbyDataTest, KeysNameTheBoardVariantTabAndPage) {
     EXPECT_EQ(LobbyData::RankingKey("trending", false), "trendingOnlineStatus_0");
@@ -95,6 +96,20 @@ TEST_F(LobbyDataTest, ListenersLeaveByTheirFirstEntryAndMayLeaveWhileTold) {
     LobbyData::NotifyOnlineStatus(false);
     EXPECT_EQ(b.seen.size(), 2u);
     EXPECT_EQ(a.seen.size(), 3u);
+}
+
+TEST_F(LobbyDataTest, TheLobbyListenerHandsTheServersAnswersOn) {
+    SignIn(7, 1);
+    API::UpdateMyFullInfo(R"({"id":7,"follower":2})");
+    Recorder r;
+    LobbyData::AddListener(&r);
+    LobbyListener listener;
+    listener.OnCheckOnline(Online({5, 6}, {7}));
+    EXPECT_EQ(r.seen, (std::vector<std::vector<int32_t>>{{5, 6}}));
+    listener.OnFriendVersionUpdate({3, 1});
+    EXPECT_EQ(UserData::Me->FriendVersion, 3);
+    EXPECT_EQ(app.basicInfo, 1);
+    EXPECT_EQ(JsonUtils::GetInt(JsonUtils::Parse(*API::GetMyFullInfoFromCache()), "follower"), 3);
 }
 
 }  // namespace

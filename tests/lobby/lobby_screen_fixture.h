@@ -22,16 +22,32 @@
 #include "rules/user_data.h"
 #include "tests/kit/fake_server.h"
 #include "tests/kit/scene_kit.h"
+#include "ui/app_controller.h"
 #include "ui/msg_dialog.h"
 
-class LobbyTest : public kit::SceneTest {
+// The controller, counting the menu's refreshes.
+struct CountingApp : AppController {
+    int basicInfo = 0;
+    void StartSignIn() override {}
+    void StartGuestSignIn() override {}
+    void StartFBLogin() override {}
+    void StartAppleLogin() override {}
+    void SwitchToMenu() override {}
+    void SwitchToGame(Node*) override {}
+    void WaitToDo(float, std::function<void()>) override {}
+    void GoToStore() override {}
+    void Quit() override {}
+    void UpdateBasicInfo() override { ++basicInfo; }
+};
+
+class LobbyScreenTest : public kit::SceneTest {
 protected:
     struct Query {
         std::string text;
         API::Callback answer;
     };
 
-    LobbyTest() {
+    LobbyScreenTest() {
         static std::atomic<int> counter{0};
         folder = std::filesystem::temp_directory_path() /
                  ("pavoro_lobby_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
@@ -43,10 +59,11 @@ protected:
         API::SetQueryTransport([this](const std::string& q, API::Callback answer) {
             queries.push_back({q, std::move(answer)});
         });
+        AppController::instance = &app;
         MsgDialog::Create(engine().Canvas());
         engine().Frame(1.0 / 60);
     }
-    ~LobbyTest() override {
+    ~LobbyScreenTest() override {
         DestroyScene();
         kit::ResetStaticState();
         std::filesystem::remove_all(folder);
@@ -118,6 +135,7 @@ protected:
     FakeDataFolder dataFolder;
     FakeClock clock;
     kit::FakeServer server;
+    CountingApp app;
     std::vector<Query> queries;
 };
 

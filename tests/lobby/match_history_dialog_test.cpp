@@ -25,7 +25,7 @@ std::string Matches(int n) {
     return a.dump();
 }
 
-class MatchHistoryTest : public LobbyTest {
+class MatchHistoryTest : public LobbyScreenTest {
 protected:
     MatchHistoryTest() {
         SignIn(7);

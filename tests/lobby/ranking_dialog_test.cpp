@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kRows = "Canvas/RankingDialog/Window/Bg/Card/List/Content/";
 
-class RankingTest : public LobbyTest {
+class RankingTest : public LobbyScreenTest {
 protected:
     RankingTest() {
         SignIn(7);
