@@ -14,11 +14,16 @@
 #include "lobby/good_match_dialog.h"
 #include "lobby/invite_dialog.h"
 #include "lobby/lobby_listener.h"
+#include "lobby/friend_dialog.h"
+#include "lobby/gift_dialog.h"
+#include "lobby/match_history_dialog.h"
 #include "lobby/menu_ui.h"
+#include "lobby/ranking_dialog.h"
 #include "platform/engine/engine.h"
 #include "platform/sdl/sdl_emoji.h"
 #include "protocol/handlers/listeners.h"
 #include "ui/about_dialog.h"
+#include "rules/user_data.h"
 #include "ui/avatar_art.h"
 #include "ui/base_dialog.h"
 #include "ui/common_utils.h"
@@ -81,16 +86,16 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
     t->GameBoard->SetActive(false);
     InviteDialog::GameTypeSprites = GameTypeArt::RegisterSprites();
     t->GoodMatchDialog = GoodMatchDialog::Create(canvas);
-    t->RankingDialog = Placeholder(canvas, "RankingDialog");
-    t->FriendDialog = Placeholder(canvas, "FriendDialog");
-    t->MatchHistoryDialog = Placeholder(canvas, "MatchHistoryDialog");
+    t->RankingDialog = ::RankingDialog::Create(canvas);
+    t->FriendDialog = ::FriendDialog::Create(canvas);
+    t->MatchHistoryDialog = ::MatchHistoryDialog::Create(canvas);
     t->InviteDialog = InviteDialog::Create(canvas);
     // Accepting a challenge during a replay stops the playback first.
     InviteDialog::StopReview = [] {
         if (BottomReviewing::instance) BottomReviewing::instance->StopReview();
     };
     LobbyListener::ShowInvite = InviteDialog::Receive;
-    t->GiftDialog = Placeholder(canvas, "GiftDialog");
+    t->GiftDialog = ::GiftDialog::Create(canvas);
     auto* hearts = PurchaseHeartDialog::Create(canvas);
     hearts->OnHeartsChanged = [] {
         if (MenuUI::instance) MenuUI::instance->UpdateBasicInfo();

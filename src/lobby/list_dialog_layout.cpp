@@ -1,11 +1,5 @@
 #include "lobby/list_dialog_layout.h"
 
-#include <algorithm>
-#include <cmath>
-#include <memory>
-
-#include "platform/engine/picture.h"
-#include "ui/common_utils.h"
 #include "ui/content_fade_in_effect.h"
 #include "ui/ui_kit.h"
 
@@ -19,12 +13,12 @@ constexpr float kTabGap = 8;
 
 void LookOfTab(::Button* tab, bool chosen) {
     if (chosen) {
-        tab->SetColor(Theme::Panel);
-        tab->SetStateColors(Theme::Panel, Theme::Panel);
-        tab->SetOutline(Theme::Outline, Theme::PanelOutline);
+        tab->SetColor(Theme::PanelInset);
+        tab->SetStateColors(Theme::PanelInset, Theme::PanelInset);
+        tab->SetOutline(Theme::OutlineThin, Theme::InputOutline);
     } else {
-        tab->SetColor(Theme::BackgroundRaised);
-        tab->SetStateColors(Theme::SecondaryButton.pressed, Theme::BackgroundRaised);
+        tab->SetColor(Theme::SecondaryButton.normal);
+        tab->SetStateColors(Theme::SecondaryButton.pressed, Theme::SecondaryButton.normal);
         tab->SetOutline(Theme::OutlineThin, Theme::Divider);
     }
     if (::Label* text = Ui::ButtonLabel(tab)) text->SetColor(chosen ? Theme::Title : Theme::TextMuted);
@@ -33,47 +27,14 @@ void LookOfTab(::Button* tab, bool chosen) {
 
 }  // namespace
 
-void EnsureAvatarTemplates() {
-    if (!CommonUtils::Avatars.empty()) return;
-    const std::string name = "avatars/silhouette";
-    if (!SpriteLibrary::Find(name)) {
-        // A head and shoulders on a disc.
-        constexpr int size = 128;
-        auto picture = std::make_shared<Picture>();
-        picture->width = picture->height = size;
-        picture->rgba.assign(static_cast<size_t>(size) * size * 4, 0);
-        const Color back = Color::FromRgb(0x5E4430), figure = Color::FromRgb(0xC9B08A);
-        const float c = size / 2.0f;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const float px = x + 0.5f, py = y + 0.5f;
-                const float disc = std::clamp(c - std::hypot(px - c, py - c), 0.0f, 1.0f);
-                if (disc <= 0) continue;
-                const float head = std::clamp(22 - std::hypot(px - c, py - 50), 0.0f, 1.0f);
-                const float bx = (px - c) / 44, by = (py - 118) / 40;
-                const float body = std::clamp((1 - std::sqrt(bx * bx + by * by)) * 40, 0.0f, 1.0f);
-                const float f = std::max(head, body);
-                uint8_t* p = &picture->rgba[(static_cast<size_t>(y) * size + x) * 4];
-                p[0] = static_cast<uint8_t>((back.r + (figure.r - back.r) * f) * 255);
-                p[1] = static_cast<uint8_t>((back.g + (figure.g - back.g) * f) * 255);
-                p[2] = static_cast<uint8_t>((back.b + (figure.b - back.b) * f) * 255);
-                p[3] = static_cast<uint8_t>(disc * 255);
-            }
-        SpriteLibrary::Register(name, std::move(picture));
-    }
-    CommonUtils::Avatars = {name};
-}
-
 Frame Build(BaseEffectDialog* dialog, const Options& options) {
     Frame f;
-    EnsureAvatarTemplates();
     dialog->SetActive(false);
     dialog->StretchToParent();
     dialog->EffectPanel = Ui::Panel(dialog, "EffectPanel", Ui::Fill(), Ui::PanelStyle::Clear);
     dialog->EffectPanel->SetColor(Color::Black().WithAlpha(0));
 
-    f.window = dialog->AddChild<Node>("Window");
-    Ui::Place(f.window, Ui::At(0, 0, WindowWidth, WindowHeight));
+    f.window = Ui::Panel(dialog, "Window", Ui::At(0, 0, WindowWidth, WindowHeight));
     f.title = Ui::Label(f.window, "Title", options.titleKey, Ui::Top(Theme::SpaceL, 60, 110), Ui::TextStyle::Heading);
     f.title->SetWordWrap(false);
     f.close = Ui::Button(f.window, "Close", "", {{1, 1}, {1, 1}, {1, 1}, {-Theme::SpaceS, -Theme::SpaceM}, {80, 80}},
@@ -91,7 +52,9 @@ Frame Build(BaseEffectDialog* dialog, const Options& options) {
     f.bg->StretchToParent();
     const float bottom = options.paging ? kPagerBottom + kPagerHeight + Theme::SpaceM : Theme::SpaceL;
     auto* card = Ui::Panel(f.bg, "Card", {{0, 0}, {1, 1}, {0.5f, 1}, {0, -options.cardTop},
-                                          {-2 * Theme::SpaceM, -(options.cardTop + bottom)}});
+                                          {-2 * Theme::SpaceM, -(options.cardTop + bottom)}},
+                           Ui::PanelStyle::Inset);
+    card->SetOutline(Theme::OutlineThin, Theme::InputOutline);
     card->SetPivot({0.5f, 0.5f});
     card->SetAnchoredPosition({0, (bottom - options.cardTop) / 2});
 
@@ -134,8 +97,8 @@ Frame Build(BaseEffectDialog* dialog, const Options& options) {
     }
     // Covers the chosen tab's lower edge and the card's edge under it, so that the two read as one.
     auto* joint = tab->AddChild<Image>("Joint");
-    Ui::Place(joint, Ui::Bottom(0, 24, Theme::Outline));
-    joint->SetColor(Theme::Panel);
+    Ui::Place(joint, Ui::Bottom(0, 24, Theme::OutlineThin));
+    joint->SetColor(Theme::PanelInset);
     joint->SetRaycastTarget(false);
     LookOfTab(tab, false);
     return tab;
@@ -174,8 +137,8 @@ void LookOfPill(::Toggle* pill, bool on) {
 }
 
 void LookOfRow(::Button* row) {
-    row->SetColor(Theme::PanelInset);
-    row->SetStateColors(Theme::SecondaryButton.pressed, Theme::PanelInset);
+    row->SetColor(Theme::Panel);
+    row->SetStateColors(Theme::SecondaryButton.pressed, Theme::Panel);
     row->SetCornerRadius(Theme::RadiusInput);
     row->SetOutline(Theme::OutlineThin, Theme::Divider);
 }

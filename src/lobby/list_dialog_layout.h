@@ -20,7 +20,7 @@ constexpr float ListInset = 14;
 constexpr float RowWidth = WindowWidth - 2 * Theme::SpaceM - 2 * ListInset;
 
 struct Frame {
-    Node* window = nullptr;
+    Image* window = nullptr;
     ::Label* title = nullptr;
     ::Button* close = nullptr;
     Node* panel = nullptr;  // holds the tabs not chosen, behind the card
@@ -39,10 +39,6 @@ struct Options {
     bool paging = true;
     std::string emptyKey;   // the line shown over an empty list
 };
-
-// When the scene names no built-in avatar pictures, one drawn here stands for them all, so that
-// a row's picture is never a blank square.
-void EnsureAvatarTemplates();
 
 // Builds the frame under `dialog` (which fills its parent, inactive) and sets its EffectPanel.
 // Paths: EffectPanel, Window/{Title, Close, Panel, Bg/{Card, List/Content, EmptyText},

@@ -17,7 +17,9 @@ MatchHistoryRow* BuildRow(Node* content, MatchHistoryDialog* owner) {
     row->SetColor(Color::Clear());
     row->SetRaycastTarget(false);
     // Rows touch; the well inside each keeps them apart.
-    Ui::Panel(row, "Well", Ui::Fill(3), Ui::PanelStyle::Inset)->SetRaycastTarget(false);
+    auto* well = Ui::Panel(row, "Well", Ui::Fill(3), Ui::PanelStyle::Inset);
+    well->SetColor(Theme::Panel);
+    well->SetRaycastTarget(false);
 
     auto* badge = row->AddChild<Image>("GameType");
     Ui::Place(badge, FromLeft(16, 0, 64, 64));

@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "api/cache_utils.h"
+#include "lobby/match_history_dialog.h"
 #include "rules/user_data.h"
 #include "ui/audio_manager.h"
 #include "ui/base_dialog.h"
@@ -74,6 +75,12 @@ void MenuUI::Open(Node* dialog) {
 void MenuUI::OnGoodMatchButton() { Open(GoodMatchDialog); }
 void MenuUI::OnRankingButton() { Open(RankingDialog); }
 void MenuUI::OnFriendButton() { Open(FriendDialog); }
-void MenuUI::OnMatchHistoryButton() { Open(MatchHistoryDialog); }
+void MenuUI::OnMatchHistoryButton() {
+    // The history is the signed-in player's own; it opens when its list is there.
+    auto* history = dynamic_cast<::MatchHistoryDialog*>(MatchHistoryDialog);
+    if (!history || !UserData::Me) return Open(MatchHistoryDialog);
+    AudioManager::Play(AudioListing::Click);
+    history->Show(UserData::Me->Id, UserData::Me->Name);
+}
 void MenuUI::OnGiftButton() { Open(GiftDialog); }
 void MenuUI::OnHeartButton() { Open(PurchaseHeartDialog); }

@@ -1,6 +1,7 @@
 // pavoro-lobby-shots --size WxH --out DIR: opens each lobby dialog with sample data on SDL's offscreen
 // driver and writes one PNG a state into DIR ("ranking.png", "friends.png", ...).
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -18,11 +19,15 @@
 #include "lobby/match_history_dialog.h"
 #include "lobby/ranking_dialog.h"
 #include "platform/engine/engine.h"
+#include "platform/fakes.h"
+#include "platform/services.h"
 #include "platform/http/curl_transport.h"
 #include "platform/http/http.h"
 #include "platform/sdl/sdl_backend.h"
 #include "protocol/handlers/lobby_listener.h"
 #include "rules/user_data.h"
+#include "ui/avatar_art.h"
+#include "ui/common_utils.h"
 #include "ui/msg_dialog.h"
 
 namespace {
@@ -38,7 +43,7 @@ std::string Board(int n) {
     for (int i = 0; i < n; ++i)
         a.push_back({{"id", 100 + i},
                      {"userName", std::string(kNames[i % 12]) + (i >= 12 ? std::to_string(i) : "")},
-                     {"avatar", "0"},
+                     {"avatar", std::to_string(-(i % 6))},
                      {"locale", kLocales[i % 12]},
                      {"elo", 2100 - 17 * i},
                      {"eloDark", 1900 - 13 * i},
@@ -84,7 +89,17 @@ int main(int argc, char** argv) {
     so.height = height;
     so.capture = true;
     if (!window.Open(engine, so)) return 1;
+    // A cache of its own, gone at the end, so that every run draws this run's sample data.
+    std::string cacheDir = (std::filesystem::temp_directory_path() / "pavoro-lobby-shots-XXXXXX").string();
+    if (!mkdtemp(cacheDir.data())) return 1;
+    FakeDataFolder dataFolder(cacheDir);
+    Platform::Install(&dataFolder);
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() { std::filesystem::remove_all(dir); }
+    } cleanup{cacheDir};
     LanguageManager language;
+    CommonUtils::Avatars = AvatarArt::RegisterTemplates();
     Kesto::Http http(std::make_unique<Kesto::CurlTransport>());
 
     UserData::Me = std::make_shared<UserData>();
