@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -112,6 +114,14 @@ bool IsUtf8(std::string_view s) {
 
 Json RectJson(const Rect& r) {
     return Json::array({std::lround(r.x), std::lround(r.y), std::lround(r.width), std::lround(r.height)});
+}
+
+// "#RRGGBBAA".
+std::string HexColor(const Color& c) {
+    char out[10];
+    auto byte = [](float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    std::snprintf(out, sizeof out, "#%02X%02X%02X%02X", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    return out;
 }
 
 bool HasText(const Node* n) {
@@ -268,6 +278,8 @@ std::string ControlInterface::Scene() {
             auto* toggle = dynamic_cast<Toggle*>(n);
             j["on"] = toggle ? Json(toggle->IsOn()) : Json(nullptr);
             j["rect"] = RectJson(SceneProbe::WindowRect(mEngine, n));
+            // What an image shows in colour (an online mark, a state).
+            if (auto* image = dynamic_cast<Image*>(n)) j["color"] = HexColor(image->GetColor());
             nodes.push_back(std::move(j));
         }
     }

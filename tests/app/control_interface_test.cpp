@@ -155,6 +155,7 @@ TEST_F(InProcess, BackIsAnsweredAfterTheFrameThatSawIt) {
 
 TEST_F(InProcess, SceneListsActiveNodesWithKindTextToggleStateAndWindowRectangle) {
     toggle->SetIsOn(true);
+    toggle->SetColor(Color::FromRgb(0x71C07A, 0.5f));
     field->SetPassword(true);
     field->SetText("abc");
     engine.Canvas()->AddChild<Label>("Hidden")->SetActive(false);
@@ -165,7 +166,11 @@ TEST_F(InProcess, SceneListsActiveNodesWithKindTextToggleStateAndWindowRectangle
     EXPECT_EQ(byPath.count("Canvas/Hidden"), 0u);
     EXPECT_EQ(byPath.count("Canvas"), 0u);
     EXPECT_EQ(byPath["Canvas/Play"], (Json{{"path", "Canvas/Play"}, {"kind", "Button"}, {"text", "Play"},
-                                           {"interactable", true}, {"on", nullptr}, {"rect", {0, 0, 200, 100}}}));
+                                           {"interactable", true}, {"on", nullptr}, {"rect", {0, 0, 200, 100}},
+                                           {"color", "#FFFFFFFF"}}));
+    // An image's colour as it is set, rounded to bytes; a label has none.
+    EXPECT_EQ(byPath["Canvas/Sound"]["color"], "#71C07A80");
+    EXPECT_FALSE(byPath["Canvas/Play/Label"].contains("color"));
     EXPECT_EQ(byPath["Canvas/Play/Label"]["kind"], "Label");
     EXPECT_EQ(byPath["Canvas/Sound"]["on"], true);
     EXPECT_EQ(byPath["Canvas/Sound"]["text"], nullptr);
