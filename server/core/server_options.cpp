@@ -19,6 +19,7 @@ const char* ServerOptions::Usage() {
            "  --max-connections N   connections served at once; more are turned away\n"
            "  --idle-seconds S  a connection that sends nothing this long is closed\n"
            "  --gift-every S    seconds between a player's gifts (default a day; 0 = every request)\n"
+           "  --gift-hearts N   hearts of the gift (0 = no gift)\n"
            "  --help            this text\n";
 }
 
@@ -91,6 +92,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
             if (!n || *n < 0 || *n > 366LL * 86400) return fail("--gift-every needs seconds (0 = every request)");
             o.Settings.GiftEverySeconds = *n;
+        } else if (a == "--gift-hearts") {
+            const std::string* v = value();
+            auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
+            if (!n || *n < 0 || *n > 1000) return fail("--gift-hearts needs a number from 0 to 1000");
+            o.Settings.GiftHearts = static_cast<int32_t>(*n);
         } else if (a == "--locale") {
             const std::string* v = value();
             if (!v || v->size() > 8) return fail("--locale needs a country code");

@@ -9,6 +9,9 @@
 #include "game/board_skin.h"
 #include "game/bottom_reviewing.h"
 #include "game/game_ui.h"
+#include "lobby/friend_data.h"
+#include "lobby/lobby_links.h"
+#include "lobby/match_history_dialog.h"
 #include "lobby/menu_ui.h"
 #include "platform/engine/engine.h"
 #include "platform/services.h"
@@ -65,12 +68,16 @@ public:
     LinkAccountDialog* Register = nullptr;
     FBManager* Provider = nullptr;
 
-    // The followed players live in the lobby's model once it exists; until then nobody is
-    // followed here and the server answers a second follow with "already followed".
-    bool IsFollowed(int32_t) override { return false; }
-    size_t FollowingCount() override { return 0; }
-    void OnFollowed(int32_t, const std::string&, const std::string&, const std::string&) override {}
-    void ShowMatchHistory(int32_t, const std::string&) override {}
+    // The followed players are the lobby's model.
+    bool IsFollowed(int32_t userId) override { return FriendData::GetFriendStatus(userId); }
+    size_t FollowingCount() override { return FriendData::Count(); }
+    void OnFollowed(int32_t userId, const std::string& userName, const std::string& locale,
+                    const std::string& avatar) override {
+        FriendData::Followed(userId, userName, locale, avatar);
+    }
+    void ShowMatchHistory(int32_t userId, const std::string& userName) override {
+        if (MatchHistoryDialog::instance) MatchHistoryDialog::instance->Show(userId, userName);
+    }
     void UpdateBasicInfo() override {
         if (Menu) Menu->UpdateBasicInfo();
     }
@@ -110,6 +117,11 @@ Dialogs Build(Engine& engine, MenuUI* menu, LinkAccountDialog* registerDialog, F
     d.RateDialog->GoToStore = [] {
         if (AppController::instance) AppController::instance->GoToStore();
     };
+    // The lobby's rows open their player's profile; the gift's hearts reach the cached profile.
+    LobbyLinks::OpenProfile = [](int32_t userId, bool readOnly) {
+        if (PlayerInfoDialog::instance) PlayerInfoDialog::instance->ShowPlayerInfo(userId, readOnly);
+    };
+    LobbyLinks::UpdateHeart = [](int32_t newHeart) { PlayerInfoDialog::OnUpdateHeart(newHeart); };
     // A seat's picture opens its player's profile, to be read only.
     GameUI::ShowPlayerInfo = [](int32_t userId) {
         if (PlayerInfoDialog::instance) PlayerInfoDialog::instance->ShowPlayerInfo(userId, true);

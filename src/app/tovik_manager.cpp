@@ -2,15 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/followed_players_auth.h"
+#include "lobby/friend_data.h"
 #include "account/account_auth_listener.h"
 #include "account/apple_manager.h"
 #include "account/fb_manager.h"
 #include "account/link_account_dialog.h"
 #include "ads/ad_manager.h"
+#include "app/followed_players_auth.h"
 #include "api/api.h"
 #include "api/cache_utils.h"
 #include "core/setting_data.h"
 #include "i18n/language_utils.h"
+#include "lobby/friend_data.h"
 #include "lobby/menu_ui.h"
 #include "net/websocket.h"
 #include "platform/engine/engine.h"
@@ -61,10 +65,11 @@ void TovikManager::OnCreated() {
     instance = this;
     AppController::instance = this;
     SettingData::Init();
+    FriendData::Init();
 }
 
 void TovikManager::OnDestroyed() {
-    if (mAuthListener && &Listeners::Auth() == mAuthListener.get())
+    if (mFollowedAuth && &Listeners::Auth() == mFollowedAuth.get())
         Listeners::Install(nullptr, &Listeners::Lobby(), &Listeners::Game());
     if (Kesto::Websocket::instance) Kesto::Websocket::instance->ConnectionCallback = nullptr;
     if (instance == this) instance = nullptr;

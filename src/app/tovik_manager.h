@@ -16,6 +16,7 @@ class AccountAuthListener;
 class AppleManager;
 class BaseDialog;
 class FBManager;
+class FollowedPlayersAuth;
 class LinkAccountDialog;
 class MenuUI;
 class MsgDialog;
@@ -109,6 +110,8 @@ private:
     NodeHandle<> _lastShowObject;
     // The auth replies' receiver, installed while the controller lives.
     std::unique_ptr<AccountAuthListener> mAuthListener;
+    // In front of it, what the replies mean for the followed players; the one installed.
+    std::unique_ptr<FollowedPlayersAuth> mFollowedAuth;
     bool mQuitRequested = false;
     // The reason of the last "no connection" line, until a connection opens.
     std::optional<std::string> mLoggedReason;

@@ -6,6 +6,7 @@
 #include "account/player_info_dialog.h"
 #include "ads/purchase_heart_dialog.h"
 #include "app/info_screens.h"
+#include "app/followed_players_auth.h"
 #include "app/tovik_manager.h"
 #include "game/board.h"
 #include "game/bottom_reviewing.h"
@@ -138,6 +139,7 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
                             t->GoodMatchDialog,  t->PurchaseHeartDialog, t->MsgDialog};
     t->mAuthListener = std::make_unique<AccountAuthListener>(std::move(auth));
     // Beside the lobby and game listeners the runtime installed.
-    Listeners::Install(t->mAuthListener.get(), &Listeners::Lobby(), &Listeners::Game());
+    t->mFollowedAuth = std::make_unique<FollowedPlayersAuth>(*t->mAuthListener);
+    Listeners::Install(t->mFollowedAuth.get(), &Listeners::Lobby(), &Listeners::Game());
     return canvas->Attach(std::move(owned));
 }

@@ -213,6 +213,7 @@ bool Server::Start() {
     wait << mOptions.botWait;
     std::vector<std::string> args{PAVORO_SERVER_EXE, "--port", std::to_string(mPort), "--data", mData.Path(),
                                   "--bot-wait", wait.str()};
+    if (!mOptions.gift) args.insert(args.end(), {"--gift-hearts", "0"});
     args.insert(args.end(), mOptions.extraArgs.begin(), mOptions.extraArgs.end());
     const std::string log = mData.Path() + "/server-" + std::to_string(++mStarts) + ".log";
     mProcess = std::make_unique<Process>(args, std::vector<std::string>{}, log);

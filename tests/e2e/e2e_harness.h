@@ -70,6 +70,8 @@ public:
     struct Options {
         int port = 0;           // 0: a free one, chosen by the server
         double botWait = 0;     // seconds a lone player waits for the bot (0: no bot)
+        // The gift offered at sign-in (a dialog over the menu); off, a sign-in lands on the menu.
+        bool gift = false;
         std::vector<std::string> extraArgs;
     };
     Server() : Server(Options{}) {}

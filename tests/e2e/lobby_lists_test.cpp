@@ -30,8 +30,6 @@ std::string Database(const e2e::Server& server) {
 std::string PlayNow(e2e::Client& c) {
     if (!c.Until("Canvas/LoginDialog/Panel/PlayNow", 15) || !c.Tap("Canvas/LoginDialog/Panel/PlayNow")) return "";
     if (!c.UntilText("Player", 15)) return "";
-    // The gift offered at sign-in, if any, is put aside.
-    if (c.Until("Canvas/GiftDialog", 1)) c.Send("back");
     c.Send("wait 0.3");
     return Text(c, kName);
 }
@@ -45,28 +43,7 @@ std::vector<e2e::Json> Rows(e2e::Client& c, const std::string& content, const st
     return out;
 }
 
-// After the server went away and came back: the connecting overlay (when `sawItGo`, it must show
-// first: a client asked first may not have noticed the server's absence yet), then neither it nor
-// the sign-in's loading overlay.
-bool SignedInAgain(e2e::Client& c, bool sawItGo) {
-    if (sawItGo && !c.Until("Canvas/ConnectPanel", 5)) return false;
-    for (int i = 0; i < 300; ++i) {
-        if (c.SceneNode("Canvas/ConnectPanel").is_null() && c.SceneNode("Canvas/LoadingPanel").is_null()) {
-            if (c.Until("Canvas/GiftDialog", 0.5)) c.Send("back");
-            return true;
-        }
-        c.Send("wait 0.05");
-    }
-    return false;
-}
-
-int32_t PlayerId(Storage& s, const std::string& name) {
-    for (const PlayerRecord& p : s.FindPlayers(name, 5))
-        if (p.UserName == name) return p.Id;
-    return 0;
-}
-
-// Stops the server, changes its database, starts it again; the clients sign in again by themselves.
+// Stops the server, changes its database, starts it again.
 template <class F>
 bool WithDatabase(e2e::Server& server, F change) {
     server.Stop();
@@ -131,16 +108,26 @@ TEST(LobbyLists, AFollowedPlayerIsListedWithItsMarkFoundByPartOfItsNameAndUnfoll
     const std::string nameA = PlayNow(a), nameB = PlayNow(b);
     ASSERT_FALSE(nameA.empty()) << a.GetProcess().ErrorText();
     ASSERT_FALSE(nameB.empty()) << b.GetProcess().ErrorText();
-    // A follows B (in the database: the profile's follow button is not built yet).
-    ASSERT_TRUE(WithDatabase(server, [&](Storage& s) {
-        const int32_t idA = PlayerId(s, nameA), idB = PlayerId(s, nameB);
-        ASSERT_NE(idA, 0);
-        ASSERT_NE(idB, 0);
-        ASSERT_EQ(s.Follow(idA, idB, 500), FollowResult::Followed);
-    }));
-    // Both sign in again on their own once the server is back.
-    ASSERT_TRUE(SignedInAgain(a, true)) << a.GetProcess().ErrorText();
-    ASSERT_TRUE(SignedInAgain(b, false)) << b.GetProcess().ErrorText();
+    // A follows B from B's row in the ranking, on B's profile.
+    const std::string board = kRanking + "Bg/Card/List/Content/";
+    ASSERT_TRUE(a.Tap("Canvas/MenuUI/Lobby/Ranking"));
+    ASSERT_TRUE(a.Until(board + "RankingRow1", 10)) << a.GetProcess().ErrorText();
+    a.Send("wait 0.5");
+    std::string rowOfB;
+    for (const e2e::Json& row : Rows(a, board, "RankingRow"))
+        if (Text(a, row.value("path", "") + "/UserName") == nameB) rowOfB = row.value("path", "");
+    ASSERT_FALSE(rowOfB.empty());
+    ASSERT_TRUE(a.Tap(rowOfB));
+    const std::string follow = "Canvas/PlayerInfoDialog/bg/Buttons/Follow";
+    ASSERT_TRUE(a.Until(follow, 10)) << a.GetProcess().ErrorText();
+    a.Send("wait 0.5");
+    ASSERT_TRUE(a.Tap(follow));
+    // The profile comes back with B followed: no follow button any more.
+    for (int i = 0; i < 50 && !a.SceneNode(follow).is_null(); ++i) a.Send("wait 0.1");
+    EXPECT_TRUE(a.SceneNode(follow).is_null());
+    a.Send("back");
+    a.Send("back");
+    a.Send("wait 0.3");
 
     const std::string content = kFriends + "Bg/Card/List/Content/";
     ASSERT_TRUE(a.Tap("Canvas/MenuUI/Lobby/Friends"));
@@ -194,6 +181,7 @@ TEST(LobbyLists, AFollowedPlayerIsListedWithItsMarkFoundByPartOfItsNameAndUnfoll
 
 TEST(LobbyLists, TheGiftGrantsHeartsOncePerOpening) {
     e2e::Server::Options o;
+    o.gift = true;
     o.extraArgs = {"--gift-every", "0"};
     e2e::Server server(o);
     e2e::Client client(server.Url());
@@ -228,7 +216,11 @@ TEST(LobbyLists, TheGiftGrantsHeartsOncePerOpening) {
 
 TEST(LobbyLists, AFinishedMatchShowsInBothPlayersHistories) {
     e2e::Server server;
-    e2e::Client a(server.Url()), b(server.Url());
+    // No banner: here it would lie over the game's buttons.
+    e2e::Client::Options o;
+    o.serverUrl = server.Url();
+    o.extraArgs = {"--ads", "none"};
+    e2e::Client a(o), b(o);
     const std::string nameA = PlayNow(a), nameB = PlayNow(b);
     ASSERT_FALSE(nameA.empty());
     ASSERT_FALSE(nameB.empty());
@@ -241,11 +233,12 @@ TEST(LobbyLists, AFinishedMatchShowsInBothPlayersHistories) {
     // A resigns once the game runs.
     ASSERT_TRUE(a.Until("Canvas/GameUI/BottomPlaying/LoseButton", 15));
     bool asked = false;
+    std::string why;
     for (int i = 0; i < 50 && !asked; ++i) {
-        a.Tap("Canvas/GameUI/BottomPlaying/LoseButton");
+        why = a.Send("tap Canvas/GameUI/BottomPlaying/LoseButton").dump();
         asked = a.Until("Canvas/MsgDialog/Panel/Yes", 0.2);
     }
-    ASSERT_TRUE(asked);
+    ASSERT_TRUE(asked) << why;
     ASSERT_TRUE(a.Tap("Canvas/MsgDialog/Panel/Yes"));
     a.Send("wait 2");
     // Back to the menu, then each player's own history.

@@ -247,12 +247,15 @@ TEST(ServerOptions, CommandLine) {
     EXPECT_EQ(o->Settings.GiftEverySeconds, 86400);
     EXPECT_EQ(ServerOptions::Parse({"--gift-every", "0"}, &error)->Settings.GiftEverySeconds, 0);
     EXPECT_EQ(ServerOptions::Parse({"--gift-every", "3600"}, &error)->Settings.GiftEverySeconds, 3600);
+    EXPECT_EQ(o->Settings.GiftHearts, 5);
+    EXPECT_EQ(ServerOptions::Parse({"--gift-hearts", "0"}, &error)->Settings.GiftHearts, 0);
     for (auto [text, level] : {std::pair{"easy", BotLevel::Easy}, {"normal", BotLevel::Normal}, {"hard", BotLevel::Hard}})
         EXPECT_EQ(ServerOptions::Parse({"--bot-level", text}, &error)->Settings.BotLevel, level);
     for (std::vector<std::string> bad : {std::vector<std::string>{"--port", "70000"}, {"--port"}, {"--bot-wait", "-1"},
                                          {"--bot-wait", "x"}, {"--what"}, {"--data", ""}, {"--bot-level"},
                                          {"--bot-level", "Hard"}, {"--max-connections", "0"}, {"--idle-seconds", "0"},
-                                         {"--gift-every", "-5"}, {"--gift-every"}}) {
+                                         {"--gift-every", "-5"}, {"--gift-every"},
+                                         {"--gift-hearts", "-1"}, {"--gift-hearts", "x"}}) {
         EXPECT_FALSE(ServerOptions::Parse(bad, &error)) << bad[0];
         EXPECT_FALSE(error.empty());
     }
