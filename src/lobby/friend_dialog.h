@@ -15,17 +15,22 @@
 class ContentFadeInEffect;
 class FriendDialog;
 
-// A followed player: picture, flag, name, online mark and the unfollow button. The row itself is
+// A player in one of the dialog's lists: picture, flag, name and online mark. The row itself is
 // the button that opens the player's profile.
-class FriendRow : public Button {
+class FriendListRow : public Button {
 public:
     FriendDialog* friendDialog = nullptr;
     RawImage* Avatar = nullptr;
     RawImage* Locale = nullptr;
     Label* UserName = nullptr;
     Image* Status = nullptr;
-    Button* DeleteButton = nullptr;
     int32_t userId = 0;
+};
+
+// A followed player, with the unfollow button.
+class FriendRow : public FriendListRow {
+public:
+    Button* DeleteButton = nullptr;
 
     static const SceneRefs<FriendRow>& Refs();
 
@@ -37,21 +42,14 @@ public:
 
 protected:
     void OnInstantiated(const NodeMap& map) override {
-        Button::OnInstantiated(map);
+        FriendListRow::OnInstantiated(map);
         Refs().Remap(*this, map);
     }
 };
 
 // A player found by the search; the online mark is the one the search answered.
-class FindFriendRow : public Button {
+class FindFriendRow : public FriendListRow {
 public:
-    FriendDialog* friendDialog = nullptr;
-    RawImage* Avatar = nullptr;
-    RawImage* Locale = nullptr;
-    Label* UserName = nullptr;
-    Image* Status = nullptr;
-    int32_t userId = 0;
-
     static const SceneRefs<FindFriendRow>& Refs();
 
     void Render(const JsonUtils::Json& data);
@@ -59,7 +57,7 @@ public:
 
 protected:
     void OnInstantiated(const NodeMap& map) override {
-        Button::OnInstantiated(map);
+        FriendListRow::OnInstantiated(map);
         Refs().Remap(*this, map);
     }
 };

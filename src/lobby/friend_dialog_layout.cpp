@@ -143,9 +143,7 @@ FriendDialog* FriendDialog::Create(Node* parent) {
     d->ContentFade = f.content->GetComponent<ContentFadeInEffect>();
 
     // Controls.
-    d->CloseButton->SetOnClick(d, &FriendDialog::Hide);
-    d->NextButton->SetOnClick(d, &FriendDialog::OnNextButton);
-    d->PreviousButton->SetOnClick(d, &FriendDialog::OnPreviousButton);
+    ListDialogLayout::WireFrame(d);
     ListDialogLayout::WireTabs(d);
     search->FindButton->SetOnClick(search, &FriendFindFriendDialog::OnFindButton);
     search->InputField->SetOnSubmit([handle = NodeHandle<FriendFindFriendDialog>(search)](const std::string&) {

@@ -72,6 +72,14 @@ struct PlayerCell {
 PlayerCell BuildPlayerCell(Node* row, float left, float avatarSize, const std::string& flagName, float nameY,
                            float nameWidth);
 
+// The close button hides the dialog, the paging buttons turn its pages.
+template <class Dialog>
+void WireFrame(Dialog* dialog) {
+    dialog->CloseButton->SetOnClick(dialog, &Dialog::Hide);
+    dialog->NextButton->SetOnClick(dialog, &Dialog::OnNextButton);
+    dialog->PreviousButton->SetOnClick(dialog, &Dialog::OnPreviousButton);
+}
+
 // Each tab calls the dialog's OnTab with its index.
 template <class Dialog>
 void WireTabs(Dialog* dialog) {

@@ -94,8 +94,6 @@ MatchHistoryDialog* MatchHistoryDialog::Create(Node* parent) {
     d->ContentFade = f.content->GetComponent<ContentFadeInEffect>();
 
     // Controls.
-    d->CloseButton->SetOnClick(d, &MatchHistoryDialog::Hide);
-    d->NextButton->SetOnClick(d, &MatchHistoryDialog::OnNextButton);
-    d->PreviousButton->SetOnClick(d, &MatchHistoryDialog::OnPreviousButton);
+    ListDialogLayout::WireFrame(d);
     return parent->Attach(std::move(owned));
 }

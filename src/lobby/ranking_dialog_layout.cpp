@@ -123,9 +123,7 @@ RankingDialog* RankingDialog::Create(Node* parent) {
     d->Xiangqi->SetIsOn(true, false);
 
     // Controls.
-    d->CloseButton->SetOnClick(d, &RankingDialog::Hide);
-    d->NextButton->SetOnClick(d, &RankingDialog::OnNextButton);
-    d->PreviousButton->SetOnClick(d, &RankingDialog::OnPreviousButton);
+    ListDialogLayout::WireFrame(d);
     d->Xiangqi->SetOnValueChanged(d, &RankingDialog::OnXiangqi);
     d->Jieqi->SetOnValueChanged(d, &RankingDialog::OnJieqi);
     ListDialogLayout::WireTabs(d);

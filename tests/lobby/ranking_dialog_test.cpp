@@ -5,6 +5,7 @@
 #include "lobby/lobby_links.h"
 #include "lobby/ranking_dialog.h"
 #include "platform/http/http.h"
+#include "tests/kit/held_transport.h"
 #include "tests/lobby/lobby_screen_fixture.h"
 
 namespace {
@@ -173,21 +174,7 @@ TEST_F(RankingTest, ACopiedRowOpensItsOwnPlayersProfile) {
     EXPECT_EQ(opened, (std::vector<std::pair<int32_t, bool>>{{102, false}, {100, false}}));
 }
 
-// Holds every download until the test finishes it.
-class HeldTransport : public Kesto::HttpTransport {
-public:
-    struct Request {
-        std::string url;
-        std::function<void(Kesto::HttpResponse&&)> done;
-    };
-    explicit HeldTransport(std::vector<Request>* into) : mInto(into) {}
-    void Fetch(const std::string& url, std::function<void(Kesto::HttpResponse&&)> done) override {
-        mInto->push_back({url, std::move(done)});
-    }
-
-private:
-    std::vector<Request>* mInto;
-};
+using kit::HeldTransport;
 
 TEST_F(RankingTest, FlagsFillInAsTheyLoadWithoutMovingRowsAndAReusedRowShowsOnlyItsOwn) {
     std::vector<HeldTransport::Request> held;

@@ -12,25 +12,12 @@
 #include "platform/http/http.h"
 #include "platform/services.h"
 #include "ui/common_utils.h"
+#include "tests/kit/held_transport.h"
 #include "tests/kit/static_state.h"
 
 namespace {
 
-// Holds every request until the test finishes it.
-class HeldTransport : public Kesto::HttpTransport {
-public:
-    struct Request {
-        std::string url;
-        std::function<void(Kesto::HttpResponse&&)> done;
-    };
-    explicit HeldTransport(std::vector<Request>* into) : mInto(into) {}
-    void Fetch(const std::string& url, std::function<void(Kesto::HttpResponse&&)> done) override {
-        mInto->push_back({url, std::move(done)});
-    }
-
-private:
-    std::vector<Request>* mInto;
-};
+using kit::HeldTransport;
 
 std::vector<uint8_t> JpegOf(uint8_t shade) {
     Picture p;
