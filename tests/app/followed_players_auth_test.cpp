@@ -4,7 +4,7 @@
 #include "api/json_utils.h"
 #include "app/followed_players_auth.h"
 #include "lobby/friend_data.h"
-#include "tests/lobby/lobby_fixture.h"
+#include "tests/lobby/lobby_screen_fixture.h"
 
 namespace {
 

@@ -130,7 +130,7 @@ TEST(LobbyLists, AFollowedPlayerIsListedWithItsMarkFoundByPartOfItsNameAndUnfoll
     a.Send("wait 0.3");
 
     const std::string content = kFriends + "Bg/Card/List/Content/";
-    ASSERT_TRUE(a.Tap("Canvas/MenuUI/Lobby/Friends"));
+    ASSERT_TRUE(a.Tap("Canvas/MenuUI/Lobby/Friend"));
     ASSERT_TRUE(a.Until(content + "FriendRow0", 10)) << a.GetProcess().ErrorText();
     EXPECT_EQ(Rows(a, content, "FriendRow").size(), 1u);
     EXPECT_EQ(Text(a, content + "FriendRow0/UserName"), nameB);
@@ -143,13 +143,13 @@ TEST(LobbyLists, AFollowedPlayerIsListedWithItsMarkFoundByPartOfItsNameAndUnfoll
     // B goes away; within the page's minute the mark comes from the cache, after it from the server.
     EXPECT_EQ(b.Quit(), 0);
     ASSERT_TRUE(a.Send("back")["ok"]);
-    ASSERT_TRUE(a.Tap("Canvas/MenuUI/Lobby/Friends"));
+    ASSERT_TRUE(a.Tap("Canvas/MenuUI/Lobby/Friend"));
     ASSERT_TRUE(a.Until(content + "FriendRow0", 10));
     a.Send("wait 1");
     EXPECT_EQ(mark(), online);
     a.Send("back");
     a.Send("wait 61");
-    ASSERT_TRUE(a.Tap("Canvas/MenuUI/Lobby/Friends"));
+    ASSERT_TRUE(a.Tap("Canvas/MenuUI/Lobby/Friend"));
     ASSERT_TRUE(a.Until(content + "FriendRow0", 10));
     for (int i = 0; i < 40 && mark() == online; ++i) a.Send("wait 0.1");
     EXPECT_NE(mark(), online);
@@ -174,7 +174,7 @@ TEST(LobbyLists, AFollowedPlayerIsListedWithItsMarkFoundByPartOfItsNameAndUnfoll
     ASSERT_TRUE(a.Until(kFriends + "Bg/Card/EmptyText", 10));
     EXPECT_TRUE(Rows(a, content, "FriendRow").empty());
     a.Send("back");
-    ASSERT_TRUE(a.Tap("Canvas/MenuUI/Lobby/Friends"));
+    ASSERT_TRUE(a.Tap("Canvas/MenuUI/Lobby/Friend"));
     ASSERT_TRUE(a.Until(kFriends + "Bg/Card/EmptyText", 10));
     EXPECT_EQ(a.Quit(), 0);
 }
@@ -259,7 +259,7 @@ TEST(LobbyLists, AFinishedMatchShowsInBothPlayersHistories) {
         const char* result;
     } sides[] = {{&a, nameB, "Lose"}, {&b, nameA, "Win"}};
     for (const auto& s : sides) {
-        ASSERT_TRUE(s.client->Tap("Canvas/MenuUI/Lobby/History"));
+        ASSERT_TRUE(s.client->Tap("Canvas/MenuUI/Lobby/MatchHistory"));
         ASSERT_TRUE(s.client->Until(content + "MatchHistoryRow0", 10)) << s.client->GetProcess().ErrorText();
         EXPECT_EQ(Rows(*s.client, content, "MatchHistoryRow").size(), 1u);
         EXPECT_EQ(Text(*s.client, content + "MatchHistoryRow0/Username"), s.opponent);
