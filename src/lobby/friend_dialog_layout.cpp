@@ -1,6 +1,7 @@
 // The followed-players dialog's layout: two tabs (the middle one of the three is kept hidden: it
 // has nothing of its own to show), the list of followed players, and the search panel with its
 // own list.
+#include "i18n/language_utils.h"
 #include "lobby/friend_dialog.h"
 #include "lobby/list_dialog_layout.h"
 #include "ui/content_fade_in_effect.h"
@@ -121,12 +122,11 @@ FriendDialog* FriendDialog::Create(Node* parent) {
     auto owned = Node::CreateDetached<FriendDialog>("FriendDialog");
     FriendDialog* d = owned.get();
     ListDialogLayout::Options o;
-    o.titleKey = "Friends";
     o.cardTop = kTabTop + ListDialogLayout::TabHeight;
-    o.emptyKey = "You do not follow anybody yet. Open a player's profile to follow them.";
-    ListDialogLayout::Frame f = ListDialogLayout::Build(d, o);
+    ListDialogLayout::Frame f = ListDialogLayout::Build(
+        d, "Friends", "You do not follow anybody yet. Open a player's profile to follow them.", o);
 
-    const char* tabKeys[] = {"Following", "Followers", "Search"};
+    const char* tabKeys[] = {TextKey("Following"), TextKey("Followers"), TextKey("Search")};
     for (int i = 0; i < 3; ++i) {
         // Two tabs across the strip: the hidden middle one takes no room.
         const int place = i == SearchTab ? 1 : 0;

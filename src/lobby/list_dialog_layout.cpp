@@ -27,7 +27,8 @@ void LookOfTab(::Button* tab, bool chosen) {
 
 }  // namespace
 
-Frame Build(BaseEffectDialog* dialog, const Options& options) {
+Frame Build(BaseEffectDialog* dialog, const std::string& titleKey, const std::string& emptyKey,
+            const Options& options) {
     Frame f;
     dialog->SetActive(false);
     dialog->StretchToParent();
@@ -35,7 +36,7 @@ Frame Build(BaseEffectDialog* dialog, const Options& options) {
     dialog->EffectPanel->SetColor(Color::Black().WithAlpha(0));
 
     f.window = Ui::Panel(dialog, "Window", Ui::At(0, 0, WindowWidth, WindowHeight));
-    f.title = Ui::Label(f.window, "Title", options.titleKey, Ui::Top(Theme::SpaceL, 60, 110), Ui::TextStyle::Heading);
+    f.title = Ui::Label(f.window, "Title", titleKey, Ui::Top(Theme::SpaceL, 60, 110), Ui::TextStyle::Heading);
     f.title->SetWordWrap(false);
     f.close = Ui::Button(f.window, "Close", "", {{1, 1}, {1, 1}, {1, 1}, {-Theme::SpaceS, -Theme::SpaceM}, {80, 80}},
                          Ui::ButtonStyle::Secondary);
@@ -63,7 +64,7 @@ Frame Build(BaseEffectDialog* dialog, const Options& options) {
     f.list->SetColor(Color::Clear());
     f.content = f.list->Content();
     f.content->AddComponent<ContentFadeInEffect>();
-    f.emptyText = Ui::Label(card, "EmptyText", options.emptyKey, Ui::At(0, 0, WindowWidth - 120, 200),
+    f.emptyText = Ui::Label(card, "EmptyText", emptyKey, Ui::At(0, 0, WindowWidth - 120, 200),
                             Ui::TextStyle::Muted);
     f.emptyText->SetActive(false);
 

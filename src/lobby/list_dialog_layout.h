@@ -34,16 +34,16 @@ struct Frame {
 };
 
 struct Options {
-    std::string titleKey;   // "" for a title the dialog sets itself
     float cardTop = TitleBand;  // from the window's top
     bool paging = true;
-    std::string emptyKey;   // the line shown over an empty list
 };
 
 // Builds the frame under `dialog` (which fills its parent, inactive) and sets its EffectPanel.
 // Paths: EffectPanel, Window/{Title, Close, Panel, Bg/{Card, List/Content, EmptyText},
 // Pager/{PreviousButton, PageStatus, NextButton}}.
-Frame Build(BaseEffectDialog* dialog, const Options& options);
+// `titleKey` is "" for a title the dialog sets itself; `emptyKey` is the line over an empty list.
+Frame Build(BaseEffectDialog* dialog, const std::string& titleKey, const std::string& emptyKey,
+            const Options& options);
 
 // A folder tab of the strip, under `panel`: `index` of `count` across the window.
 ::Button* Tab(Node* panel, const std::string& name, const std::string& key, int index, int count, float top);

@@ -85,8 +85,7 @@ MatchHistoryDialog* MatchHistoryDialog::Create(Node* parent) {
     auto owned = Node::CreateDetached<MatchHistoryDialog>("MatchHistoryDialog");
     MatchHistoryDialog* d = owned.get();
     ListDialogLayout::Options o;
-    o.emptyKey = "No finished match yet.";
-    ListDialogLayout::Frame f = ListDialogLayout::Build(d, o);
+    ListDialogLayout::Frame f = ListDialogLayout::Build(d, "", "No finished match yet.", o);
     f.title->SetFontSize(Theme::FontBody + 2);
     BuildRow(f.content, d);
     Refs().Bind(*d, d);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "i18n/language_utils.h"
 #include "lobby/list_dialog_layout.h"
 #include "lobby/ranking_dialog.h"
 #include "platform/engine/picture.h"
@@ -99,10 +100,8 @@ RankingDialog* RankingDialog::Create(Node* parent) {
     auto owned = Node::CreateDetached<RankingDialog>("RankingDialog");
     RankingDialog* d = owned.get();
     ListDialogLayout::Options o;
-    o.titleKey = "Ranking";
     o.cardTop = kTabTop + ListDialogLayout::TabHeight;
-    o.emptyKey = "Nobody is on this board yet.";
-    ListDialogLayout::Frame f = ListDialogLayout::Build(d, o);
+    ListDialogLayout::Frame f = ListDialogLayout::Build(d, "Ranking", "Nobody is on this board yet.", o);
 
     auto* variant = f.window->AddChild<ToggleGroup>("Variant");
     Ui::Place(variant, Ui::Top(kVariantTop, 64, Theme::SpaceL));
@@ -112,7 +111,7 @@ RankingDialog* RankingDialog::Create(Node* parent) {
     ListDialogLayout::Pill(variant, "Jieqi", "Dark Chess", {{1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {0, 0}, {half, 64}},
                            variant);
 
-    const char* tabKeys[] = {"Trending", "Pro", "Master"};
+    const char* tabKeys[] = {TextKey("Trending"), TextKey("Pro"), TextKey("Master")};
     for (int i = 0; i < 3; ++i)
         d->Tabs.push_back(ListDialogLayout::Tab(f.panel, "Tab" + std::to_string(i), tabKeys[i], i, 3, kTabTop));
 

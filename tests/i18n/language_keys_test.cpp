@@ -60,6 +60,8 @@ const std::vector<RunTimeKey> kRunTimeKeys{
      "the other games' names, from assets/config/client.json"},
     // Chosen from texts marked TextKey where they are written.
     {"src/account/player_info_dialog.cpp", "CommonUtils :: GetSubtitleByWin ( win )", {}, "ui/common_utils.cpp"},
+    {"src/lobby/ranking_dialog.cpp", "CommonUtils :: GetSubtitleByWin ( JsonUtils :: GetInt ( data , \"win\" ) )", {},
+     "ui/common_utils.cpp"},
     {"src/ads/house_ad_views.cpp", "p . banner", {}, "the promotions above it"},
     {"src/ads/house_ad_layout.cpp", "p . title", {}, "ads/house_ad_views.cpp"},
     {"src/ads/house_ad_layout.cpp", "p . body", {}, "ads/house_ad_views.cpp"},
