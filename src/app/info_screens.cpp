@@ -11,6 +11,7 @@
 #include "game/game_ui.h"
 #include "lobby/friend_data.h"
 #include "lobby/lobby_links.h"
+#include "lobby/match_review.h"
 #include "lobby/match_history_dialog.h"
 #include "lobby/menu_ui.h"
 #include "platform/engine/engine.h"
@@ -122,6 +123,10 @@ Dialogs Build(Engine& engine, MenuUI* menu, LinkAccountDialog* registerDialog, F
         if (PlayerInfoDialog::instance) PlayerInfoDialog::instance->ShowPlayerInfo(userId, readOnly);
     };
     LobbyLinks::UpdateHeart = [](int32_t newHeart) { PlayerInfoDialog::OnUpdateHeart(newHeart); };
+    // A match history's review replays on the game screen and comes back to the history.
+    LobbyLinks::OpenReview = [](const std::string& matchData, Node* returnTo) {
+        MatchReview::Open(matchData, returnTo);
+    };
     // A seat's picture opens its player's profile, to be read only.
     GameUI::ShowPlayerInfo = [](int32_t userId) {
         if (PlayerInfoDialog::instance) PlayerInfoDialog::instance->ShowPlayerInfo(userId, true);

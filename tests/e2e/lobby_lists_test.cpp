@@ -266,6 +266,12 @@ TEST(LobbyLists, AFinishedMatchShowsInBothPlayersHistories) {
         EXPECT_EQ(Text(*s.client, content + "MatchHistoryRow0/Result"), s.result);
         EXPECT_EQ(Text(*s.client, kHistory + "Pager/PageStatus"), "1/1");
     }
+    // The row's review replays the match on the game screen; leaving it comes back to the history.
+    ASSERT_TRUE(a.Tap(content + "MatchHistoryRow0/ViewButton"));
+    ASSERT_TRUE(a.Until("Canvas/GameUI/BottomReviewing/NextMoveButton", 10)) << a.GetProcess().ErrorText();
+    EXPECT_FALSE(a.Until(kHistory + "Pager/PageStatus", 0.2));
+    ASSERT_TRUE(a.Tap("Canvas/GameUI/TopBar/BackButton"));
+    EXPECT_TRUE(a.Until(content + "MatchHistoryRow0", 10));
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_EQ(b.Quit(), 0);
 }
