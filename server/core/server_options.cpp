@@ -20,6 +20,7 @@ const char* ServerOptions::Usage() {
            "  --idle-seconds S  a connection that sends nothing this long is closed\n"
            "  --gift-every S    seconds between a player's gifts (default a day; 0 = every request)\n"
            "  --gift-hearts N   hearts of the gift (0 = no gift)\n"
+           "  --max-moves N     a game that reaches N moves is drawn by force (default 300)\n"
            "  --help            this text\n";
 }
 
@@ -110,6 +111,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             auto s = seconds();
             if (!s || *s <= 0) return fail("--idle-seconds needs seconds");
             o.Settings.IdleSeconds = *s;
+        } else if (a == "--max-moves") {
+            const std::string* v = value();
+            auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
+            if (!n || *n < 1 || *n > 100000) return fail("--max-moves needs a number from 1 to 100000");
+            o.Settings.MaxMoves = static_cast<int32_t>(*n);
         } else {
             return fail("unknown option: " + a);
         }

@@ -381,7 +381,7 @@ bool ControlInterface::Execute(const Line& line) {
         if (!n) return No("no such node: " + args[0]);
         const SceneProbe::TapResult r = SceneProbe::TapCentre(mEngine, n);
         if (!r.ok) return No(r.why);
-        Answer(Dump(Json{{"ok", true}, {"path", SceneProbe::PathOf(r.hit)}}));
+        Answer(Dump(Json{{"ok", true}, {"path", r.hitPath}}));
     } else if (command == "click") {
         if (!take(2, 2, "click X Y")) return true;
         auto x = ParseNumber(args[0]), y = ParseNumber(args[1]);
@@ -389,7 +389,7 @@ bool ControlInterface::Execute(const Line& line) {
         const SceneProbe::TapResult r =
             SceneProbe::TapAt(mEngine, {static_cast<float>(*x), static_cast<float>(*y)});
         if (!r.ok) return No(r.why);
-        Answer(Dump(Json{{"ok", true}, {"path", r.hit ? Json(SceneProbe::PathOf(r.hit)) : Json(nullptr)}}));
+        Answer(Dump(Json{{"ok", true}, {"path", r.hit ? Json(r.hitPath) : Json(nullptr)}}));
     } else if (command == "type") {
         std::string path;
         if (!words.Next(path)) return No(words.error.empty() ? "usage: type PATH TEXT" : words.error);

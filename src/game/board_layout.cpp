@@ -11,10 +11,6 @@ constexpr float kPieceDiameter = 0.76f;
 constexpr float kDockY = 4.62f;      // docks' distance from the board's middle
 constexpr float kIconDiameter = 0.6f;
 
-constexpr const char* kTypeNames[] = {"",         "General",  "Advisor1", "Advisor2", "Elephant1", "Elephant2",
-                                      "Horse1",   "Horse2",   "Chariot1", "Chariot2", "Cannon1",   "Cannon2",
-                                      "Soldier1", "Soldier2", "Soldier3", "Soldier4", "Soldier5"};
-
 // A disc: drawn at the screen's resolution, or from a sprite when it grows in (a mask per size
 // would be made on every frame of the growth).
 Image* Disc(Node* parent, const std::string& name, float diameter, Color color, int order, const char* sprite = "") {
@@ -110,8 +106,7 @@ EatenDock* Dock(Board* board, const std::string& name, float y) {
 }  // namespace
 
 std::string Piece::ViewName(::PieceColor color, ::PieceType type) {
-    const int t = static_cast<int>(type);
-    return std::string(color == ::PieceColor::Red ? "Red" : "Blue") + (t >= 1 && t <= 16 ? kTypeNames[t] : "");
+    return std::string(color == ::PieceColor::Red ? "Red" : "Blue") + PieceTypeName(type);
 }
 
 Board* Board::Create(Node* parent) {

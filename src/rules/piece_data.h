@@ -41,6 +41,15 @@ constexpr PieceKind KindOf(PieceType type) {
     }
 }
 
+// The type as the enumeration spells it ("Cannon2"); "" for None and anything outside 1..16.
+constexpr const char* PieceTypeName(PieceType type) {
+    constexpr const char* names[] = {"",         "General",  "Advisor1", "Advisor2", "Elephant1", "Elephant2",
+                                     "Horse1",   "Horse2",   "Chariot1", "Chariot2", "Cannon1",   "Cannon2",
+                                     "Soldier1", "Soldier2", "Soldier3", "Soldier4", "Soldier5"};
+    const int32_t t = static_cast<int32_t>(type);
+    return t >= 1 && t <= 16 ? names[t] : "";
+}
+
 constexpr PieceColor Opposite(PieceColor c) { return c == PieceColor::Red ? PieceColor::Blue : PieceColor::Red; }
 
 // Piece data word: colour bits 0-1, covered bit 2, type bits 8-15, column bits 16-19, row bits 20-23.

@@ -137,6 +137,8 @@ TapResult TapAt(Engine& engine, Vec2 windowPoint, int pointerId) {
     }
     const Vec2 p = WindowToScreen(engine, windowPoint);
     r.hit = engine.HitTest(p);
+    // Named before the touch: what it does may rename the node or destroy it.
+    if (r.hit) r.hitPath = PathOf(r.hit);
     engine.TouchDown(pointerId, p);
     engine.TouchUp(pointerId);
     r.ok = true;

@@ -33,7 +33,8 @@ bool Interactable(const Node* node);
 struct TapResult {
     bool ok = false;
     std::string why;        // set when refused
-    Node* hit = nullptr;    // what a touch at the point reached
+    Node* hit = nullptr;    // what a touch at the point reached (it may be gone after the touch)
+    std::string hitPath;    // its path as it was when the touch reached it ("" for nothing)
 };
 // A touch down and up at the centre of `node` on screen through the engine's input path. Refused,
 // without touching, when the node is absent, inactive or off screen, or when hit testing at its

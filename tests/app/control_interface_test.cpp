@@ -131,6 +131,16 @@ TEST_F(InProcess, ClickPicksTheNodeAtAWindowPointFromTheTopLeft) {
     EXPECT_EQ(Send("click 751 10")["why"], "outside the window");
 }
 
+TEST_F(InProcess, TheAnswerNamesWhatTheTouchReachedEvenWhenTheTouchRenamesOrRemovesIt) {
+    // A target marker renames itself when tapped; a closing dialog's button goes with it.
+    piece->SetTapHandler([this] { piece->SetName("Used"); });
+    EXPECT_EQ(Send("tap World/Piece")["path"], "World/Piece");
+    EXPECT_EQ(Send("click 375 667")["path"], "World/Used");
+    button->SetOnClick([this] { button->Destroy(); });
+    EXPECT_EQ(Send("click 100 50")["path"], "Canvas/Play");
+    EXPECT_EQ(Send("scene")["nodes"].dump().find("Canvas/Play"), std::string::npos);
+}
+
 TEST_F(InProcess, TypeFocusesTheFieldAndSubmitSendsItsText) {
     EXPECT_EQ(Send("type Canvas/Name Zhāng 三"), (Json{{"ok", true}, {"text", "Zhāng 三"}}));
     EXPECT_EQ(engine.FocusedField(), field);

@@ -297,6 +297,22 @@ bool Client::UntilText(const std::string& text, double seconds) {
 
 bool Client::Tap(const std::string& path) { return Send("tap " + path).value("ok", false); }
 
+bool Client::TapWhenFree(const std::string& path, double seconds) {
+    const auto end = After(seconds);
+    for (;;) {
+        if (Tap(path)) return true;
+        if (Clock::now() >= end || !Send("wait 0.05").value("ok", false)) return false;
+    }
+}
+
+bool Client::UntilScene(const std::function<bool(const Json& nodes)>& holds, double seconds) {
+    const auto end = After(seconds);
+    for (;;) {
+        if (holds(Scene())) return true;
+        if (Clock::now() >= end || !Send("wait 0.05").value("ok", false)) return false;
+    }
+}
+
 Json Client::Scene() {
     Json j = Send("scene");
     return j.contains("nodes") ? j["nodes"] : Json::array();

@@ -9,6 +9,7 @@
 //   EXPECT_TRUE(client.Send("tap Canvas/Menu/Play")["ok"]);
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -127,6 +128,11 @@ public:
     bool Until(const std::string& path, double seconds = 10);
     bool UntilText(const std::string& text, double seconds = 10);
     bool Tap(const std::string& path);
+    // Taps `path` as soon as a touch reaches it (an overlay still up, the node not there yet),
+    // trying again for at most `seconds`.
+    bool TapWhenFree(const std::string& path, double seconds = 10);
+    // Until `holds` is true of the scene's nodes, looking again every 50 ms for at most `seconds`.
+    bool UntilScene(const std::function<bool(const Json& nodes)>& holds, double seconds = 10);
     // The `scene` answer's nodes; the node at `path` (null when absent from the scene).
     Json Scene();
     Json SceneNode(const std::string& path);

@@ -232,9 +232,11 @@ TEST(ServerText, QueriesAndNumbers) {
 TEST(ServerOptions, CommandLine) {
     std::string error;
     auto o = ServerOptions::Parse({"--port", "0", "--data", "/tmp/x", "--bot-wait", "2.5", "--min-version", "4",
-                                   "--max-connections", "50", "--idle-seconds", "30"},
+                                   "--max-connections", "50", "--idle-seconds", "30", "--max-moves", "6"},
                                   &error);
     ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->Settings.MaxMoves, 6);
+    EXPECT_EQ(ServerOptions::Parse({}, &error)->Settings.MaxMoves, 300);
     EXPECT_EQ(o->Settings.MaxConnections, 50);
     EXPECT_DOUBLE_EQ(o->Settings.IdleSeconds, 30);
     EXPECT_EQ(o->Port, 0);
@@ -255,7 +257,8 @@ TEST(ServerOptions, CommandLine) {
                                          {"--bot-wait", "x"}, {"--what"}, {"--data", ""}, {"--bot-level"},
                                          {"--bot-level", "Hard"}, {"--max-connections", "0"}, {"--idle-seconds", "0"},
                                          {"--gift-every", "-5"}, {"--gift-every"},
-                                         {"--gift-hearts", "-1"}, {"--gift-hearts", "x"}}) {
+                                         {"--gift-hearts", "-1"}, {"--gift-hearts", "x"},
+                                         {"--max-moves", "0"}, {"--max-moves"}, {"--max-moves", "2.5"}}) {
         EXPECT_FALSE(ServerOptions::Parse(bad, &error)) << bad[0];
         EXPECT_FALSE(error.empty());
     }
