@@ -280,6 +280,13 @@ std::string ControlInterface::Scene() {
             j["rect"] = RectJson(SceneProbe::WindowRect(mEngine, n));
             // What an image shows in colour (an online mark, a state).
             if (auto* image = dynamic_cast<Image*>(n)) j["color"] = HexColor(image->GetColor());
+            // Inline pictures draw no text: a label names them as "Sheet/index".
+            if (auto* label = dynamic_cast<const Label*>(n)) {
+                Json sprites = Json::array();
+                for (const TextRun& r : ParseRichText(label->Text()))
+                    if (!r.spriteSheet.empty()) sprites.push_back(r.spriteSheet + "/" + std::to_string(r.spriteIndex));
+                if (!sprites.empty()) j["sprites"] = std::move(sprites);
+            }
             nodes.push_back(std::move(j));
         }
     }

@@ -200,10 +200,18 @@ void Board::OnMove(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32
 }
 
 void Board::OnMoveCompleted(Piece* piece) {
-    SelectingPiece = nullptr;
+    // Only the selected piece's own move ends the selection. The opponent's move lands while the
+    // player may already be choosing a target; its markers keep working.
+    if (piece == SelectingPiece) SelectingPiece = nullptr;
     const int32_t x = GetPiecePosX(piece->Data), y = GetPiecePosY(piece->Data);
     if (!OnBoard(x, y)) return;
     if (Piece* taken = BoardData[y][x]; taken && taken != piece) {
+        if (taken == SelectingPiece) {
+            // The piece being moved was taken meanwhile: its targets are gone with it.
+            SelectingPiece = nullptr;
+            HideAllPoints();
+            if (SelectionFlash) SelectionFlash->SetActive(false);
+        }
         AudioManager::Play(AudioListing::Hit);
         if (EatenDock* dock = DockOf(piece->PieceColor)) dock->Add(taken);
         taken->SetActive(false);

@@ -125,6 +125,13 @@ void GameUI::OnBoardLoaded() {
 }
 
 void GameUI::OnMoveCompleted() {
+    // A move that lands after the game has ended (a forced draw, a loss on time) starts no turn.
+    if (!RoomData::IsPlaying()) {
+        Me->TimeOut->SetActive(false);
+        Opp->TimeOut->SetActive(false);
+        UndoButton->SetInteractable(false);
+        return;
+    }
     const bool mine = myInfo && myInfo->Color == RoomData::UserTurn;
     SetRing(mine ? Me->TimeOut : Opp->TimeOut, 1, true);
     (mine ? Opp : Me)->TimeOut->SetActive(false);

@@ -169,6 +169,7 @@ TEST_F(InProcess, SceneListsActiveNodesWithKindTextToggleStateAndWindowRectangle
     field->SetPassword(true);
     field->SetText("abc");
     engine.Canvas()->AddChild<Label>("Hidden")->SetActive(false);
+    engine.Canvas()->AddChild<Label>("Emoji")->SetText("<b>Ann:</b> <sprite=\"EmojiOne\" index=7> ok");
     const Json r = Send("scene");
     ASSERT_TRUE(r["ok"]);
     std::map<std::string, Json> byPath;
@@ -182,6 +183,10 @@ TEST_F(InProcess, SceneListsActiveNodesWithKindTextToggleStateAndWindowRectangle
     EXPECT_EQ(byPath["Canvas/Sound"]["color"], "#71C07A80");
     EXPECT_FALSE(byPath["Canvas/Play/Label"].contains("color"));
     EXPECT_EQ(byPath["Canvas/Play/Label"]["kind"], "Label");
+    EXPECT_EQ(byPath["Canvas/Play/Label"].count("sprites"), 0u);
+    // An inline picture draws no text; the label names it.
+    EXPECT_EQ(byPath["Canvas/Emoji"]["text"], "Ann:  ok");
+    EXPECT_EQ(byPath["Canvas/Emoji"]["sprites"], (Json{"EmojiOne/7"}));
     EXPECT_EQ(byPath["Canvas/Sound"]["on"], true);
     EXPECT_EQ(byPath["Canvas/Sound"]["text"], nullptr);
     EXPECT_EQ(byPath["Canvas/Name"]["text"], "\u2022\u2022\u2022");

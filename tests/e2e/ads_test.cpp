@@ -25,11 +25,10 @@ e2e::Client::Options Window(const e2e::Server& server, int w, int h, const std::
 
 // Signs in as a guest and asks for a standard match, until the board shows.
 ::testing::AssertionResult AtATable(e2e::Client& c) {
-    if (!c.Until(kPlayNow) || !c.Tap(kPlayNow)) return ::testing::AssertionFailure() << "no play-now";
-    // The menu is there under the sign-in's busy overlay: the match waits for the signed-in menu.
+    // The sign-in's loading overlay may still cover the menu when it shows.
+    if (!c.TapWhenFree(kPlayNow)) return ::testing::AssertionFailure() << "no play-now";
     if (!c.Until(kSignOut)) return ::testing::AssertionFailure() << "not signed in";
-    c.Send("frames 10");
-    if (!c.Until(kMatch) || !c.Tap(kMatch)) return ::testing::AssertionFailure() << "no match button";
+    if (!c.TapWhenFree(kMatch)) return ::testing::AssertionFailure() << "no match button";
     if (!c.Until("World/Board")) return ::testing::AssertionFailure() << "no board";
     return ::testing::AssertionSuccess();
 }

@@ -204,8 +204,11 @@ AssertionResult TablePlayer::UntilShows(const Position& pos, const Position* bef
                 }
                 const std::string face = GetPieceHidden(w) ? "" : FaceText(w);
                 if (!there || it->second.glyph != face) {
-                    wrong = name + " is not on " + Square(x, y) + " showing \"" + face + "\" (it shows \"" +
-                            it->second.glyph + "\")";
+                    std::ostringstream s;
+                    s << name << " is not on " << Square(x, y) << " at (" << px << ", " << py << ") showing \"" << face
+                      << "\": it shows \"" << it->second.glyph << "\" at (" << it->second.x << ", " << it->second.y
+                      << ")";
+                    wrong = s.str();
                     return false;
                 }
             }
@@ -243,7 +246,8 @@ AssertionResult PlayMove(TablePlayer& mover, TablePlayer& other, Position& pos, 
     const Position before = pos;
     ApplyMove(pos, move);
     for (TablePlayer* p : {&mover, &other})
-        if (auto r = p->UntilShows(pos, &before); !r) return r << " after " << MoveText(move);
+        if (auto r = p->UntilShows(pos, &before); !r)
+            return r << " after " << MoveText(move) << " on the " << (p == &mover ? "mover's" : "other's") << " screen";
     return AssertionSuccess();
 }
 

@@ -146,6 +146,30 @@ TEST_F(BoardTest, PickingATargetSendsModelSquaresAndWaitsForTheServer) {
     }
 }
 
+TEST_F(BoardTest, TheOpponentsMoveLandingWhileAPieceIsSelectedKeepsItsMarkersWorking) {
+    Seat(R);
+    Start({MakeMove(1, 2, 4, 2)});
+    // Blue's reply glides in; Red is to move and picks a piece before it lands.
+    RoomData::Move(1, 9, 2, 7, 0, true);
+    Piece* horse = At(1, 0);
+    ASSERT_TRUE(Tap(PathOf(horse)));
+    Frames(60);
+    ASSERT_FALSE(board->IsMoving);
+    EXPECT_EQ(board->SelectingPiece, horse);
+    ASSERT_TRUE(Tap("World/Board/MovablePoint2-2"));
+    EXPECT_EQ(Turns(), (std::vector<std::array<int, 4>>{{1, 0, 2, 2}}));
+
+    // The piece picked is the one the landing move takes: its selection and markers go with it.
+    Start({MakeMove(1, 2, 4, 2)});
+    RoomData::Move(7, 7, 7, 0, 0, true);  // the cannon over the cannon onto the horse
+    ASSERT_TRUE(Tap(PathOf(At(7, 0))));
+    ASSERT_FALSE(Markers().empty());
+    Frames(60);
+    EXPECT_EQ(board->SelectingPiece, nullptr);
+    EXPECT_TRUE(Markers().empty());
+    EXPECT_FALSE(board->SelectionFlash->ActiveSelf());
+}
+
 TEST_F(BoardTest, AMarkerTapWithoutASelectionSendsNothing) {
     Seat(R);
     Start();

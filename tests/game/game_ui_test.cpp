@@ -64,6 +64,24 @@ TEST_F(GameTableTest, UndoIsOfferedOnlyOnceTwoMovesAreRecorded) {
     EXPECT_TRUE(ui->UndoButton->Interactable());
 }
 
+TEST_F(GameTableTest, AMoveLandingAfterTheGameEndedStartsNoTurn) {
+    // The last move still glides when the end arrives: a forced draw, or a loss on time.
+    for (bool forced : {true, false}) {
+        Playing(1);
+        listener.OnTurn({7, 2, 4, 2, false, 0, 0});
+        Settle();
+        listener.OnTurn({7, 7, 4, 7, false, 0, 0});
+        listener.OnTurn({1, 2, 1, 6, false, 0, 0});
+        if (forced) listener.OnForceDraw();
+        else listener.OnLose({2});
+        Settle();
+        EXPECT_FALSE(ui->Me->TimeOut->ActiveSelf()) << forced;
+        EXPECT_FALSE(ui->Opp->TimeOut->ActiveSelf()) << forced;
+        EXPECT_FALSE(ui->UndoButton->Interactable()) << forced;
+        EXPECT_FALSE(ui->ClockRunning()) << forced;
+    }
+}
+
 TEST_F(GameTableTest, PlayingByTappingAPieceAndItsMarkerSendsTheMove) {
     Playing(1);
     RunSeconds(0.1);
