@@ -16,7 +16,27 @@ constexpr float kPanelHeight = 150;
 constexpr float kBottomBar = BottomReviewing::Height;  // the game's buttons and the replay's bar alike
 constexpr float kAvatar = 108;
 
+// A seat panel, left to right: the picture (in its turn ring and glow), the flag and the name
+// over the rating and the ready mark, the disc of the colour played, the clock. Distances are
+// from the panel's left edge, or for the disc and the clock from its right edge. A name too
+// long for its room ends in "…" before the disc.
+constexpr float kInset = 14;
+constexpr float kAvatarCentre = kInset + 8 + kAvatar / 2;
+constexpr float kTextLeft = kAvatarCentre + kAvatar / 2 + 30;  // clear of the turn ring
+constexpr float kNameLeft = kTextLeft + 44;                     // after the flag
+constexpr float kClockWidth = 150;
+constexpr float kDisc = 56;
+constexpr float kDiscRight = kInset + kClockWidth + 12;
+constexpr float kNameRight = kDiscRight + kDisc + 12;
+constexpr float kEloWidth = 140;
+
 Ui::Box Corner(Vec2 anchor, Vec2 position, Vec2 size) { return {anchor, anchor, anchor, position, size}; }
+// Centred on a point `centre` away from the panel's left middle.
+Ui::Box FromLeft(Vec2 centre, Vec2 size) { return {{0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, centre, size}; }
+// From `left` (the left edge) to `right` away from the panel's right edge, centred at height y.
+Ui::Box Between(float left, float right, float y, float height) {
+    return {{0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {left, y}, {-left - right, height}};
+}
 
 // A seat panel; `above` puts its chat bubble over the panel (the bottom seat), otherwise under it.
 UserField* SeatPanel(Node* parent, const std::string& name, const Ui::Box& box, bool above) {
@@ -25,11 +45,10 @@ UserField* SeatPanel(Node* parent, const std::string& name, const Ui::Box& box, 
     auto* card = Ui::Panel(field, "Card", Ui::Fill());
     card->SetColor(Theme::Panel.WithAlpha(0.94f));
 
-    const Vec2 left{0, 0.5f};
-    const Vec2 avatarAt{kEdge + kAvatar / 2 + 8, 0};
+    const Vec2 avatarAt{kAvatarCentre, 0};
     // The winner's glow: a halo with four turned rays behind the picture.
     auto* glow = field->AddChild<Node>("Glory");
-    Ui::Place(glow, Corner(left, avatarAt, {170, 170}));
+    Ui::Place(glow, FromLeft(avatarAt, {170, 170}));
     auto* halo = glow->AddChild<Image>("Halo");
     Ui::Place(halo, Ui::At(0, 0, kAvatar + 34, kAvatar + 34));
     halo->SetSprite("shape/circle");
@@ -47,7 +66,7 @@ UserField* SeatPanel(Node* parent, const std::string& name, const Ui::Box& box, 
     glow->SetActive(false);
 
     auto* ring = field->AddChild<Image>("TimeOut");
-    Ui::Place(ring, Corner(left, avatarAt, {kAvatar + 22, kAvatar + 22}));
+    Ui::Place(ring, FromLeft(avatarAt, {kAvatar + 22, kAvatar + 22}));
     ring->SetSprite("shape/ring");
     ring->SetColor(Theme::Success);
     ring->SetFillMethod(FillMethod::Radial360);
@@ -55,46 +74,48 @@ UserField* SeatPanel(Node* parent, const std::string& name, const Ui::Box& box, 
     ring->SetActive(false);
 
     auto* frame = field->AddChild<Node>("AvatarFrame");
-    Ui::Place(frame, Corner(left, avatarAt, {kAvatar, kAvatar}));
+    Ui::Place(frame, FromLeft(avatarAt, {kAvatar, kAvatar}));
     auto* avatar = frame->AddChild<RawImage>("Avatar");
     avatar->StretchToParent();
-    avatar->SetColor(Theme::PanelInset);
+    // White: the picture or built-in avatar shows in its own colours.
+    avatar->SetColor(Color::White());
     avatar->SetCornerRadius(kAvatar / 2);
     avatar->SetOutline(Theme::Outline, Theme::PanelOutline);
 
-    const float textX = kEdge + kAvatar + 36;
-    auto* nameLabel = Ui::Label(field, "Name", "", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX + 44, 28}, {220, 46}},
-                                Ui::TextStyle::Body);
+    auto* nameLabel = Ui::Label(field, "Name", "", Between(kNameLeft, kNameRight, 28, 46), Ui::TextStyle::Body);
     nameLabel->SetAlign(TextAlign::Left);
     nameLabel->SetBold(true);
     nameLabel->SetWordWrap(false);
+    nameLabel->SetEllipsis(true);
     nameLabel->AddComponent<FlashText>();
+    field->NameLeftWithFlag = kNameLeft;
+    field->NameLeftAlone = kTextLeft;
     auto* flag = field->AddChild<RawImage>("Flag");
-    Ui::Place(flag, {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX, 28}, {36, 24}});
+    Ui::Place(flag, {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {kTextLeft, 28}, {36, 24}});
     flag->SetCornerRadius(3);
-    auto* elo = Ui::Label(field, "Elo", "", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX + 44, -22}, {160, 36}},
+    auto* elo = Ui::Label(field, "Elo", "", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {kTextLeft, -22}, {kEloWidth, 36}},
                           Ui::TextStyle::Muted);
     elo->SetAlign(TextAlign::Left);
     elo->SetWordWrap(false);
-
-    // The colour played and the ready mark, between the name and the clock.
-    auto* color = field->AddChild<Image>("Color");
-    Ui::Place(color, Corner({1, 0.5f}, {-252, 0}, {64, 64}));
-    color->SetSprite("shape/circle");
-    color->SetRaycastTarget(false);
-    auto* colorText = color->AddChild<Label>("Text");
-    colorText->StretchToParent();
-    colorText->SetFontSize(36);
-    colorText->SetBold(true);
-    auto* ready = Ui::Panel(field, "Ready", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {textX + 200, -22}, {96, 36}}, Ui::PanelStyle::Inset);
+    elo->SetEllipsis(true);
+    auto* ready = Ui::Panel(field, "Ready", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {kTextLeft + kEloWidth + 8, -22}, {96, 36}},
+                            Ui::PanelStyle::Inset);
     ready->SetColor(Theme::Success.WithAlpha(0.22f));
     ready->SetOutline(Theme::OutlineThin, Theme::Success);
     Ui::Label(ready, "Text", "Ready", Ui::Fill(), Ui::TextStyle::Success)->SetFontSize(Theme::FontSmall);
     ready->SetActive(false);
 
-    auto* clock = Ui::Panel(field, "Clock", Corner({1, 0.5f}, {-100, 0}, {160, 72}), Ui::PanelStyle::Inset);
-    (void)clock;
-    auto* time = Ui::Label(field, "Time", "", Corner({1, 0.5f}, {-100, 0}, {160, 72}), Ui::TextStyle::Heading);
+    auto* color = field->AddChild<Image>("Color");
+    Ui::Place(color, Corner({1, 0.5f}, {-kDiscRight, 0}, {kDisc, kDisc}));
+    color->SetSprite("shape/circle");
+    color->SetRaycastTarget(false);
+    auto* colorText = color->AddChild<Label>("Text");
+    colorText->StretchToParent();
+    colorText->SetFontSize(32);
+    colorText->SetBold(true);
+
+    Ui::Panel(field, "Clock", Corner({1, 0.5f}, {-kInset, 0}, {kClockWidth, 72}), Ui::PanelStyle::Inset);
+    auto* time = Ui::Label(field, "Time", "", Corner({1, 0.5f}, {-kInset, 0}, {kClockWidth, 72}), Ui::TextStyle::Heading);
     time->SetColor(Theme::Text);
     time->SetWordWrap(false);
 

@@ -1,6 +1,5 @@
 #include "game/user_field.h"
 
-
 #include "api/api.h"
 #include "api/json_utils.h"
 #include "game/game_ui.h"
@@ -38,6 +37,7 @@ void UserField::Fill(const std::shared_ptr<UserData>& user) {
         Flag->SetPicture(nullptr);
         Flag->SetColor(Color::Clear());
         Flag->SetActive(!user->Locale.empty());
+        PlaceName(!user->Locale.empty());
         API::LoadCountryFlag(user->Locale, WhileAlive(Flag, [](RawImage& flag, Kesto::PictureRef picture) {
             flag.SetColor(picture ? Color::White() : Color::Clear());
             flag.SetPicture(std::move(picture));
@@ -65,9 +65,18 @@ void UserField::Fill(const std::shared_ptr<UserData>& user) {
         Ready->SetActive(false);
         Time->SetText(GameUI::ConvertTime(0));
         Flag->SetActive(false);
+        PlaceName(false);
         Elo->SetText("");
     }
     CommonUtils::LoadAvatar(Avatar, avatar);
+}
+
+void UserField::PlaceName(bool afterFlag) {
+    // The right edge stays where it is.
+    const float left = afterFlag ? NameLeftWithFlag : NameLeftAlone;
+    const Vec2 at = Name->AnchoredPosition(), size = Name->SizeDelta();
+    Name->SetSizeDelta({size.x - (left - at.x), size.y});
+    Name->SetAnchoredPosition({left, at.y});
 }
 
 void UserField::ShowRating(int32_t elo) {

@@ -25,6 +25,8 @@ public:
     Image* TimeOut = nullptr;
     Node* Glory = nullptr;
     ::InstantMessage* InstantMessage = nullptr;
+    // Where the name's left edge goes: after the flag, or in its place when there is none.
+    float NameLeftWithFlag = 0, NameLeftAlone = 0;
 
     static const SceneRefs<UserField>& Refs() {
         static const SceneRefs<UserField> refs{
@@ -51,6 +53,7 @@ protected:
 
 private:
     void ShowRating(int32_t elo);
+    void PlaceName(bool afterFlag);
 
     std::shared_ptr<UserData> mUser;
 };

@@ -6,6 +6,8 @@
 
 #include "protocol/c.h"
 #include "tests/game/game_table_fixture.h"
+#include "ui/common_utils.h"
+#include "ui/scene_probe.h"
 
 namespace {
 
@@ -20,6 +22,41 @@ TEST_F(GameTableTest, NothingIsMissingFromTheScreen) {
     }
     EXPECT_EQ(InstantMessage::Refs().Bind(*ui->ViewerMessage, ui->ViewerMessage), std::vector<std::string>{});
     EXPECT_EQ(ChatDialog::Refs().Bind(*ui->ChatDialog, ui->ChatDialog), std::vector<std::string>{});
+}
+
+TEST_F(GameTableTest, SeatPanelsKeepTheirPartsApartAndShowEachPlayersAvatar) {
+    CommonUtils::Avatars = {"avatars/0", "avatars/1", "avatars/2"};
+    SignIn(1);
+    UserData me = Seat(1, "Nguyen Thanh Long Nguyen Thanh Long", PieceColor::Red, true);
+    UserData opp = Seat(2, "Bob", PieceColor::Blue, true);
+    me.Avatar = -2;
+    opp.Avatar = -1;
+    opp.Locale = "vn";
+    Enter(me, opp);
+    for (UserField* f : {ui->Me, ui->Opp}) {
+        const std::string who = f == ui->Me ? "Me" : "Opp";
+        auto rect = [&](const Node* n) { return SceneProbe::WindowRect(engine(), n); };
+        const Rect name = rect(f->Name), disc = rect(f->Color), clock = rect(f->Time), ready = rect(f->Ready);
+        const Rect avatar = rect(f->Avatar), ring = rect(f->TimeOut), elo = rect(f->Elo);
+        // Left to right, nothing over anything: picture and its ring, name, disc, clock.
+        EXPECT_LE(ring.XMax(), name.x) << who;
+        EXPECT_LE(name.XMax(), disc.x) << who;
+        EXPECT_LE(disc.XMax(), clock.x) << who;
+        EXPECT_LE(ready.XMax(), disc.x) << who;
+        EXPECT_LE(elo.XMax(), ready.x) << who;
+        EXPECT_LE(name.YMax(), std::min(elo.y, ready.y) + 1) << who;
+        EXPECT_NEAR(ring.Center().x, avatar.Center().x, 0.5f) << who;
+        EXPECT_NEAR(ring.Center().y, avatar.Center().y, 0.5f) << who;
+        // A long name ends in "…" rather than running under the disc.
+        EXPECT_TRUE(f->Name->Ellipsis()) << who;
+        // The picture in its own colours.
+        EXPECT_EQ(f->Avatar->GetColor(), Color::White()) << who;
+    }
+    EXPECT_EQ(ui->Me->Avatar->Sprite(), "avatars/2");
+    EXPECT_EQ(ui->Opp->Avatar->Sprite(), "avatars/1");
+    // The name starts after the flag when there is one, in its place when there is none.
+    EXPECT_GE(SceneProbe::WindowRect(engine(), ui->Opp->Name).x, SceneProbe::WindowRect(engine(), ui->Opp->Flag).XMax());
+    EXPECT_NEAR(SceneProbe::WindowRect(engine(), ui->Me->Name).x, SceneProbe::WindowRect(engine(), ui->Me->Elo).x, 0.5f);
 }
 
 TEST(GameUIClock, ConvertTime) {

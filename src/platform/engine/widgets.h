@@ -29,6 +29,10 @@ public:
     // Wraps at the rectangle's width (otherwise one line per line break).
     bool WordWrap() const { return mWordWrap; }
     void SetWordWrap(bool w) { Assign(mWordWrap, w); }
+    // Without word wrap, a line that would run past the rectangle is cut where it still fits
+    // and ends in "…" (a long name beside other things).
+    bool Ellipsis() const { return mEllipsis; }
+    void SetEllipsis(bool e) { Assign(mEllipsis, e); }
 
 private:
     std::string mText;
@@ -37,6 +41,7 @@ private:
     bool mBold = false;
     TextAlign mAlign = TextAlign::Center;
     bool mWordWrap = true;
+    bool mEllipsis = false;
 };
 
 enum class FillMethod { Horizontal, Vertical, Radial360 };

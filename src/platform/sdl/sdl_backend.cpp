@@ -598,7 +598,8 @@ void SdlBackend::DrawRoundedRect(Rect r, Color color, float radius, float outlin
 void SdlBackend::DrawLabel(Engine& engine, Node* node, const std::string& text, int fontSize, Color color, bool bold,
                            int align, bool wrap, Rect r, float scale) {
     (void)engine;
-    (void)node;
+    const auto* label = dynamic_cast<const Label*>(node);
+    const bool ellipsis = !wrap && label && label->Ellipsis();
     if (text.empty() || color.a <= 0) return;
     const int px = std::clamp(static_cast<int>(std::lround(fontSize * scale)), 4, 400);
     TTF_Font* regular = Font(px, false);
@@ -673,6 +674,51 @@ void SdlBackend::DrawLabel(Engine& engine, Node* node, const std::string& text, 
         if (p.space && lines.back().empty() && lines.size() > 1) continue;
         widths.back() += p.width;
         lines.back().push_back(p);
+    }
+
+    if (ellipsis) {
+        auto measure = [&](const std::string& t, bool b) {
+            int w = 0, h = 0;
+            if (TTF_Font* f = Font(px, b)) TTF_SizeUTF8(f, t.c_str(), &w, &h);
+            return w;
+        };
+        for (size_t li = 0; li < lines.size(); ++li) {
+            if (widths[li] <= r.width) continue;
+            auto& line = lines[li];
+            TextPiece dots;
+            dots.text = "\u2026";
+            dots.bold = line.empty() ? bold : line.back().bold;
+            dots.color = line.empty() ? color : line.back().color;
+            dots.width = measure(dots.text, dots.bold);
+            const int room = static_cast<int>(r.width) - dots.width;
+            // The pieces that fit whole, then as much of the next as fits, a character at a time.
+            int used = 0;
+            size_t keep = 0;
+            while (keep < line.size() && used + line[keep].width <= room) used += line[keep++].width;
+            TextPiece part = keep < line.size() ? line[keep] : TextPiece{};
+            line.resize(keep);
+            if (part.spriteIndex < 0 && !part.text.empty()) {
+                std::string fit;
+                for (size_t i = 0; i < part.text.size();) {
+                    size_t j = i;
+                    NextCodepoint(part.text, j);
+                    if (used + measure(part.text.substr(0, j), part.bold) > room) break;
+                    fit = part.text.substr(0, i = j);
+                }
+                if (!fit.empty()) {
+                    part.text = fit;
+                    part.width = measure(fit, part.bold);
+                    used += part.width;
+                    line.push_back(std::move(part));
+                }
+            }
+            while (!line.empty() && line.back().space) {
+                used -= line.back().width;
+                line.pop_back();
+            }
+            line.push_back(std::move(dots));
+            widths[li] = used + line.back().width;
+        }
     }
 
     const int column = align % 3, row = align / 3;  // TextAlign order: top row first

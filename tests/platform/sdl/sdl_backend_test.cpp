@@ -108,6 +108,33 @@ TEST_F(SdlBackendTest, LabelsDrawCjkTextInTheirColour) {
     EXPECT_LT(green, 375 * 667 / 4 / 4);
 }
 
+TEST_F(SdlBackendTest, ALongLineWithEllipsisStopsAtItsRectangle) {
+    // A name far too long for its box, left-aligned: cut, it ends inside the box; uncut, it runs on.
+    for (bool cut : {true, false}) {
+        auto* label = engine.Canvas()->AddChild<Label>(cut ? "Cut" : "Uncut");
+        label->SetAnchors({0, 0.5f}, {0, 0.5f});
+        label->SetPivot({0, 0.5f});
+        label->SetAnchoredPosition({0, 0});
+        label->SetSizeDelta({300, 80});  // 150 x 40 pixels
+        label->SetFontSize(40);
+        label->SetColor(Color::White());
+        label->SetAlign(TextAlign::Left);
+        label->SetWordWrap(false);
+        label->SetEllipsis(cut);
+        label->SetText("Nguyen Thanh Longname 加油");
+        engine.Frame(1.0 / 60);
+        int inside = 0, beyond = 0;
+        for (int y = 667 / 2 - 20; y < 667 / 2 + 20; ++y)
+            for (int x = 0; x < 375; ++x)
+                if (Pixel(x, y).r > 128) ++(x < 150 ? inside : beyond);
+        EXPECT_GT(inside, 100) << cut;
+        if (cut) EXPECT_EQ(beyond, 0);
+        else EXPECT_GT(beyond, 100);
+        label->Destroy();
+        engine.Frame(1.0 / 60);
+    }
+}
+
 TEST_F(SdlBackendTest, BoardTextZoomsWithTheCamera) {
     // A world label 1 unit tall: its glyphs' height follows the camera's pixels per unit.
     auto* label = engine.World()->AddChild<Label>("Char");
