@@ -19,13 +19,18 @@ using P::kGame;
 // A server and two guests at one running table, with the position both show.
 struct Table {
     explicit Table(std::vector<std::string> serverArgs = {}, bool covered = false)
-        : server(e2e::Server::Options{0, 0, std::move(serverArgs)}),
+        : server(ServerWith(std::move(serverArgs))),
           ca(Options()),
           cb(Options()),
           a(ca),
           b(cb),
           pos(StartPosition(false, false)) {
         seated = e2e::SeatBoth(a, b, covered);
+    }
+    static e2e::Server::Options ServerWith(std::vector<std::string> args) {
+        e2e::Server::Options o;
+        o.extraArgs = std::move(args);
+        return o;
     }
     e2e::Client::Options Options() const {
         e2e::Client::Options o;
