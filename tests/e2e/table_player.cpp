@@ -137,14 +137,21 @@ std::map<std::string, PieceSight> TablePlayer::PiecesIn(const Json& nodes) {
     return pieces;
 }
 
-AssertionResult TablePlayer::ReadPosition(Position& out) {
+bool TablePlayer::PositionIn(const Json& nodes, Position& out, bool atRest) const {
     out = Position{};
-    for (const auto& [name, sight] : PiecesIn(mClient.Scene())) {
+    for (const auto& [name, sight] : PiecesIn(nodes)) {
         const int32_t x = static_cast<int32_t>(std::lround(4 + (sight.x - mX4) / mColumnStep));
         const int32_t y = static_cast<int32_t>(std::lround((sight.y - mY0) / mRowStep));
-        if (!OnBoard(x, y) || out.At(x, y) != 0) return AssertionFailure() << name << " stands on no free square";
+        if (!OnBoard(x, y) || out.At(x, y) != 0) return false;
+        const auto [px, py] = Centre(x, y);
+        if (atRest && (std::abs(sight.x - px) > 1.5 || std::abs(sight.y - py) > 1.5)) return false;
         out.Set(x, y, WordOf(name, x, y, sight.glyph.empty()));
     }
+    return true;
+}
+
+AssertionResult TablePlayer::ReadPosition(Position& out) {
+    if (!PositionIn(mClient.Scene(), out, false)) return AssertionFailure() << "two pieces on one square";
     return AssertionSuccess();
 }
 

@@ -79,6 +79,8 @@ public:
     // The position as shown: each view's identity from its name, on the square under its centre,
     // covered when its face shows no text.
     ::testing::AssertionResult ReadPosition(Position& out);
+    // The same from a scene already taken; with `atRest`, false while a piece is between points.
+    bool PositionIn(const Json& nodes, Position& out, bool atRest) const;
 
     // Touches the piece on `move`'s origin in `pos`, then the target marker of `move`'s target:
     // by path, or by window point (then the touch must land on that piece and that marker).

@@ -1,0 +1,94 @@
+// One client against the server's bot, played to the end of the game: each turn the client picks
+// the first target marker shown for the first of its pieces that has one, the rules engine
+// agreeing that it is a legal move; the server's move limit ends a game that no mate ends first.
+#include <gtest/gtest.h>
+
+#include "rules/move_gen.h"
+#include "tests/e2e/table_player.h"
+
+namespace {
+
+namespace P = e2e::GamePaths;
+
+constexpr int kMaxMoves = 8;
+
+bool AnyBanner(const e2e::Json& nodes) {
+    for (const char* b : {"WinText", "LoseText", "DrawText"})
+        if (e2e::NodeAt(nodes, P::kGame + b)) return true;
+    return false;
+}
+
+// The first target marker shown (its path and square).
+bool FirstMarker(const e2e::Json& nodes, std::string& path, int32_t& x, int32_t& y) {
+    const std::string prefix = P::kBoard + "MovablePoint";
+    for (const e2e::Json& n : nodes) {
+        const std::string p = n.value("path", "");
+        if (p.rfind(prefix, 0) != 0 || p.find('/', prefix.size()) != std::string::npos) continue;
+        if (std::sscanf(p.c_str() + prefix.size(), "%d-%d", &x, &y) != 2) continue;
+        path = p;
+        return true;
+    }
+    return false;
+}
+
+TEST(BotGame, AClientPlaysTheBotUntilTheGameEnds) {
+    e2e::Server::Options so;
+    so.botWait = 0.2;
+    so.extraArgs = {"--max-moves", std::to_string(kMaxMoves)};
+    e2e::Server server(so);
+    e2e::Client::Options co;
+    co.serverUrl = server.Url();
+    co.extraArgs = {"--ads", "none"};
+    e2e::Client c(co);
+    e2e::TablePlayer me(c);
+    ASSERT_TRUE(me.SignInAsGuest()) << c.GetProcess().ErrorText();
+    ASSERT_TRUE(me.AskForMatch(false));
+    ASSERT_TRUE(c.UntilText("Robot")) << "the bot never sat down";
+    ASSERT_TRUE(me.GetReady());
+    ASSERT_TRUE(me.UntilPlaying());
+    ASSERT_TRUE(me.LearnBoard());
+    const std::string mine = me.Color() == PieceColor::Red ? "Red" : "Blue";
+
+    // The position before my last move and after it (none yet): the bot has answered when the
+    // board shows neither.
+    Position beforeMine, afterMine;
+    int played = 0;
+    bool over = false;
+    for (int turn = 0; turn <= kMaxMoves / 2 && !over; ++turn) {
+        // My turn, every piece at rest and the bot's reply in, or the end.
+        Position pos;
+        ASSERT_TRUE(c.UntilScene([&](const e2e::Json& n) {
+            over = AnyBanner(n);
+            return over || (e2e::NodeAt(n, P::kGame + "Me/TimeOut") && me.PositionIn(n, pos, true) &&
+                            pos != beforeMine && pos != afterMine);
+        }, 15)) << "neither my turn nor the end, turn " << turn;
+        if (over) break;
+        // The first of my pieces that shows a target.
+        std::string marker;
+        int32_t tx = 0, ty = 0, fx = 0, fy = 0;
+        for (int32_t i = 0; i < 90 && marker.empty(); ++i) {
+            const int32_t w = pos.Cells[i];
+            if (w == 0 || GetPieceColor(w) != me.Color()) continue;
+            ASSERT_TRUE(c.Tap(P::kBoard + e2e::PieceName(w))) << e2e::PieceName(w);
+            if (FirstMarker(c.Scene(), marker, tx, ty)) fx = GetPiecePosX(w), fy = GetPiecePosY(w);
+        }
+        ASSERT_FALSE(marker.empty()) << "no piece of " << mine << " has a target";
+        ASSERT_TRUE(IsLegalMove(pos, fx, fy, tx, ty)) << fx << "," << fy << " -> " << tx << "," << ty;
+        ASSERT_TRUE(c.Tap(marker));
+        ++played;
+        beforeMine = afterMine = pos;
+        ApplyMove(afterMine, MakeMove(fx, fy, tx, ty));
+    }
+    ASSERT_TRUE(c.UntilScene(AnyBanner, 15)) << "the game did not end within " << kMaxMoves << " moves";
+    EXPECT_GT(played, 0);
+    EXPECT_LE(played, kMaxMoves / 2 + 1);
+    // Over: nothing more to resign; the next game may be asked for.
+    EXPECT_TRUE(c.UntilScene([](const e2e::Json& n) {
+        const e2e::Json* lose = e2e::NodeAt(n, P::kLose);
+        return lose && !(*lose)["interactable"].get<bool>();
+    }));
+    EXPECT_TRUE(c.Until(P::kReady, 10));
+    EXPECT_EQ(c.Quit(), 0);
+}
+
+}  // namespace
