@@ -43,7 +43,9 @@ TEST(Spectator, AThirdClientWatchesTheMovesOfALiveTableAndIsCounted) {
     // Watching, not playing: no game controls, the first seat below.
     EXPECT_FALSE(cv.SceneNode(P::kLose).value("interactable", true));
     EXPECT_TRUE(cv.SceneNode(P::kGame + "MyFlag").is_null());
-    EXPECT_EQ(cv.SceneNode(P::kGame + "Me/Color/Text").value("text", ""), "帥");
+    // The first to sit (a) holds the first seat.
+    EXPECT_EQ(cv.SceneNode(P::kGame + "Me/Name").value("text", "?"), ca.SceneNode(P::kGame + "Me/Name").value("text", ""));
+    EXPECT_EQ(cv.SceneNode(P::kGame + "Opp/Name").value("text", "?"), cb.SceneNode(P::kGame + "Me/Name").value("text", ""));
 
     // The moves as they are played, a capture among them.
     for (int32_t m : {MakeMove(7, 7, 7, 3), MakeMove(4, 2, 4, 6), MakeMove(1, 9, 2, 7)}) {
