@@ -99,22 +99,20 @@ const SceneRefs<PlayerInfoDialog>& PlayerInfoDialog::Refs() {
 
 bool PlayerInfoDialog::IsGuest() const { return SettingData::SavedSignInMethod == SignInMethod::Guest; }
 
+void PlayerInfoDialog::AskGuestToRegister() {
+    // The account dialog first: the message opens over it, where the player reads it.
+    if (ProfileLinks::instance) ProfileLinks::instance->ShowRegister();
+    MsgDialog::ShowMessage(LanguageUtils::L("You have to create your account!"), "", false);
+}
+
 void PlayerInfoDialog::ShowMyInfo() {
-    if (IsGuest()) {
-        MsgDialog::ShowMessage(LanguageUtils::L("You have to create your account!"), "", false);
-        if (ProfileLinks::instance) ProfileLinks::instance->ShowRegister();
-        return;
-    }
+    if (IsGuest()) return AskGuestToRegister();
     _isReadyOnly = false;
     API::GetMyFullInfo(WhileAlive(this, [](PlayerInfoDialog& d, const std::string& reply) { d.SetData(reply); }));
 }
 
 void PlayerInfoDialog::ShowPlayerInfo(int32_t userId, bool readOnly) {
-    if (userId == OwnId() && IsGuest()) {
-        MsgDialog::ShowMessage(LanguageUtils::L("You have to create your account!"), "", false);
-        if (ProfileLinks::instance) ProfileLinks::instance->ShowRegister();
-        return;
-    }
+    if (userId == OwnId() && IsGuest()) return AskGuestToRegister();
     _isReadyOnly = readOnly;
     API::GetPlayerInfo(userId, WhileAlive(this, [](PlayerInfoDialog& d, const std::string& reply) { d.SetData(reply); }));
 }

@@ -107,6 +107,8 @@ protected:
 
 private:
     bool IsGuest() const;
+    // A guest has no profile: the register tab, with the message that says why over it.
+    void AskGuestToRegister();
     void RunPasswordChange();
     void RunInfoUpdate();
     void OnRankReply(bool isDark, const std::string& reply);

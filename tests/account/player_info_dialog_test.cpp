@@ -15,10 +15,14 @@ TEST_F(PlayerInfo, EveryReferenceIsBound) {
 
 TEST_F(PlayerInfo, AGuestIsSentToRegisterWithoutAQuery) {
     SettingData::SavedSignInMethod = SignInMethod::Guest;
+    links.registerDialog = engine().Canvas()->AddChild<Node>("LinkAccountDialog");
+    links.registerDialog->StretchToParent();
     profile->ShowMyInfo();
     profile->ShowPlayerInfo(7, true);
     EXPECT_TRUE(queries.empty());
     EXPECT_EQ(MsgText(), "You have to create your account!");
+    // The message is read over the register tab, not hidden behind it.
+    EXPECT_GT(MsgDialog::instance->SiblingIndex(), links.registerDialog->SiblingIndex());
     EXPECT_EQ(links.calls, (std::vector<std::string>{"register", "register"}));
     EXPECT_FALSE(profile->ActiveSelf());
 }

@@ -44,7 +44,15 @@ struct LinksProbe : ProfileLinks {
         calls.push_back("history " + std::to_string(id) + " " + name);
     }
     void UpdateBasicInfo() override { calls.push_back("menu"); }
-    void ShowRegister() override { calls.push_back("register"); }
+    void ShowRegister() override {
+        calls.push_back("register");
+        // As the account dialog does: it opens in front of what is on screen.
+        if (registerDialog) {
+            registerDialog->SetActive(true);
+            registerDialog->SetAsLastSibling();
+        }
+    }
+    Node* registerDialog = nullptr;
     bool ProviderLoggedIn() override { return provider; }
     std::string ProviderUserId() override { return providerId; }
 };
