@@ -98,7 +98,9 @@ LinkAccountDialog* LinkAccountDialog::Create(Node* parent, const std::string& na
     if (inGame) {
         Ui::Button(card, "SignOut", "Sign out", Ui::Top(632, Theme::ButtonHeight, kInset), Ui::ButtonStyle::Danger)
             ->SetOnClick(d, &LinkAccountDialog::OnLogOutButton);
-        Ui::Button(card, "Close", "Close", {{1, 1}, {1, 1}, {1, 1}, {-20, 20}, {150, 60}}, Ui::ButtonStyle::Quiet)
+        // In the card's top corner, where the tabs are left out in the game.
+        Ui::Button(card, "Close", "Close", {{1, 1}, {1, 1}, {1, 1}, {-Theme::SpaceM, -Theme::SpaceL}, {150, 60}},
+                   Ui::ButtonStyle::Quiet)
             ->SetOnClick(d, &LinkAccountDialog::Hide);
     } else {
         Ui::Button(card, "PlayNow", "Play now", Ui::Top(632, Theme::ButtonHeight, kInset), Ui::ButtonStyle::Secondary)

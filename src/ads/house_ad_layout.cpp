@@ -59,12 +59,15 @@ HouseBannerView* HouseBannerView::Create(Node* canvas, float height, int promoti
     glyph->SetBold(true);
     const float textX = Theme::SpaceM * 2 + d;
     const float tagW = 64;
-    auto* headline = Ui::Label(b, "Headline", "", {{0, 0.5f}, {1, 0.5f}, {0, 0}, {textX, 2}, {-textX - tagW - Theme::SpaceL, 40}});
+    // Both lines follow a language switch (the headline's key changes with the promotion).
+    auto* headline = Ui::Label(b, "Headline", HousePromotionAt(promotion).banner,
+                               {{0, 0.5f}, {1, 0.5f}, {0, 0}, {textX, 2}, {-textX - tagW - Theme::SpaceL, 40}});
     headline->SetAlign(TextAlign::BottomLeft);
     headline->SetBold(true);
     headline->SetFontSize(Theme::FontSmall + 2);
     headline->SetWordWrap(false);
-    auto* subline = Ui::Label(b, "Subline", "", {{0, 0.5f}, {1, 0.5f}, {0, 1}, {textX, -2}, {-textX - tagW - Theme::SpaceL, 34}},
+    auto* subline = Ui::Label(b, "Subline", "Play now from the menu",
+                              {{0, 0.5f}, {1, 0.5f}, {0, 1}, {textX, -2}, {-textX - tagW - Theme::SpaceL, 34}},
                               Ui::TextStyle::Small);
     subline->SetAlign(TextAlign::TopLeft);
     subline->SetWordWrap(false);

@@ -6,6 +6,7 @@
 
 #include "i18n/composite_format.h"
 #include "i18n/language_utils.h"
+#include "i18n/localization.h"
 #include "ui/theme.h"
 
 namespace {
@@ -35,7 +36,7 @@ void HouseBannerView::ShowPromotion(int index) {
     const HousePromotion& p = HousePromotionAt(index);
     Glyph->SetText(p.glyph);
     Headline->SetText(LanguageUtils::L(p.banner));
-    Subline->SetText(LanguageUtils::L("Play now from the menu"));
+    if (auto* translation = Headline->GetComponent<Localization>()) translation->Key = p.banner;
 }
 
 void HouseBannerView::OnBecameActive() {

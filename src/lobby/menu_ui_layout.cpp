@@ -25,21 +25,23 @@ constexpr float kBannerRoom = 104 + Theme::SpaceM;
 Button* Tile(Node* grid, const std::string& name, const std::string& key, const std::string& glyph, int index) {
     const float col = static_cast<float>(index % kColumns), row = static_cast<float>(index / kColumns);
     const Ui::Box box{{col / kColumns, 1 - (row + 1) / kRows}, {(col + 1) / kColumns, 1 - row / kRows}, {0.5f, 0.5f}, {0, 0},
-                      {-1.5f * Theme::SpaceM, -1.5f * Theme::SpaceM}};
+                      {-Theme::SpaceM, -Theme::SpaceM}};
     auto* tile = Ui::Button(grid, name, key, box, Ui::ButtonStyle::Secondary);
+    // A caption too long for one line (most languages but English) takes two under the seal.
     if (Label* text = Ui::ButtonLabel(tile)) {
-        Ui::Place(text, Ui::Bottom(14, 44, 8));
-        text->SetFontSize(Theme::FontSmall + 2);
+        Ui::Place(text, Ui::Bottom(Theme::SpaceXs, 72, 2));
+        text->SetFontSize(Theme::FontSmall);
+        text->SetWordWrap(true);
     }
     auto* seal = tile->AddChild<Image>("Seal");
-    Ui::Place(seal, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -18}, {96, 96}});
-    seal->SetCornerRadius(48);
+    Ui::Place(seal, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -Theme::SpaceS}, {88, 88}});
+    seal->SetCornerRadius(44);
     seal->SetColor(Theme::PanelInset);
     seal->SetOutline(Theme::Outline, Theme::PanelOutline);
     seal->SetRaycastTarget(false);
     auto* mark = Ui::Label(seal, "Glyph", "", Ui::Fill(), Ui::TextStyle::Heading);
     mark->SetText(glyph);
-    mark->SetFontSize(50);
+    mark->SetFontSize(46);
     return tile;
 }
 
@@ -99,9 +101,10 @@ MenuUI* MenuUI::Create(Node* parent) {
 
     auto* play = Ui::Panel(m, "Play", Ui::Top(452, 300, 28));
     Ui::Label(play, "Heading", "Play online", Ui::Top(22, 52, 32), Ui::TextStyle::Heading);
-    Ui::Label(play, "Caption", "A ready costs one heart; the winner's rating rises.", Ui::Top(78, 40, 32),
+    // Room for the caption on two lines, as most languages need.
+    Ui::Label(play, "Caption", "A ready costs one heart; the winner's rating rises.", Ui::Top(74, 68, 32),
               Ui::TextStyle::Small);
-    MatchButtons::Create(play, Ui::Bottom(36, 136, 40));
+    MatchButtons::Create(play, Ui::Bottom(Theme::SpaceL, 116, 40));
 
     // The doors end above the room an ad banner takes along the bottom of a tall window.
     auto* lobby = Ui::Panel(m, "Lobby", {{0, 0}, {1, 1}, {0.5f, 1}, {0, -776}, {-56, -(776 + kBannerRoom)}});

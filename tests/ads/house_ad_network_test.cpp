@@ -7,6 +7,9 @@
 #include "ads/admob_banner_listener.h"
 #include "ads/house_ad_network.h"
 #include "ads/house_ad_views.h"
+#include "i18n/language_manager.h"
+#include "platform/fakes.h"
+#include "platform/services.h"
 #include "platform/engine/widgets.h"
 #include "tests/kit/scene_kit.h"
 
@@ -53,6 +56,26 @@ TEST_F(HouseAdsTest, ABannerAlongTheBottomOnTallWindowsAndNoneOnSquatOnes) {
     engine().SetScreenSize(1536, 2048);
     RunSeconds(0.1);
     EXPECT_FALSE(banner->ActiveInHierarchy());
+}
+
+TEST_F(HouseAdsTest, TheBannerFollowsALanguageSwitchWithoutWaitingForTheNextPromotion) {
+    FakeAssets assets;
+    Platform::Install(&assets);
+    const HousePromotion& p = HousePromotionAt(0);
+    assets.files["lang/vi"] = std::string(p.banner) + ",Tiêu đề\nPlay now from the menu,Chơi ngay\n";
+    LanguageManager language;
+    Start(1080, 1920);
+    auto* banner = engine().Canvas()->Find<HouseBannerView>("HouseBanner");
+    ASSERT_NE(banner, nullptr);
+    banner->ShowPromotion(0);
+    language.OnLanguageChanged("vi");
+    EXPECT_EQ(banner->Headline->Text(), "Tiêu đề");
+    EXPECT_EQ(banner->Subline->Text(), "Chơi ngay");
+    // The next promotion's line in the same language, and back.
+    banner->ShowPromotion(1);
+    language.OnLanguageChanged("en");
+    EXPECT_EQ(banner->Headline->Text(), HousePromotionAt(1).banner);
+    EXPECT_EQ(banner->Subline->Text(), "Play now from the menu");
 }
 
 TEST_F(HouseAdsTest, ATabletNeverGetsABanner) {
