@@ -6,7 +6,9 @@
 #include "lobby/menu_ui.h"
 #include "rules/user_data.h"
 #include "tests/lobby/lobby_fixture.h"
+#include "tests/kit/layout_check.h"
 #include "ui/scene_probe.h"
+#include "ui/ui_kit.h"
 
 namespace {
 
@@ -50,23 +52,23 @@ TEST_F(MenuTest, EveryDoorOpensItsDialogInFront) {
 }
 
 TEST_F(MenuTest, TheSummaryThePlayPanelAndTheDoorsLieOnTheScreenWithoutOverlapping) {
-    // Every control of the menu, the match buttons, the heart shop, sign out and the eight doors.
+    // Every control of the menu, the match buttons, the heart shop, sign out and the eight doors,
+    // on phones of two densities, a taller phone and a landscape desktop window.
     std::vector<Node*> controls{menu->HeartButton, menu->SignOutButton, menu->ChineseChessButton, menu->DarkChessButton};
     for (Node* door : {menu->GoodMatchButton, menu->RankingButton, menu->FriendButton, menu->MatchHistoryButton,
                        menu->GiftButton, menu->ProfileButton, menu->OptionsButton, menu->RulesButton})
         controls.push_back(door);
-    const Rect screen = SceneProbe::WindowRect(engine(), engine().Canvas());
-    auto apart = [](const Rect& a, const Rect& b) {
-        return a.XMax() <= b.x || b.XMax() <= a.x || a.YMax() <= b.y || b.YMax() <= a.y;
-    };
-    for (size_t i = 0; i < controls.size(); ++i) {
-        const Rect r = SceneProbe::WindowRect(engine(), controls[i]);
-        const std::string name = SceneProbe::PathOf(controls[i]);
-        EXPECT_TRUE(r.x >= screen.x && r.y >= screen.y && r.XMax() <= screen.XMax() && r.YMax() <= screen.YMax())
-            << name;
-        for (size_t j = i + 1; j < controls.size(); ++j)
-            EXPECT_TRUE(apart(r, SceneProbe::WindowRect(engine(), controls[j])))
-                << name << " overlaps " << SceneProbe::PathOf(controls[j]);
+    for (auto [w, h] : {std::pair{750, 1334}, {450, 800}, {1080, 1920}, {720, 1600}, {1280, 800}}) {
+        engine().SetScreenSize(w, h);
+        engine().Frame(1.0 / 60);
+        EXPECT_TRUE(kit::InsideAndApart(engine(), controls));
+        // A door's caption and its seal share the tile without covering each other.
+        for (Button* door : {menu->GoodMatchButton, menu->FriendButton}) {
+            const Rect seal = SceneProbe::WindowRect(engine(), door->Find<Node>("Seal"));
+            const Rect caption = SceneProbe::WindowRect(engine(), Ui::ButtonLabel(door));
+            EXPECT_LE(seal.YMax(), caption.y + 0.5f) << SceneProbe::PathOf(door) << " at " << w << " x " << h;
+            EXPECT_TRUE(kit::InsideAndApart(engine(), {door->Find<Node>("Seal"), Ui::ButtonLabel(door)}, door));
+        }
     }
 }
 
