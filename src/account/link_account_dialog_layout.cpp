@@ -66,6 +66,9 @@ LinkAccountDialog* LinkAccountDialog::Create(Node* parent, const std::string& na
 
     auto* signIn = Ui::Panel(card, "SignInField", Ui::Top(kFormTop, 424), Ui::PanelStyle::Clear);
     signIn->SetRaycastTarget(false);
+    // The in-game dialog keeps no tabs and opens on the register form: the sign-in form stays
+    // hidden rather than under it, where Tab and taps would reach its fields.
+    signIn->SetActive(!inGame);
     Field(signIn, "Account", "Account", 0, false);
     Field(signIn, "Password", "Password", 1, true);
     Ui::Label(signIn, "Hint", "Or play now as a guest: register later to keep your progress.",

@@ -14,6 +14,7 @@
 #include "account/apple_manager.h"
 #include "account/fb_manager.h"
 #include "account/link_account_dialog.h"
+#include "account/player_info_dialog.h"
 #include "account/login_method_field.h"
 #include "api/api.h"
 #include "api/cache_utils.h"
@@ -25,10 +26,13 @@
 #include "platform/fakes.h"
 #include "protocol/c.h"
 #include "rules/user_data.h"
+#include "lobby/invite_dialog.h"
 #include "tests/kit/fake_server.h"
+#include "tests/kit/layout_check.h"
 #include "tests/kit/scene_kit.h"
 #include "ui/audio_manager.h"
 #include "ui/base_dialog.h"
+#include "ui/base_effect_dialog.h"
 #include "ui/loading_panel.h"
 #include "ui/msg_dialog.h"
 #include "ui/processing_dialog.h"
@@ -283,6 +287,49 @@ TEST_F(ControllerTest, DesktopHasNoAppleButtonAndAShorterPanel) {
     controller->LoginDialog->SetActive(false);
     controller->LoginDialog->ShowLogin();
     EXPECT_FLOAT_EQ(methods->Bg->SizeDelta().y, 1110 - 90);
+}
+
+TEST_F(ControllerTest, EveryDialogsControlsLieInsideItsCardWithoutOverlappingAtEveryWindowShape) {
+    UserData::Me = std::make_shared<UserData>();
+    UserData::Me->Id = 7;
+    SettingData::SavedSignInMethod = SignInMethod::Account;
+    controller->ConnectPanel->SetActive(false);
+    API::SetQueryTransport([](const std::string& query, API::Callback answer) {
+        answer(query == "getLocationCode" ? "VN" : R"({"id":7,"userName":"Mei"})");
+    });
+    auto effect = [](Node* d) { return [d] { static_cast<BaseEffectDialog*>(d)->Show(); }; };
+    const struct {
+        const char* card;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"LoginDialog/Panel", [this] { controller->LoginDialog->ShowLogin(); }},
+        {"LoginDialog/Panel", [this] { controller->LoginDialog->ShowRegister(); }},
+        {"LinkAccountDialog/Panel", [this] { controller->LinkAccountDialog->ShowRegister(); }},
+        {"OptionDialog/Dialog", [this] { controller->OptionDialog->Show(); }},
+        {"RuleDialog/Panel", effect(controller->RuleDialog)},
+        {"TermDialog/Panel", effect(controller->TermDialog)},
+        {"AboutDialog/Panel", effect(controller->AboutDialog)},
+        {"RateDialog/Panel", effect(controller->RateDialog)},
+        {"PurchaseHeartDialog/Panel", effect(controller->PurchaseHeartDialog)},
+        {"AvatarDialog/Panel", effect(controller->AvatarDialog)},
+        {"GoodMatchDialog/Window", effect(controller->GoodMatchDialog)},
+        {"InviteDialog/Panel", [this] { static_cast<InviteDialog*>(controller->InviteDialog)->Show(12, "Mei", 1500, 0); }},
+        {"PlayerInfoDialog/bg", [] { PlayerInfoDialog::instance->ShowMyInfo(); }},
+        {"MsgDialog/Panel", [] { MsgDialog::ShowMessage("Leave the table?", "", true); }},
+    };
+    for (auto [w, h] : {std::pair{450, 800}, {1080, 1920}, {1280, 800}}) {
+        engine().SetScreenSize(w, h);
+        for (const auto& d : dialogs) {
+            SCOPED_TRACE(d.card);
+            LoadingPanel::Hide();
+            d.open();
+            RunSeconds(1);
+            Node* card = Find(std::string("Canvas/") + d.card);
+            ASSERT_TRUE(Showing(card));
+            EXPECT_TRUE(kit::InsideAndApart(engine(), kit::ActiveControls(card), card));
+            card->Parent()->SetActive(false);
+        }
+    }
 }
 
 TEST_F(ControllerTest, LosingTheConnectionShowsTheMenuUnderTheOverlayAndRetriesEveryFiveSeconds) {
