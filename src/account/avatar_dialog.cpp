@@ -49,7 +49,10 @@ void AvatarDialog::ShowCurrent() {
     UseFacebook->SetIsOn(avatarSelected > 0, false);
     UseTemplate->SetIsOn(avatarSelected <= 0, false);
     ProfileLinks* links = ProfileLinks::instance;
-    FBAvatar->Parent()->SetActive(links && links->ProviderLoggedIn());
+    const bool provider = links && links->ProviderLoggedIn();
+    FBAvatar->Parent()->SetActive(provider);
+    Node* card = FBAvatar->Parent()->Parent();
+    card->SetSizeDelta({card->SizeDelta().x, FullHeight - (provider ? 0 : ProviderRoom)});
     FBButton->SetActive(false);
     if (avatarSelected > 0) {
         MarkOnly(-1);

@@ -24,6 +24,10 @@ public:
     Button* OKButton = nullptr;
     Button* CancelButton = nullptr;
     int64_t avatarSelected = 0;
+    // The card's height with the provider's row, and the room that row takes: without a provider
+    // user the card is that much shorter, with no gap left above its buttons.
+    float FullHeight = 0;
+    static constexpr float ProviderRoom = 160;
 
     static const SceneRefs<AvatarDialog>& Refs();
     // The marks' paths that hold no image (the list is not in Refs()).

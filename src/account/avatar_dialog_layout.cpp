@@ -18,8 +18,8 @@ AvatarDialog* AvatarDialog::Create(Node* parent, ::PlayerInfoDialog* profile) {
     constexpr float kCell = 140, kWidth = 680;
     const int rows = std::max(1, (count + kColumns - 1) / kColumns);
     const float gridH = rows * kCell;
-    const float h = 140 + 70 + gridH + 40 + 150 + 130;
-    auto* panel = Ui::Panel(d, "Panel", Ui::At(0, 0, kWidth, h));
+    d->FullHeight = 196 + gridH + AvatarDialog::ProviderRoom + 174;
+    auto* panel = Ui::Panel(d, "Panel", Ui::At(0, 0, kWidth, d->FullHeight));
     Ui::Label(panel, "Title", "Choose your avatar", Ui::Top(Theme::SpaceL, 64, Theme::SpaceL), Ui::TextStyle::Title);
 
     d->UseTemplate = Ui::Toggle(panel, "UseTemplate", "Built-in avatars", Ui::Top(120, 56, 60));
@@ -54,7 +54,7 @@ AvatarDialog* AvatarDialog::Create(Node* parent, ::PlayerInfoDialog* profile) {
 
     // The provider's picture, offered only while a provider user is signed in.
     auto* provider = panel->AddChild<Node>("Provider");
-    Ui::Place(provider, Ui::Top(196 + gridH + 30, 130, 60));
+    Ui::Place(provider, Ui::Top(196 + gridH + 30, AvatarDialog::ProviderRoom - 30, 60));
     d->UseFacebook = Ui::Toggle(provider, "UseFacebook", "My provider picture", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {440, 56}});
     d->UseFacebook->SetGroup(group);
     d->UseFacebook->SetOnValueChanged(d, &AvatarDialog::OnUseFacebook);

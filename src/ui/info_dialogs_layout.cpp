@@ -161,15 +161,22 @@ AboutDialog* AboutDialog::Create(Node* parent, const InfoLinks& links) {
 RateDialog* RateDialog::Create(Node* parent) {
     auto owned = Node::CreateDetached<RateDialog>("RateDialog");
     RateDialog* d = owned.get();
-    auto* panel = Card(d, "Enjoying Pavoro?", 640, 660);
-    auto* stars = Ui::Label(panel, "Stars", "", Ui::Top(112, 80, Theme::SpaceL), Ui::TextStyle::Title);
+    // The question is long in most languages: a smaller title with room for two lines.
+    constexpr float kTitleRoom = 40;
+    auto* panel = Card(d, "Enjoying Pavoro?", 640, 660 + kTitleRoom);
+    if (auto* title = panel->Find<Label>("Title")) {
+        Ui::Place(title, Ui::Top(Theme::SpaceL, 64 + kTitleRoom, Theme::SpaceL));
+        title->SetFontSize(Theme::FontHeading + 4);
+    }
+    auto* stars = Ui::Label(panel, "Stars", "", Ui::Top(112 + kTitleRoom, 80, Theme::SpaceL), Ui::TextStyle::Title);
     stars->SetText("★★★★★");
     stars->SetColor(Theme::AccentGold);
     Ui::Label(panel, "Content", "A few stars in the store help other players find us. Would you rate the game now?",
-              Ui::Top(204, 130, Theme::SpaceXl));
-    d->YesButton = Ui::Button(panel, "Yes", "Rate now", Ui::Top(356, Theme::ButtonHeight, 110));
-    d->NoButton = Ui::Button(panel, "No", "Later", Ui::Top(356 + 104, Theme::ButtonHeight, 110), Ui::ButtonStyle::Secondary);
-    d->NeverButton = Ui::Button(panel, "Never", "Never ask again", Ui::Top(356 + 208, 64, 110), Ui::ButtonStyle::Quiet);
+              Ui::Top(204 + kTitleRoom, 130, Theme::SpaceXl));
+    const float buttons = 356 + kTitleRoom;
+    d->YesButton = Ui::Button(panel, "Yes", "Rate now", Ui::Top(buttons, Theme::ButtonHeight, 110));
+    d->NoButton = Ui::Button(panel, "No", "Later", Ui::Top(buttons + 104, Theme::ButtonHeight, 110), Ui::ButtonStyle::Secondary);
+    d->NeverButton = Ui::Button(panel, "Never", "Never ask again", Ui::Top(buttons + 208, 64, 110), Ui::ButtonStyle::Quiet);
     d->YesButton->SetOnClick(d, &RateDialog::OnYes);
     d->NoButton->SetOnClick(d, &RateDialog::OnNo);
     d->NeverButton->SetOnClick(d, &RateDialog::OnNever);

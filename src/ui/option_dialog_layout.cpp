@@ -170,6 +170,12 @@ OptionDialog* OptionDialog::Create(Node* parent, const std::vector<LookSample>& 
                                 Ui::ButtonStyle::Secondary);
     d->TermsButton = Ui::Button(links, "Terms", "Terms of use", Ui::At(third + Theme::SpaceM, 0, third, Theme::ButtonHeight - 8),
                                 Ui::ButtonStyle::Secondary);
+    // A third of the row is narrow for "Terms of use" and its translations: two smaller lines.
+    for (Button* link : {d->RulesButton, d->AboutButton, d->TermsButton}) {
+        Label* text = Ui::ButtonLabel(link);
+        text->SetFontSize(Theme::FontSmall + 2);
+        text->SetWordWrap(true);
+    }
     d->CloseButton = Ui::Button(panel, "Close", "Close", Ui::Bottom(Theme::SpaceL, Theme::ButtonHeight, 160));
     d->RulesButton->SetOnClick(d, &OptionDialog::OnRules);
     d->AboutButton->SetOnClick(d, &OptionDialog::OnAbout);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/account/profile_fixture.h"
+#include "tests/kit/layout_check.h"
+#include "ui/theme.h"
 
 namespace {
 
@@ -81,6 +83,26 @@ TEST_F(Avatars, TheProviderPictureWhereAProviderIsSignedIn) {
     avatars->UseTemplate->SetIsOn(true);
     EXPECT_EQ(avatars->avatarSelected, 0);
     EXPECT_EQ(Marks(avatars), Only(20, 0));
+}
+
+TEST_F(Avatars, TheButtonsFollowTheGridWithTheProviderRowBetweenThemOnlyWhenItShows) {
+    // The space between the last row of avatars and the buttons, in canvas units.
+    auto gap = [this] {
+        const Rect grid = avatars->Find<Node>("Panel/Grid")->LayoutRect();
+        const Rect ok = avatars->OKButton->LayoutRect();
+        return grid.y - ok.YMax();
+    };
+    for (bool provider : {false, true}) {
+        SCOPED_TRACE(provider);
+        links.provider = provider;
+        avatars->Show();
+        RunSeconds(0.1);
+        const Node* card = avatars->Find<Node>("Panel");
+        EXPECT_TRUE(kit::InsideAndApart(engine(), kit::ActiveControls(avatars), card));
+        if (provider) EXPECT_GT(gap(), AvatarDialog::ProviderRoom);
+        else EXPECT_LT(gap(), 2 * Theme::SpaceXl);
+        avatars->SetActive(false);
+    }
 }
 
 TEST_F(Avatars, OnlyTheOwnEditableProfileOpensTheChooser) {
