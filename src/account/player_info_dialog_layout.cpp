@@ -9,7 +9,10 @@ constexpr float kButtonW = 300;
 // A figure of the profile: its caption above, the number (child "Value") below.
 void Figure(Node* stats, const std::string& name, const std::string& captionKey, float x, float y) {
     auto* cell = Ui::Panel(stats, name, Ui::At(x, y, 196, 104), Ui::PanelStyle::Inset);
-    Ui::Label(cell, "Caption", captionKey, Ui::Top(8, 36, 6), Ui::TextStyle::Small);
+    // One line over the number: a size smaller than the small text keeps "伏せ駒シャンチー" in it.
+    auto* caption = Ui::Label(cell, "Caption", captionKey, Ui::Top(8, 36, 4), Ui::TextStyle::Small);
+    caption->SetFontSize(Theme::FontSmall - 2);
+    caption->SetWordWrap(false);
     auto* value = Ui::Label(cell, "Value", "", Ui::Bottom(10, 50, 6), Ui::TextStyle::Heading);
     value->SetColor(Theme::Text);
 }

@@ -21,7 +21,7 @@ Ui::Box FromRight(float x, float y, float w, float h) { return {{1, 0.5f}, {1, 0
 // One player of a row: picture, flag and name on one line.
 void PlayerLine(Node* row, const std::string& name, float y) {
     auto* line = row->AddChild<Node>(name);
-    Ui::Place(line, {{0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {148, y}, {-260, 56}});
+    Ui::Place(line, {{0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {148, y}, {-280, 56}});
     auto* avatar = line->AddChild<RawImage>("Avatar");
     Ui::Place(avatar, FromLeft(0, 0, 52, 52));
     avatar->SetCornerRadius(26);
@@ -52,7 +52,8 @@ OnPlayingRow* BuildRow(Node* content, float height) {
     PlayerLine(row, "Player1", 30);
     PlayerLine(row, "Player2", -30);
     auto* views = row->AddChild<Node>("Views");
-    Ui::Place(views, FromRight(12, 0, 100, 96));
+    // Wide enough for the caption on one line in most languages ("đang xem", "観戦中").
+    Ui::Place(views, FromRight(8, 0, 124, 96));
     auto* count = Ui::Label(views, "ViewCount", "", Ui::Top(6, 50), Ui::TextStyle::Heading);
     count->SetColor(Theme::Text);
     Ui::Label(views, "Caption", "", Ui::Bottom(6, 32), Ui::TextStyle::Small);
@@ -93,7 +94,10 @@ GoodMatchDialog* GoodMatchDialog::Create(Node* parent) {
         auto* tab = Ui::Button(panel, "Tab" + std::to_string(i), tabKeys[i],
                                {{0, 1}, {0, 1}, {0, 1}, {16 + i * w, 0}, {w - 8, kTabHeight + 12}},
                                Ui::ButtonStyle::Secondary);
-        if (Label* text = Ui::ButtonLabel(tab)) Ui::Place(text, Ui::Top(0, kTabHeight, 8));
+        if (Label* text = Ui::ButtonLabel(tab)) {
+            Ui::Place(text, Ui::Top(0, kTabHeight, 8));
+            text->SetFontSize(Theme::FontBody);
+        }
         // Over the tab's lower edge and the card's top trim while chosen: tab and card in one piece.
         auto* joint = tab->AddChild<Image>("Joint");
         Ui::Place(joint, Ui::Bottom(0, 16, Theme::OutlineThin));
