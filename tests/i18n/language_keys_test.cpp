@@ -63,6 +63,7 @@ const std::vector<RunTimeKey> kRunTimeKeys{
     {"src/lobby/ranking_dialog.cpp", "CommonUtils :: GetSubtitleByWin ( JsonUtils :: GetInt ( data , \"win\" ) )", {},
      "ui/common_utils.cpp"},
     {"src/ads/house_ad_views.cpp", "p . banner", {}, "the promotions above it"},
+    {"src/ads/house_ad_layout.cpp", "HousePromotionAt ( promotion ) . banner", {}, "the promotions of house_ad_views.cpp"},
     {"src/ads/house_ad_layout.cpp", "p . title", {}, "ads/house_ad_views.cpp"},
     {"src/ads/house_ad_layout.cpp", "p . body", {}, "ads/house_ad_views.cpp"},
     {"src/ads/house_ad_views.cpp", "pattern", {}, "the line above"},
