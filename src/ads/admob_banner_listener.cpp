@@ -1,5 +1,7 @@
 #include "ads/admob_banner_listener.h"
 
+#include <algorithm>
+
 #include "platform/engine/engine.h"
 #include "ui/camera_config.h"
 #include "ui/safe_area_utils.h"
@@ -46,7 +48,10 @@ void AdmobBannerListener::OnBannerShow() {
 
 void AdmobBannerBoardListener::OnBecameActive() {
     Register(this);
-    if (!_loaded) mOriginWorld = GetNode()->WorldPosition();
+    if (!_loaded) {
+        mOriginWorld = GetNode()->WorldPosition();
+        mOriginScale = GetNode()->LocalScale();
+    }
     OnBannerShow();
 }
 
@@ -64,6 +69,15 @@ void AdmobBannerBoardListener::OnFrame(float) {
         OnBannerShow();
 }
 
+float AdmobBannerBoardListener::ShrinkFactor(const Camera& cam, float bannerPixels) const {
+    const Engine* engine = GetNode()->GetEngine();
+    if (bannerPixels <= 0 || Reserved <= 0 || Span <= 0 || !engine || cam.ScreenHeight() <= 0) return 1;
+    // The room left on screen, in world units.
+    const float roomPixels = cam.ScreenHeight() - Reserved * engine->CanvasScale() - bannerPixels;
+    const float room = roomPixels * 2 * cam.OrthographicSize() / cam.ScreenHeight();
+    return std::clamp(room / Span, 0.1f, 1.0f);
+}
+
 void AdmobBannerBoardListener::OnBecameInactive() { Unregister(this); }
 void AdmobBannerBoardListener::OnDestroyed() { Unregister(this); }
 
@@ -76,6 +90,7 @@ void AdmobBannerBoardListener::OnBannerShow() {
     const Vec2 screen{_worldPos.x, _originY + ads->GetBannerNativeHeight() * 0.5f};
     const Vec2 world = cam->ScreenToWorld(screen);
     GetNode()->SetWorldPosition({mOriginWorld.x, world.y});
+    GetNode()->SetLocalScale(mOriginScale * ShrinkFactor(*cam, ads->GetBannerNativeHeight()));
     mAppliedSize = cam->OrthographicSize();
     mAppliedCamera = cam->Position();
     mAppliedScreen = {cam->ScreenWidth(), cam->ScreenHeight()};

@@ -3,6 +3,7 @@
 // where its element stood before its first start, so that later activations shift from there and
 // never add the banner twice.
 #include "ads/ad_manager.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/node.h"
 
 // An interface element: its anchored y goes up by the banner's height in layout units.
@@ -32,6 +33,12 @@ private:
 // window changes shape.
 class AdmobBannerBoardListener : public Component, public IBannerListener {
 public:
+    // The interface above and below the object (layout units, the part that moves out of the
+    // banner's way included) and the object's own height in world units: when both are set, the
+    // object also shrinks while the banner shows, as far as it must to stay between the two.
+    float Reserved = 0;
+    float Span = 0;
+
     void OnBannerShow() override;
     Vec2 OriginWorld() const { return mOriginWorld; }
 
@@ -43,10 +50,12 @@ protected:
     void OnDestroyed() override;
 
 private:
+    float ShrinkFactor(const Camera& cam, float bannerPixels) const;
     float _originY = 0;     // screen y before any shift
     Vec2 _worldPos{};       // screen position before any shift
     bool _loaded = false;
     Vec2 mOriginWorld{};
+    Vec2 mOriginScale{1, 1};
     // The camera the last shift was made through.
     float mAppliedSize = 0;
     Vec2 mAppliedCamera{};

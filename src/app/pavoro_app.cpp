@@ -30,6 +30,11 @@ void OnStopSignal(int) { gStop = 1; }
 
 // The board's scale and height in the world (see BuildScene).
 constexpr float kBoardScale = 0.8f, kBoardY = 0.1f;
+// The board from the outer edge of one dock's tray to the other's, in board units.
+constexpr float kBoardSpan = 10;
+// The game screen's bands above the board (top bar and seat panel) and below it (seat panel and
+// bottom bar), in layout units.
+constexpr float kSeatBands = 250 + 270;
 
 
 }  // namespace
@@ -81,9 +86,13 @@ void PavoroApp::BuildScene(Engine& engine, bool adsOn) {
     // the top, 270 at the bottom), and its edge pieces stay inside a portrait window.
     board->SetLocalScale({kBoardScale, kBoardScale});
     board->SetLocalPosition({0, kBoardY});
-    board->AddComponent<AdmobBannerBoardListener>();
+    // Under a banner the board keeps to the room left between the seat panels.
+    auto* clear = board->AddComponent<AdmobBannerBoardListener>();
+    clear->Reserved = kSeatBands;
+    clear->Span = kBoardSpan * kBoardScale;
     board->Init();
-    GameUI::Create(engine.Canvas(), board);
+    GameUI* game = GameUI::Create(engine.Canvas(), board);
+    for (Node* covered : game->BannerCovered()) covered->AddComponent<AdmobBannerListener>();
 }
 
 int PavoroApp::Run() {

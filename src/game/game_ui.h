@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "game/board.h"
 #include "game/bottom_reviewing.h"
@@ -53,6 +54,9 @@ public:
     static const SceneRefs<GameUI>& Refs();
     // Builds the screen (inactive) under `parent` and registers it with the board.
     static GameUI* Create(Node* parent, Board* board);
+    // What an ad banner along the bottom must not cover: the local seat with its flag and the two
+    // bottom bars. They move up together, so that the seat stays above the bars.
+    std::vector<Node*> BannerCovered() const;
 
     // What the board reports.
     void OnBoardLoaded() override;

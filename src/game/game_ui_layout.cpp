@@ -191,6 +191,8 @@ const SceneRefs<GameUI>& GameUI::Refs() {
     return refs;
 }
 
+std::vector<Node*> GameUI::BannerCovered() const { return {Me, MyFlag, BottomPlaying, BottomReviewing}; }
+
 GameUI* GameUI::Create(Node* parent, Board* board) {
     auto owned = Node::CreateDetached<GameUI>("GameUI");
     GameUI* ui = owned.get();

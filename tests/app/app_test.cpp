@@ -14,7 +14,9 @@
 
 #include "app/app_options.h"
 #include "app/pavoro_app.h"
+#include "ads/ad_manager.h"
 #include "game/board.h"
+#include "game/game_ui.h"
 #include "platform/engine/widgets.h"
 #include "platform/services.h"
 
@@ -105,6 +107,56 @@ TEST(Scene, ShowsTheWholeBoardBetweenTheSeatBands) {
     EXPECT_LE(b.x, cam.ScreenWidth());
     EXPECT_LE(b.y, cam.ScreenHeight());
     EXPECT_GE(cam.ScreenHeight() - b.y, 250 * engine.CanvasScale() - 1);
+}
+
+// A tall window under the house banner: the local seat and both bottom bars stand above it, the
+// board with its docks keeps between the seat panels, and a bar shown again later (the review)
+// lands where the first showing put it, not higher.
+TEST(Scene, UnderTheBannerTheBottomMovesUpOnceAndTheBoardKeepsBetweenTheSeats) {
+    Platform::ResetToFakes();
+    Engine engine;
+    engine.SetScreenSize(1080, 1920);
+    PavoroApp::BuildScene(engine, true);
+    Node* banner = nullptr;
+    for (int i = 0; i < 600 && !banner; ++i) {
+        engine.Frame(1.0 / 60);
+        banner = engine.Canvas()->Find<Node>("HouseBanner");
+    }
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(AdManager::instance && AdManager::instance->IsBannerShown());
+    GameUI* ui = engine.Canvas()->Find<GameUI>("GameUI");
+    ASSERT_NE(ui, nullptr);
+    ui->SetActive(true);
+    for (int i = 0; i < 5; ++i) engine.Frame(1.0 / 60);
+    // Canvas rectangles have y going up from the bottom edge.
+    const float bannerTop = banner->LayoutRect().YMax();
+    for (Node* n : {static_cast<Node*>(ui->Me), ui->MyFlag, ui->BottomPlaying})
+        EXPECT_GE(n->LayoutRect().y, bannerTop) << n->Name();
+    EXPECT_GE(ui->Me->LayoutRect().y, ui->BottomPlaying->LayoutRect().YMax());
+
+    // The board's trays, on the canvas (screen points have y going up as well).
+    const Camera& cam = engine.MainCamera();
+    auto onCanvas = [&](const char* path) {
+        const Rect r = engine.World()->Find<Node>(path)->LayoutRect();
+        const float a = engine.ScreenToCanvas(cam.WorldToScreen({r.x, r.y})).y;
+        const float b = engine.ScreenToCanvas(cam.WorldToScreen({r.XMax(), r.YMax()})).y;
+        return std::pair{std::min(a, b), std::max(a, b)};
+    };
+    const auto top = onCanvas("Board/BoardSprite/TopTray"), bottom = onCanvas("Board/BoardSprite/BottomTray");
+    EXPECT_LE(top.second, ui->Opp->LayoutRect().y + 1);
+    EXPECT_GE(bottom.first, ui->Me->LayoutRect().YMax() - 1);
+
+    // The review bar, shown for the first time after the banner, and the game's bar again.
+    const float playingY = ui->BottomPlaying->LayoutRect().y;
+    ui->BottomPlaying->SetActive(false);
+    ui->BottomReviewing->SetActive(true);
+    for (int i = 0; i < 3; ++i) engine.Frame(1.0 / 60);
+    EXPECT_NEAR(ui->BottomReviewing->LayoutRect().y, playingY, 0.01);
+    ui->BottomReviewing->SetActive(false);
+    ui->BottomPlaying->SetActive(true);
+    for (int i = 0; i < 3; ++i) engine.Frame(1.0 / 60);
+    EXPECT_NEAR(ui->BottomPlaying->LayoutRect().y, playingY, 0.01);
+    Platform::ResetToFakes();
 }
 
 int RunPavoro(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {

@@ -1,5 +1,5 @@
 // The house ads in the running client: a tall window gets the banner and the board moves up out
-// of its way once, by half the banner; a tablet-shaped window never gets one; with ads off there
+// of its way once, by half the banner, with the game's bottom bars above the banner; a tablet-shaped window never gets one; with ads off there
 // is none at all. The board shows at a table, so each client plays now and asks for a match.
 #include <gtest/gtest.h>
 
@@ -33,11 +33,12 @@ e2e::Client::Options Window(const e2e::Server& server, int w, int h, const std::
     return ::testing::AssertionSuccess();
 }
 
-// Window y (pixels from the top) of the board's top edge, after the client has settled.
-double BoardTop(e2e::Client& client) {
+// Window y (pixels from the top) of the board's middle, after the client has settled (under a
+// banner the board also shrinks about its middle to keep between the seat panels).
+double BoardMiddle(e2e::Client& client) {
     const e2e::Json board = client.SceneNode("World/Board");
     if (board.is_null()) return NAN;
-    return board["rect"][1].get<double>();
+    return board["rect"][1].get<double>() + board["rect"][3].get<double>() / 2;
 }
 
 TEST(Ads, ATallWindowGetsTheBannerAndTheBoardMovesUpOnce) {
@@ -52,11 +53,16 @@ TEST(Ads, ATallWindowGetsTheBannerAndTheBoardMovesUpOnce) {
     const double bannerPx = banner["rect"][3].get<double>();
     EXPECT_NEAR(banner["rect"][1].get<double>() + bannerPx, 1920, 1);  // along the bottom
     EXPECT_NEAR(bannerPx, 104 * 1920.0 / 1334, 1.5);
-    const double lifted = BoardTop(without) - BoardTop(withAds);
+    const double lifted = BoardMiddle(without) - BoardMiddle(withAds);
     EXPECT_NEAR(lifted, (bannerPx + 20) / 2, 1.5);
     // Still there later: it moved once, not again.
     withAds.Send("wait 1");
-    EXPECT_NEAR(BoardTop(without) - BoardTop(withAds), lifted, 0.5);
+    EXPECT_NEAR(BoardMiddle(without) - BoardMiddle(withAds), lifted, 0.5);
+    // The game's buttons stand above the banner.
+    const e2e::Json bar = withAds.SceneNode("Canvas/GameUI/BottomPlaying");
+    ASSERT_TRUE(bar.is_object());
+    EXPECT_LE(bar["rect"][1].get<double>() + bar["rect"][3].get<double>(), banner["rect"][1].get<double>());
+    EXPECT_TRUE(withAds.Tap("Canvas/GameUI/BottomPlaying/ChatButton"));
     EXPECT_TRUE(without.SceneNode("Canvas/HouseBanner").is_null());
     EXPECT_EQ(withAds.Quit(), 0);
     EXPECT_EQ(without.Quit(), 0);
@@ -70,7 +76,7 @@ TEST(Ads, ATabletShapedWindowNeverGetsOne) {
     ASSERT_TRUE(AtATable(without)) << without.GetProcess().ErrorText();
     withAds.Send("wait 1");
     EXPECT_TRUE(withAds.SceneNode("Canvas/HouseBanner").is_null());
-    EXPECT_NEAR(BoardTop(withAds), BoardTop(without), 0.5);
+    EXPECT_NEAR(BoardMiddle(withAds), BoardMiddle(without), 0.5);
     EXPECT_EQ(withAds.Quit(), 0);
     EXPECT_EQ(without.Quit(), 0);
 }

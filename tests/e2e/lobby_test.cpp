@@ -69,7 +69,7 @@ std::unique_ptr<e2e::Client> SignedIn(const e2e::Server& server, std::string pre
     o.serverUrl = server.Url();
     o.preferencesText = std::move(preferences);
     o.headless = !window;
-    // No ad banner: the game screen's bottom bars do not move out of its way yet.
+    // Ads are not under test here.
     o.extraArgs = {"--ads", "none"};
     auto client = std::make_unique<e2e::Client>(o);
     EXPECT_TRUE(client->Until("Canvas/LoginDialog/Panel/PlayNow", 15)) << client->GetProcess().ErrorText();
