@@ -278,8 +278,12 @@ std::string ControlInterface::Scene() {
             auto* toggle = dynamic_cast<Toggle*>(n);
             j["on"] = toggle ? Json(toggle->IsOn()) : Json(nullptr);
             j["rect"] = RectJson(SceneProbe::WindowRect(mEngine, n));
-            // What an image shows in colour (an online mark, a state).
-            if (auto* image = dynamic_cast<Image*>(n)) j["color"] = HexColor(image->GetColor());
+            // What an image shows: its colour (an online mark, a state) and its sprite's name (an
+            // avatar, a piece).
+            if (auto* image = dynamic_cast<Image*>(n)) {
+                j["color"] = HexColor(image->GetColor());
+                j["sprite"] = image->Sprite();
+            }
             // Inline pictures draw no text: a label names them as "Sheet/index".
             if (auto* label = dynamic_cast<const Label*>(n)) {
                 Json sprites = Json::array();

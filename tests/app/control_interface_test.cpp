@@ -163,13 +163,14 @@ TEST_F(InProcess, BackIsAnsweredAfterTheFrameThatSawIt) {
     EXPECT_TRUE(running);
 }
 
-TEST_F(InProcess, SceneListsActiveNodesWithKindTextToggleStateAndWindowRectangle) {
+TEST_F(InProcess, SceneListsActiveNodesWithKindTextToggleStateSpriteAndWindowRectangle) {
     toggle->SetIsOn(true);
     toggle->SetColor(Color::FromRgb(0x71C07A, 0.5f));
     field->SetPassword(true);
     field->SetText("abc");
     engine.Canvas()->AddChild<Label>("Hidden")->SetActive(false);
     engine.Canvas()->AddChild<Label>("Emoji")->SetText("<b>Ann:</b> <sprite=\"EmojiOne\" index=7> ok");
+    engine.Canvas()->AddChild<RawImage>("Avatar")->SetSprite("avatar/3");
     const Json r = Send("scene");
     ASSERT_TRUE(r["ok"]);
     std::map<std::string, Json> byPath;
@@ -178,10 +179,12 @@ TEST_F(InProcess, SceneListsActiveNodesWithKindTextToggleStateAndWindowRectangle
     EXPECT_EQ(byPath.count("Canvas"), 0u);
     EXPECT_EQ(byPath["Canvas/Play"], (Json{{"path", "Canvas/Play"}, {"kind", "Button"}, {"text", "Play"},
                                            {"interactable", true}, {"on", nullptr}, {"rect", {0, 0, 200, 100}},
-                                           {"color", "#FFFFFFFF"}}));
+                                           {"color", "#FFFFFFFF"}, {"sprite", ""}}));
     // An image's colour as it is set, rounded to bytes; a label has none.
     EXPECT_EQ(byPath["Canvas/Sound"]["color"], "#71C07A80");
     EXPECT_FALSE(byPath["Canvas/Play/Label"].contains("color"));
+    EXPECT_EQ(byPath["Canvas/Avatar"]["sprite"], "avatar/3");
+    EXPECT_FALSE(byPath["Canvas/Play/Label"].contains("sprite"));
     EXPECT_EQ(byPath["Canvas/Play/Label"]["kind"], "Label");
     EXPECT_EQ(byPath["Canvas/Play/Label"].count("sprites"), 0u);
     // An inline picture draws no text; the label names it.
