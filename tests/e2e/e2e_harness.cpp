@@ -122,6 +122,9 @@ Process::~Process() {
 
 bool Process::WriteLine(const std::string& line) {
     if (mIn < 0) return false;
+    // A child that died answers with a failed write (and its log), not with the test's end.
+    static const bool ignorePipe = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+    (void)ignorePipe;
     std::string data = line + "\n";
     const char* p = data.data();
     size_t left = data.size();

@@ -7,9 +7,12 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/e2e/e2e_harness.h"
+#include "tests/e2e/e2e_steps.h"
 
 namespace {
+
+using e2e::Register;
+using e2e::Text;
 
 const std::string kDialog = "Canvas/LoginDialog";
 const std::string kAccount = kDialog + "/Panel/SignInField/Account";
@@ -19,24 +22,11 @@ const std::string kError = kDialog + "/Panel/Error";
 const std::string kName = "Canvas/MenuUI/Summary/UserName";
 const std::string kHeart = "Canvas/MenuUI/Summary/Heart";
 
-std::string Text(e2e::Client& c, const std::string& path) { return c.SceneNode(path).value("text", ""); }
 
 // Neither the loading overlay nor the connecting one is up.
 ::testing::AssertionResult NoOverlay(e2e::Client& c) {
     for (const char* p : {"Canvas/LoadingPanel", "Canvas/ConnectPanel"})
         if (!c.SceneNode(p).is_null()) return ::testing::AssertionFailure() << p << " is showing";
-    return ::testing::AssertionSuccess();
-}
-
-// Registers `account` from the sign-in dialog and waits for the menu with its name.
-::testing::AssertionResult Register(e2e::Client& c, const std::string& account, const std::string& password) {
-    if (!c.Until(kAccount)) return ::testing::AssertionFailure() << "no sign-in dialog";
-    if (!c.Tap(kDialog + "/Panel/Tabs/RegisterButton")) return ::testing::AssertionFailure() << "no register tab";
-    for (const auto& [field, text] : {std::pair{"RegAccount", account}, {"RegPass", password}, {"RegRePass", password}})
-        if (!c.Send("type " + kDialog + "/Panel/RegisterField/" + field + " " + text)["ok"])
-            return ::testing::AssertionFailure() << "cannot type into " << field;
-    if (!c.Tap(kDialog + "/Panel/RegisterField/Submit")) return ::testing::AssertionFailure() << "no submit";
-    if (!c.UntilText(account)) return ::testing::AssertionFailure() << "the menu never named " << account;
     return ::testing::AssertionSuccess();
 }
 
