@@ -52,18 +52,27 @@ int ServerHearts(const Server& server, const std::string& account, const std::st
     return reply ? proto::ReadSignIn(*reply).Heart : -1;
 }
 
-TEST(Hearts, ARewardedCardWatchedToItsEndAddsAHeart) {
-    Server server;
+// A new account with the house ads, its rewarded card on screen from the hearts dialog.
+::testing::AssertionResult AtARewardedCard(Client& c, const std::string& account, const std::string& password) {
+    if (auto r = Register(c, account, password); !r) return r;
+    if (Text(c, kMenuHeart) != "10") return ::testing::AssertionFailure() << "hearts " << Text(c, kMenuHeart);
+    if (!TapWhenFree(c, "Canvas/MenuUI/Summary/HeartShop")) return ::testing::AssertionFailure() << "no hearts door";
+    if (!TapWhenFree(c, kHearts + "Offer/FreeOffer")) return ::testing::AssertionFailure() << "no free offer";
+    if (!c.Until(kCard + "Close")) return ::testing::AssertionFailure() << "no rewarded card";
+    return ::testing::AssertionSuccess();
+}
+
+Client::Options HouseAds(const Server& server) {
     Client::Options o;
     o.serverUrl = server.Url();
     o.extraArgs = {"--ads", "house"};
-    Client c(o);
-    ASSERT_TRUE(Register(c, "frank_e2e", "frank-pass")) << c.GetProcess().ErrorText();
-    ASSERT_EQ(Text(c, kMenuHeart), "10");
-    ASSERT_TRUE(TapWhenFree(c, "Canvas/MenuUI/Summary/HeartShop"));
+    return o;
+}
 
-    ASSERT_TRUE(TapWhenFree(c, kHearts + "Offer/FreeOffer"));
-    ASSERT_TRUE(c.Until(kCard + "Close"));
+TEST(Hearts, ARewardedCardWatchedToItsEndAddsAHeart) {
+    Server server;
+    Client c(HouseAds(server));
+    ASSERT_TRUE(AtARewardedCard(c, "frank_e2e", "frank-pass")) << c.GetProcess().ErrorText();
     ASSERT_TRUE(c.UntilText("Free heart earned!", 15)) << c.GetProcess().ErrorText();
     ASSERT_TRUE(TapWhenFree(c, kCard + "Continue"));
     EXPECT_TRUE(UntilTextAt(c, kMenuHeart, "11")) << Text(c, kMenuHeart);
@@ -74,14 +83,8 @@ TEST(Hearts, ARewardedCardWatchedToItsEndAddsAHeart) {
 
 TEST(Hearts, ACardClosedEarlyAddsNothing) {
     Server server;
-    Client::Options o;
-    o.serverUrl = server.Url();
-    o.extraArgs = {"--ads", "house"};
-    Client c(o);
-    ASSERT_TRUE(Register(c, "gina_e2e", "gina-pass")) << c.GetProcess().ErrorText();
-    ASSERT_TRUE(TapWhenFree(c, "Canvas/MenuUI/Summary/HeartShop"));
-    ASSERT_TRUE(TapWhenFree(c, kHearts + "Offer/FreeOffer"));
-    ASSERT_TRUE(c.Until(kCard + "Close"));
+    Client c(HouseAds(server));
+    ASSERT_TRUE(AtARewardedCard(c, "gina_e2e", "gina-pass")) << c.GetProcess().ErrorText();
     c.Send("wait 1");  // partly watched
     ASSERT_TRUE(TapWhenFree(c, kCard + "Close"));
     // Free again at once: no overlay left over, and the total stays.
