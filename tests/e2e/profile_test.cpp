@@ -1,6 +1,6 @@
 // The profile as a player uses it against the real server: details edited and kept across a
 // restart of both programs, the password changed, another player followed from the seat at a
-// table, and a chosen avatar seen in the menu and by the other player at the table.
+// table, and a chosen avatar seen in the menu, in the leaderboard and by the other player at the table.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -174,7 +174,7 @@ TEST(Profile, AnotherPlayerIsFollowedFromTheSeatPictureAndUnfollowedFromTheList)
     EXPECT_EQ(c.Quit(), 0);
 }
 
-TEST(Profile, AChosenAvatarShowsInTheMenuAndInTheOtherPlayersSeatPanel) {
+TEST(Profile, AChosenAvatarShowsInTheMenuTheRankingRowAndTheOtherPlayersSeatPanel) {
     Server server;
     Client chooser(NoAds(server));
     ASSERT_TRUE(Register(chooser, "erin_e2e", "erin-pass")) << chooser.GetProcess().ErrorText();
@@ -200,6 +200,14 @@ TEST(Profile, AChosenAvatarShowsInTheMenuAndInTheOtherPlayersSeatPanel) {
     EXPECT_TRUE(shows(chooser, "Canvas/MenuUI/Summary/Avatar"));
     EXPECT_TRUE(shows(chooser, kProfile + "Avatar"));
     ASSERT_TRUE(TapWhenFree(chooser, kProfile + "Close"));
+
+    // The leaderboard's row of the player.
+    ASSERT_TRUE(TapWhenFree(chooser, "Canvas/MenuUI/Lobby/Ranking"));
+    const std::string rows = "Canvas/RankingDialog/Window/Bg/Card/List/Content/RankingRow";
+    ASSERT_TRUE(UntilTextAt(chooser, rows + "0/UserName", "erin_e2e")) << chooser.GetProcess().ErrorText();
+    EXPECT_TRUE(shows(chooser, rows + "0/Avatar"));
+    ASSERT_TRUE(chooser.Send("back")["ok"]);
+    ASSERT_TRUE(UntilGone(chooser, "Canvas/RankingDialog/Window"));
 
     // At a table with another client, each sees it: the other in the opponent's panel.
     ASSERT_TRUE(TapWhenFree(chooser, kMatch));
