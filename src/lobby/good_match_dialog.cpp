@@ -8,7 +8,6 @@
 #include "lobby/match_review.h"
 #include "lobby/on_playing_row.h"
 #include "protocol/lobby_sender.h"
-#include "ui/canvas_group.h"
 #include "ui/common_utils.h"
 #include "ui/content_fade_in_effect.h"
 #include "ui/loading_panel.h"
@@ -64,9 +63,9 @@ void GoodMatchDialog::OnDestroyed() {
 
 void GoodMatchDialog::OnBecameActive() {
     BaseEffectDialog::OnBecameActive();
+    if (_rows.Made() == 0) _rows.Init(OnPlayingRow, "OnPlayingRow", RowHeight, RowHeight + kRowGap);
     // Back from a review started here: the same tab and page, no query.
     if (currentTab != LiveTab) return;
-    if (_rows.empty() || _rows.front() != OnPlayingRow) _rows.insert(_rows.begin(), OnPlayingRow);
     OnPlayingRow->SetActive(false);
     sessionLevel = 0;
     OnTab(LiveTab);
@@ -146,23 +145,6 @@ void GoodMatchDialog::FirstPage() {
     totalPage = std::max(1, (count + recordPerPage - 1) / recordPerPage);
 }
 
-::OnPlayingRow* GoodMatchDialog::Row(size_t i) {
-    while (_rows.size() <= i) {
-        // A copy under the fading list would take the faded colours as its own: copy at full strength.
-        CanvasGroup* group = Content->GetComponent<CanvasGroup>();
-        const float alpha = group ? group->Alpha() : 1;
-        if (group) group->SetAlpha(1);
-        auto* copy = OnPlayingRow->Instantiate<::OnPlayingRow>(Content);
-        if (group) group->SetAlpha(alpha);
-        if (!copy) return nullptr;
-        copy->SetName("OnPlayingRow" + std::to_string(_rows.size()));
-        copy->GoodMatchDialog = this;
-        copy->SetAnchoredPosition({0, -static_cast<float>(_rows.size()) * (RowHeight + kRowGap)});
-        _rows.push_back(copy);
-    }
-    return _rows[i];
-}
-
 void GoodMatchDialog::Render(bool isBestMatch) {
     if (!data.is_array()) return;
     const auto count = static_cast<int32_t>(data.size());
@@ -172,14 +154,14 @@ void GoodMatchDialog::Render(bool isBestMatch) {
     for (int32_t i = 0; i < recordPerPage; ++i) {
         const int32_t record = (currentPage - 1) * recordPerPage + i;
         if (record >= count) break;
-        ::OnPlayingRow* row = Row(static_cast<size_t>(i));
+        ::OnPlayingRow* row = _rows.At(static_cast<size_t>(i));
         if (!row) break;
         row->Render(record + 1, data[static_cast<size_t>(record)], isBestMatch);
         row->SetActive(true);
         ++drawn;
     }
     recordCount = drawn;
-    for (size_t i = static_cast<size_t>(drawn); i < _rows.size(); ++i) _rows[i]->SetActive(false);
+    _rows.HideFrom(static_cast<size_t>(drawn));
 
     PageStatus->SetText(std::to_string(currentPage) + "/" + std::to_string(totalPage));
     PreviousButton->SetInteractable(currentPage > 1);

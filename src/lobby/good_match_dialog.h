@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/json_utils.h"
+#include "lobby/row_pool.h"
 #include "ui/base_effect_dialog.h"
 #include "ui/scene_refs.h"
 
@@ -60,7 +61,7 @@ public:
     void Render(bool isBestMatch);
 
     // The rows made so far, the template first.
-    const std::vector<::OnPlayingRow*>& Rows() const { return _rows; }
+    const std::vector<::OnPlayingRow*>& Rows() const { return _rows.All(); }
 
 protected:
     void OnCreated() override;
@@ -71,7 +72,5 @@ private:
     void OnLiveReply(const std::string& reply);
     void OnFinishedReply(const std::string& reply);
     void FirstPage();
-    ::OnPlayingRow* Row(size_t i);
-
-    std::vector<::OnPlayingRow*> _rows;
+    RowPool<::OnPlayingRow> _rows;
 };

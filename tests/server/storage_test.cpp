@@ -30,11 +30,22 @@ int32_t AddPlayer(Storage& s, const std::string& name, PlayerKind kind = PlayerK
     return s.CreatePlayer(p);
 }
 
+// A database file in a folder of its own, removed afterwards.
+struct TempDb {
+    explicit TempDb(const std::string& prefix)
+        : dir(std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        path = (dir / "db").string();
+    }
+    ~TempDb() { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+    std::string path;
+};
+
 TEST(ServerStorage, FileKeepsDataAndSchemaVersion) {
-    auto dir = std::filesystem::temp_directory_path() / ("pavoro-storage-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "db").string();
+    const TempDb file("pavoro-storage-");
+    const std::string& path = file.path;
     int32_t id = 0;
     {
         Storage s;
@@ -51,14 +62,11 @@ TEST(ServerStorage, FileKeepsDataAndSchemaVersion) {
         EXPECT_EQ(p->Id, id);
         EXPECT_EQ(s.CountAccountsCreatedBy("device"), 1);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ServerStorage, FirstSchemaFileGainsTheNameChangeFlag) {
-    auto dir = std::filesystem::temp_directory_path() / ("pavoro-storage-v1-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "db").string();
+    const TempDb file("pavoro-storage-v1-");
+    const std::string& path = file.path;
     int32_t id = 0;
     {
         Storage s;
@@ -82,7 +90,6 @@ TEST(ServerStorage, FirstSchemaFileGainsTheNameChangeFlag) {
     EXPECT_TRUE(s.UpdateProfile(id, "Renamed", "", "", 0));
     EXPECT_TRUE(s.GetPlayer(id)->NameChanged);
     EXPECT_FALSE(s.UpdateProfile(id, "Again", "", "", 0));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ServerStorage, ReopenedStorageUsesTheNewDatabase) {
