@@ -12,11 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "game/board.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rich_text.h"
 #include "platform/engine/widgets.h"
 #include "platform/services.h"
+#include "rules/fen.h"
+#include "rules/room_data.h"
 #include "ui/scene_probe.h"
 
 namespace {
@@ -297,6 +300,31 @@ std::string ControlInterface::Scene() {
     return Dump(Json{{"ok", true}, {"nodes", std::move(nodes)}});
 }
 
+std::string ControlInterface::BoardReport() {
+    const Position& pos = RoomData::BoardData;
+    const PieceColor turn = RoomData::UserTurn;
+    const PieceColor mine = RoomData::GetMyColor();
+    auto colour = [](PieceColor c) {
+        return c == PieceColor::Red ? Json("red") : c == PieceColor::Blue ? Json("blue") : Json(nullptr);
+    };
+    // Which view stands where, by the name the scene gives it: a FEN alone cannot tell two
+    // chariots apart.
+    Json pieces = Json::object();
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+            if (const int32_t w = pos.At(x, y))
+                pieces[Piece::ViewName(GetPieceColor(w), GetPieceType(w))] =
+                    std::string(1, static_cast<char>('a' + x)) + std::to_string(y);
+    const Board* board = Board::instance;
+    return Dump(Json{{"ok", true},
+                     {"fen", ToFen(pos, turn)},
+                     {"turn", colour(turn)},
+                     {"mine", colour(mine)},
+                     {"moves", RoomData::MoveState.size()},
+                     {"moving", board && board->IsMoving},
+                     {"pieces", std::move(pieces)}});
+}
+
 bool ControlInterface::Execute(const Line& line) {
     if (line.tooLong) {
         Refuse("line longer than " + std::to_string(MaxLineBytes) + " bytes");
@@ -426,6 +454,9 @@ bool ControlInterface::Execute(const Line& line) {
     } else if (command == "scene") {
         if (!take(0, 0, "scene")) return true;
         Answer(Scene());
+    } else if (command == "board") {
+        if (!take(0, 0, "board")) return true;
+        Answer(BoardReport());
     } else if (command == "clipboard") {
         if (!take(0, 0, "clipboard")) return true;
         Answer(Dump(Json{{"ok", true}, {"text", Platform::Clipboard().GetText()}}));

@@ -12,6 +12,7 @@
 //   submit PATH         the field's Enter
 //   back                the back key, answered after the frame that sees it
 //   scene               every active node                         {"ok":true,"nodes":[...]}
+//   board               the table the client holds                {"ok":true,"fen":...,"turn":"red",...}
 //   clipboard           the clipboard's text                      {"ok":true,"text":...}
 //   shot FILE           a PNG of the next frame drawn (needs a window)
 //   quit                answers, then the program exits 0
@@ -75,6 +76,7 @@ private:
     void Answer(const std::string& json);
     void Refuse(const std::string& why);
     std::string Scene();
+    std::string BoardReport();
     bool TextShown(const std::string& text);
 
     Engine& mEngine;

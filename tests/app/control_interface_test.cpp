@@ -17,6 +17,7 @@
 #include "app/control_interface.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/widgets.h"
+#include "rules/room_data.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace {
@@ -219,6 +220,34 @@ TEST_F(InProcess, UntilWaitsForANodeToBecomeActive) {
     EXPECT_TRUE(later->ActiveInHierarchy());
     EXPECT_TRUE(Send("untiltext \"Round 2\" 1")["ok"]);
     EXPECT_TRUE(Send("untiltext Round 2")["ok"]);  // "2" is taken as the time-out: "Round" is shown
+}
+
+TEST_F(InProcess, BoardReportsTheTableTheClientHoldsWithTheViewOnEachSquare) {
+    RoomData::Reset();
+    RoomData::Reset(false);
+    RoomData::UserTurn = PieceColor::Red;
+    Json b = Send("board");
+    ASSERT_TRUE(b["ok"]) << b;
+    EXPECT_EQ(b["fen"], "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w");
+    EXPECT_EQ(b["turn"], "red");
+    EXPECT_EQ(b["mine"], nullptr);  // nobody seated
+    EXPECT_EQ(b["moves"], 0);
+    EXPECT_EQ(b["moving"], false);
+    ASSERT_EQ(b["pieces"].size(), 32u);
+    std::string cannon;
+    for (const auto& [name, square] : b["pieces"].items())
+        if (square == "h2") cannon = name;
+    EXPECT_EQ(cannon.rfind("RedCannon", 0), 0u) << cannon;
+
+    // h2e2: the same view on its new square, Blue to move.
+    ASSERT_TRUE(RoomData::Move(7, 2, 4, 2, 0, false));
+    b = Send("board");
+    EXPECT_EQ(b["fen"], "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR b");
+    EXPECT_EQ(b["turn"], "blue");
+    EXPECT_EQ(b["moves"], 1);
+    EXPECT_EQ(b["pieces"][cannon], "e2");
+    EXPECT_EQ(Send("board now")["why"], "usage: board");
+    RoomData::Reset();
 }
 
 TEST_F(InProcess, EndOfInputQuits) {

@@ -1,6 +1,7 @@
 // One client against the server's bot, played to the end of the game: each turn the client picks
 // the first target marker shown for the first of its pieces that has one, the rules engine
-// agreeing that it is a legal move; the server's move limit ends a game that no mate ends first.
+// agreeing that it is a legal move in the position the client holds; the server's move limit ends
+// a game that no mate ends first.
 #include <gtest/gtest.h>
 
 #include "rules/move_gen.h"
@@ -49,20 +50,27 @@ TEST(BotGame, AClientPlaysTheBotUntilTheGameEnds) {
     ASSERT_TRUE(me.LearnBoard());
     const std::string mine = me.Color() == PieceColor::Red ? "Red" : "Blue";
 
-    // The position before my last move and after it (none yet): the bot has answered when the
-    // board shows neither.
-    Position beforeMine, afterMine;
+    // The client's own table, not the drawing of it: a piece sliding past a point would read as
+    // standing there. My turn is when the board holds more moves than my last one made, it is my
+    // colour's turn and no piece is still on its way.
+    size_t movesAfterMine = 0;
+    bool first = true;
     int played = 0;
     bool over = false;
     for (int turn = 0; turn <= kMaxMoves / 2 && !over; ++turn) {
-        // My turn, every piece at rest and the bot's reply in, or the end.
-        Position pos;
+        e2e::HeldBoard held;
         ASSERT_TRUE(c.UntilScene([&](const e2e::Json& n) {
             over = AnyBanner(n);
-            return over || (e2e::NodeAt(n, P::kGame + "Me/TimeOut") && me.PositionIn(n, pos, true) &&
-                            pos != beforeMine && pos != afterMine);
+            if (over) return true;
+            if (!e2e::NodeAt(n, P::kGame + "Me/TimeOut")) return false;
+            const std::optional<e2e::HeldBoard> b = me.ReadBoard();
+            if (!b || b->Moving || b->Turn != me.Color() || (!first && b->Moves <= movesAfterMine)) return false;
+            held = *b;
+            return true;
         }, 15)) << "neither my turn nor the end, turn " << turn;
         if (over) break;
+        EXPECT_EQ(held.Mine, me.Color());
+        const Position& pos = held.Pos;
         // The first of my pieces that shows a target.
         std::string marker;
         int32_t tx = 0, ty = 0, fx = 0, fy = 0;
@@ -76,8 +84,8 @@ TEST(BotGame, AClientPlaysTheBotUntilTheGameEnds) {
         ASSERT_TRUE(IsLegalMove(pos, fx, fy, tx, ty)) << fx << "," << fy << " -> " << tx << "," << ty;
         ASSERT_TRUE(c.Tap(marker));
         ++played;
-        beforeMine = afterMine = pos;
-        ApplyMove(afterMine, MakeMove(fx, fy, tx, ty));
+        first = false;
+        movesAfterMine = held.Moves + 1;
     }
     ASSERT_TRUE(c.UntilScene(AnyBanner, 15)) << "the game did not end within " << kMaxMoves << " moves";
     EXPECT_GT(played, 0);

@@ -237,7 +237,8 @@ void Server::Stop() {
     mProcess.reset();
 }
 
-Client::Client(Options options) : mOptions(std::move(options)), mData("pavoro-e2e-client") {
+Client::Client(Options options)
+    : mOptions(std::move(options)), mData("pavoro-e2e-client"), mRuntime("pavoro-e2e-run") {
     std::vector<std::string> args;
     if (mOptions.keyring) args = {"/bin/sh", PAVORO_E2E_DIR "/with_keyring.sh"};
     args.insert(args.end(), {PAVORO_EXE, "--control", "--size",
@@ -249,7 +250,7 @@ Client::Client(Options options) : mOptions(std::move(options)), mData("pavoro-e2
     }
     args.insert(args.end(), mOptions.extraArgs.begin(), mOptions.extraArgs.end());
     const std::string data = DataFolder();
-    std::vector<std::string> env{"XDG_DATA_HOME=" + data, "HOME=" + data, "XDG_RUNTIME_DIR=" + data,
+    std::vector<std::string> env{"XDG_DATA_HOME=" + data, "HOME=" + data, "XDG_RUNTIME_DIR=" + mRuntime.Path(),
                                  "DBUS_SESSION_BUS_ADDRESS=", "SDL_AUDIODRIVER=dummy"};
     if (!mOptions.headless) env.push_back("SDL_VIDEODRIVER=offscreen");
     if (!mOptions.preferencesText.empty()) {

@@ -149,6 +149,9 @@ private:
     }
     Options mOptions;
     TempFolder mData;
+    // The runtime folder (sockets, the keyring daemon's control folder) apart from the data
+    // folder: what the daemon adds and removes there as it comes and goes is no test's concern.
+    TempFolder mRuntime;
     std::unique_ptr<Process> mProcess;
 };
 

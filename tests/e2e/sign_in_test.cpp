@@ -80,10 +80,21 @@ TEST(SignIn, ARegisteredAccountSignsInByItselfOnTheNextStart) {
     EXPECT_TRUE(NoOverlay(second));
     EXPECT_EQ(second.Quit(), 0);
     // The password lives in the keyring only: no other file the client wrote holds it in clear.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(data.Path())) {
-        if (!entry.is_regular_file() || entry.path().string().find("/keyrings/") != std::string::npos) continue;
-        EXPECT_EQ(FileText(entry.path()).find("secret-one"), std::string::npos) << entry.path();
+    // The keyring's own folder is not walked (its daemon may still be writing it as it goes).
+    std::error_code ec;
+    int files = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(data.Path(), ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() == "keyrings") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file(ec)) continue;
+        ++files;
+        EXPECT_EQ(FileText(it->path()).find("secret-one"), std::string::npos) << it->path();
     }
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_GT(files, 0) << "the client saved nothing in its data folder";
 }
 
 TEST(SignIn, SignOutReturnsToTheSignInDialogAndAWrongPasswordIsRefused) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "rules/fen.h"
 #include "rules/move_gen.h"
 
 namespace e2e {
@@ -153,6 +154,31 @@ bool TablePlayer::PositionIn(const Json& nodes, Position& out, bool atRest) cons
 AssertionResult TablePlayer::ReadPosition(Position& out) {
     if (!PositionIn(mClient.Scene(), out, false)) return AssertionFailure() << "two pieces on one square";
     return AssertionSuccess();
+}
+
+std::optional<HeldBoard> TablePlayer::ReadBoard() {
+    const Json b = mClient.Send("board");
+    if (!b.value("ok", false) || !b["fen"].is_string() || !b["pieces"].is_object()) return std::nullopt;
+    const std::optional<FenPosition> fen = ParseFen(b["fen"].get<std::string>());
+    if (!fen) return std::nullopt;
+    auto colour = [](const Json& c) {
+        return c == "red" ? PieceColor::Red : c == "blue" ? PieceColor::Blue : PieceColor::None;
+    };
+    HeldBoard held;
+    held.Pos.IsTovik = fen->Pos.IsTovik;
+    for (const auto& [name, square] : b["pieces"].items()) {
+        const std::string sq = square.is_string() ? square.get<std::string>() : "";
+        if (sq.size() != 2) return std::nullopt;
+        const int32_t x = sq[0] - 'a', y = sq[1] - '0';
+        const int32_t word = WordOf(name, x, y, OnBoard(x, y) && GetPieceHidden(fen->Pos.At(x, y)) != 0);
+        if (!OnBoard(x, y) || word == 0 || held.Pos.At(x, y) != 0) return std::nullopt;
+        held.Pos.Set(x, y, word);
+    }
+    held.Turn = colour(b["turn"]);
+    held.Mine = colour(b["mine"]);
+    held.Moves = b.value("moves", size_t{0});
+    held.Moving = b.value("moving", true);
+    return held;
 }
 
 AssertionResult TablePlayer::Play(const Position& pos, int32_t move, bool byPoint) {

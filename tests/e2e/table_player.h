@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "rules/position.h"
@@ -56,6 +57,15 @@ struct PieceSight {
     std::string glyph;
 };
 
+// The table as the client itself holds it (the control interface's `board`), not as it is drawn.
+struct HeldBoard {
+    Position Pos;  // each view's word on its square, covered where the client holds it so
+    PieceColor Turn = PieceColor::None;
+    PieceColor Mine = PieceColor::None;
+    size_t Moves = 0;
+    bool Moving = false;  // a piece is still sliding to its square
+};
+
 class TablePlayer {
 public:
     explicit TablePlayer(Client& client) : mClient(client) {}
@@ -81,6 +91,9 @@ public:
     ::testing::AssertionResult ReadPosition(Position& out);
     // The same from a scene already taken; with `atRest`, false while a piece is between points.
     bool PositionIn(const Json& nodes, Position& out, bool atRest) const;
+
+    // The client's own table; nullopt when the answer is not one.
+    std::optional<HeldBoard> ReadBoard();
 
     // Touches the piece on `move`'s origin in `pos`, then the target marker of `move`'s target:
     // by path, or by window point (then the touch must land on that piece and that marker).
