@@ -8,9 +8,11 @@
 
 #include "net/aes.h"
 #include "protocol/c.h"
+#include "rules/move_gen.h"
 #include "server/core/frame.h"
 #include "server/core/password.h"
 #include "server/core/text_utils.h"
+#include "server/presence/local_presence.h"
 
 namespace {
 // Lengths the server accepts for what a client names itself with.
@@ -28,16 +30,14 @@ std::string CleanLocale(const std::string& s) {
 }  // namespace
 
 GameServer::GameServer(ServerSettings settings, Storage& storage, ServerHost& host, BotRunner& bots,
-                       WorkQueue* slowWork)
+                       WorkQueue* slowWork, Presence* presence)
     : mSettings(std::move(settings)),
       mStorage(storage),
       mHost(host),
       mBots(bots),
       mSlowWork(slowWork ? *slowWork : mInlineWork),
-      mAccountTries(mSettings.AccountFreeFailures, mSettings.FailDelaySeconds, mSettings.FailMaxDelaySeconds,
-                    mSettings.FailForgetSeconds),
-      mAddressTries(mSettings.AddressFreeFailures, mSettings.FailDelaySeconds, mSettings.FailMaxDelaySeconds,
-                    mSettings.FailForgetSeconds),
+      mOwnPresence(presence ? nullptr : std::make_unique<LocalPresence>(mSettings)),
+      mPresence(presence ? *presence : *mOwnPresence),
       mRng(mSettings.RandomSeed ? mSettings.RandomSeed : std::random_device{}()),
       mAlive(std::make_shared<bool>(true)) {
     if (sodium_init() < 0) std::abort();  // no secure random source: refuse to hand out resume codes
@@ -84,15 +84,15 @@ void GameServer::Detach(uint64_t connId) {
     if (it == mClients.end() || it->second.PlayerId == 0) return;
     int32_t playerId = it->second.PlayerId;
     it->second.PlayerId = 0;
-    auto s = mSessions.find(playerId);
-    if (s == mSessions.end() || s->second.ConnId != connId) return;
-    GameTable* t = TableOf(playerId);
-    if (t && t->Playing && t->SeatOf(playerId) >= 0) {
-        s->second.ConnId = 0;
+    PlayerSession* s = mPresence.Find(playerId);
+    if (!s || s->ConnId != connId) return;
+    TableUnit* t = TableOf(playerId);
+    if (t && t->State().Playing && t->State().SeatOf(playerId) >= 0) {
+        s->ConnId = 0;
         return;
     }
-    RemoveFromTable(playerId, true);
-    mSessions.erase(playerId);
+    RemoveFromTable(playerId);
+    mPresence.Close(playerId);
 }
 
 bool GameServer::Admit(Client& c) {
@@ -197,20 +197,25 @@ void GameServer::Dispatch(uint64_t connId, Client& c, uint8_t category, uint8_t 
         return;
     }
     if (category == C::CategoryGame) {
+        const double now = mHost.Now();
         switch (flag) {
             case C::FlagGameMatch: return HandleMatch(me, in.GetByte());
             case C::FlagGameReady: return HandleReady(me);
             case C::FlagGameTurn: {
                 int fx = in.GetByte(), fy = in.GetByte(), tx = in.GetByte(), ty = in.GetByte();
-                return HandleTurn(me, fx, fy, tx, ty);
+                return AtTable(me, [&](TableUnit& t, TableChanges& ch) { t.Turn(me, MakeMove(fx, fy, tx, ty), now, ch); });
             }
-            case C::FlagGameUndo: return HandleUndo(me);
-            case C::FlagGameDraw: return HandleDraw(me);
-            case C::FlagGameLose: return HandleResign(me);
-            case C::FlagGameUndoResponse:
-                return HandleUndoResponse(me, in.GetByte() == CodeByte(RequestAnswer::Accepted));
-            case C::FlagGameDrawResponse:
-                return HandleDrawResponse(me, in.GetByte() == CodeByte(RequestAnswer::Accepted));
+            case C::FlagGameUndo: return AtTable(me, [&](TableUnit& t, TableChanges& ch) { t.Undo(me, now, ch); });
+            case C::FlagGameDraw: return AtTable(me, [&](TableUnit& t, TableChanges& ch) { t.Draw(me, now, ch); });
+            case C::FlagGameLose: return AtTable(me, [&](TableUnit& t, TableChanges& ch) { t.Resign(me, now, ch); });
+            case C::FlagGameUndoResponse: {
+                const bool agree = in.GetByte() == CodeByte(RequestAnswer::Accepted);
+                return AtTable(me, [&](TableUnit& t, TableChanges& ch) { t.UndoAnswer(me, agree, now, ch); });
+            }
+            case C::FlagGameDrawResponse: {
+                const bool agree = in.GetByte() == CodeByte(RequestAnswer::Accepted);
+                return AtTable(me, [&](TableUnit& t, TableChanges& ch) { t.DrawAnswer(me, agree, now, ch); });
+            }
             case C::FlagGameChat: {
                 uint8_t type = in.GetByte();
                 int32_t emoji = in.GetInt();
@@ -249,20 +254,12 @@ void GameServer::SendText(uint64_t connId, std::string text) {
 }
 
 void GameServer::SendToPlayer(int32_t playerId, const std::vector<uint8_t>& frame) {
-    auto s = mSessions.find(playerId);
-    if (s != mSessions.end() && s->second.ConnId != 0) SendTo(s->second.ConnId, frame);
-}
-
-void GameServer::SendToRoom(const GameTable& t, const std::vector<uint8_t>& frame, int32_t except) {
-    for (const Seat& seat : t.Seats)
-        if (seat.Taken() && !seat.IsBot && seat.PlayerId != except) SendToPlayer(seat.PlayerId, frame);
-    for (int32_t id : t.Spectators)
-        if (id != except) SendToPlayer(id, frame);
+    PlayerSession* s = mPresence.Find(playerId);
+    if (s && s->ConnId != 0) SendTo(s->ConnId, frame);
 }
 
 bool GameServer::IsOnline(int32_t playerId) const {
-    auto s = mSessions.find(playerId);
-    return s != mSessions.end() && s->second.ConnId != 0;
+    return mPresence.IsOnline(playerId);
 }
 
 // Resume codes let a connection take over a live session, so they come from the OS's secure source.
@@ -391,19 +388,19 @@ void GameServer::CheckPassword(uint64_t connId, const std::string& account, cons
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     const std::string addressKey = cit->second.PeerAddress;
     const double now = mHost.Now();
-    if (!mAccountTries.Allows(accountKey, now) || !mAddressTries.Allows(addressKey, now))
+    if (!mPresence.AccountTries().Allows(accountKey, now) || !mPresence.AddressTries().Allows(addressKey, now))
         return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, kMethod);
     std::string hash;
     auto player = mStorage.FindByLogin(account, &hash);
     if (!player) hash = mDummyHash;
     const int32_t id = player ? player->Id : 0;
-    mAccountTries.Charge(accountKey, now);
-    mAddressTries.Charge(addressKey, now);
+    mPresence.AccountTries().Charge(accountKey, now);
+    mPresence.AddressTries().Charge(addressKey, now);
     bool queued = Background([hash, password] { return Password::Verify(hash, password); },
                              [this, connId, id, resumeCode, locale, accountKey, addressKey](bool ok) {
                                  if (ok && id != 0) {
-                                     mAccountTries.Forget(accountKey);
-                                     mAddressTries.Refund(addressKey);
+                                     mPresence.AccountTries().Forget(accountKey);
+                                     mPresence.AddressTries().Refund(addressKey);
                                  }
                                  if (!mClients.count(connId)) return;
                                  auto p = ok && id != 0 ? mStorage.GetPlayer(id) : std::nullopt;
@@ -413,24 +410,24 @@ void GameServer::CheckPassword(uint64_t connId, const std::string& account, cons
                              });
     if (queued) return;
     // The hashing queue is full: refused at once, and not held against the account.
-    mAccountTries.Refund(accountKey);
-    mAddressTries.Refund(addressKey);
+    mPresence.AccountTries().Refund(accountKey);
+    mPresence.AddressTries().Refund(addressKey);
     SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, kMethod);
 }
 
 void GameServer::FinishSignIn(uint64_t connId, const PlayerRecord& player, uint8_t method, int32_t resumeCode,
                               const std::string& locale) {
     // The account is live on another connection: only its own resume code may take it over.
-    auto s = mSessions.find(player.Id);
-    if (s != mSessions.end() && s->second.ConnId != 0 && s->second.ConnId != connId) {
-        if (resumeCode == 0 || resumeCode != s->second.ResumeCode) return SendSignInRefusal(connId, SignInResult::AlreadySignedIn, method);
-        uint64_t old = s->second.ConnId;
+    PlayerSession* s = mPresence.Find(player.Id);
+    if (s && s->ConnId != 0 && s->ConnId != connId) {
+        if (resumeCode == 0 || resumeCode != s->ResumeCode) return SendSignInRefusal(connId, SignInResult::AlreadySignedIn, method);
+        uint64_t old = s->ConnId;
         auto oc = mClients.find(old);
         if (oc != mClients.end()) {
             oc->second.PlayerId = 0;
             if (oc->second.Conn) oc->second.Conn->Close();
         }
-        s->second.ConnId = 0;
+        s->ConnId = 0;
     }
     CompleteSignIn(connId, player, method, resumeCode, locale);
 }
@@ -442,7 +439,7 @@ void GameServer::CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t 
     // Another player signed in on this connection before gives way first.
     if (cit->second.PlayerId != 0 && cit->second.PlayerId != p.Id) Detach(connId);
     cit->second.PlayerId = p.Id;
-    Session& s = mSessions[p.Id];
+    PlayerSession& s = mPresence.Open(p.Id);
     s.ConnId = connId;
     s.ResumeCode = NewResumeCode();
     mStorage.TouchPlayer(p.Id, locale, mHost.UnixNow());
@@ -463,7 +460,7 @@ void GameServer::CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t 
                        .Byte((GiftPeriod() < 0 || r.GiftDay != GiftPeriod()) && mSettings.GiftHearts > 0 ? 1 : 0)
                        .Bytes());
     // Back at the table it was seated at (a reconnect during a game).
-    if (GameTable* t = TableOf(p.Id)) SendTo(connId, MatchStartFrame(*t));
+    if (TableUnit* t = TableOf(p.Id)) SendTo(connId, t->MatchStartFrame(mHost.Now()));
 }
 
 void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
@@ -519,7 +516,7 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
                    auto cit = mClients.find(connId);
                    if (cit->second.PlayerId != 0) Detach(connId);
                    cit->second.PlayerId = id;
-                   Session& s = mSessions[id];
+                   PlayerSession& s = mPresence.Open(id);
                    s.ConnId = connId;
                    s.ResumeCode = NewResumeCode();
                    reply(CreateAccountResult::Success, &*p, s.ResumeCode);
@@ -531,8 +528,8 @@ void GameServer::HandleSignOut(uint64_t connId) {
     auto cit = mClients.find(connId);
     if (cit == mClients.end() || cit->second.PlayerId == 0) return;
     int32_t playerId = cit->second.PlayerId;
-    RemoveFromTable(playerId, true);
-    mSessions.erase(playerId);
+    RemoveFromTable(playerId);
+    mPresence.Close(playerId);
     cit->second.PlayerId = 0;
     SendTo(connId, Frame(C::CategoryAuth, C::FlagAuthSignOut).Bytes());
 }
@@ -597,9 +594,10 @@ void GameServer::HandleCheckOnline(uint64_t connId, Kesto::RawBytes& in) {
 }
 
 void GameServer::HandleInvite(int32_t playerId) {
-    GameTable* t = TableOf(playerId);
-    if (!t || t->SeatOf(playerId) < 0 || t->TakenSeats() != 1) return;
-    Session& s = mSessions[playerId];
+    TableUnit* unit = TableOf(playerId);
+    if (!unit || unit->State().SeatOf(playerId) < 0 || unit->State().TakenSeats() != 1) return;
+    const GameTable* t = &unit->State();
+    PlayerSession& s = *mPresence.Find(playerId);
     double now = mHost.Now();
     // The client allows one invitation per 10 seconds; hold the server to the same pace.
     if (now - s.LastInviteAt < 10.0) return;
@@ -612,71 +610,63 @@ void GameServer::HandleInvite(int32_t playerId) {
                      .Int(t->IsTovik ? p->EloDark : p->Elo)
                      .Byte(t->IsTovik ? GameType::Covered : GameType::Standard)
                      .Bytes();
-    t->Invited.clear();
-    for (auto& [id, session] : mSessions)
+    std::vector<int32_t> invited;
+    mPresence.ForEach([&](int32_t id, PlayerSession& session) {
         if (id != playerId && session.ConnId != 0 && session.TableId == 0) {
             SendTo(session.ConnId, frame);
-            t->Invited.push_back(id);
+            invited.push_back(id);
         }
+    });
+    unit->SetInvited(std::move(invited));
 }
 
 void GameServer::HandleJoinRoom(int32_t playerId, int64_t roomId) {
     auto it = mTables.find(roomId);
-    if (it == mTables.end() || it->second.TakenSeats() == 0) {
+    if (it == mTables.end() || it->second.State().TakenSeats() == 0) {
         SendToPlayer(playerId, Frame(C::CategoryLobby, C::FlagLobbyJoinRoom).Byte(JoinRoomResult::RoomNotFound).Bytes());
         return;
     }
-    GameTable& t = it->second;
-    if (t.SeatOf(playerId) >= 0 || t.IsSpectator(playerId)) {
-        SendToPlayer(playerId, MatchStartFrame(t));
+    TableUnit& t = it->second;
+    if (t.State().SeatOf(playerId) >= 0 || t.State().IsSpectator(playerId)) {
+        SendToPlayer(playerId, t.MatchStartFrame(mHost.Now()));
         return;
     }
-    GameTable* current = TableOf(playerId);
-    if (current && current->Playing && current->SeatOf(playerId) >= 0) return;  // finish or leave that game first
+    TableUnit* current = TableOf(playerId);
+    if (current && current->State().Playing && current->State().SeatOf(playerId) >= 0)
+        return;  // finish or leave that game first
     // An accepted challenge: the challenger still waits alone, so the free seat is the joiner's.
-    const bool challenged = std::erase(t.Invited, playerId) > 0 && !t.Playing && t.TakenSeats() == 1;
-    if (current) RemoveFromTable(playerId, true);
-    if (challenged && t.TakenSeats() == 1) {
-        if (auto p = mStorage.GetPlayer(playerId)) {
-            SeatPlayer(t, t.Seats[0].Taken() ? 1 : 0, *p);
-            SendMatchStart(t);
-            return;
+    const bool challenged = t.TakeInvitation(playerId);
+    if (current) RemoveFromTable(playerId);
+    TableChanges changes;
+    if (challenged && t.State().TakenSeats() == 1) {
+        if (auto p = SeatedFromStore(playerId, t.State().IsTovik)) {
+            t.Seat(*p, mHost.Now(), changes);
+            return Apply(t.Id(), changes);
         }
     }
-    t.Spectators.push_back(playerId);
-    if (t.Playing) ++t.ViewsThisGame;
-    mSessions[playerId].TableId = t.Id;
-    SendToPlayer(playerId, MatchStartFrame(t));
-    SendViewerCount(t);
+    t.AddSpectator(playerId, mHost.Now(), changes);
+    Apply(t.Id(), changes);
 }
 
-void GameServer::HandleLeaveRoom(int32_t playerId) { RemoveFromTable(playerId, true); }
+void GameServer::HandleLeaveRoom(int32_t playerId) { RemoveFromTable(playerId); }
 
 void GameServer::HandleSwitchRoom(int32_t playerId) {
-    GameTable* t = TableOf(playerId);
-    if (!t || t->SeatOf(playerId) < 0) return;
-    bool tovik = t->IsTovik;
-    int64_t old = t->Id;
-    RemoveFromTable(playerId, true);
+    TableUnit* t = TableOf(playerId);
+    if (!t || t->State().SeatOf(playerId) < 0) return;
+    bool tovik = t->State().IsTovik;
+    int64_t old = t->Id();
+    RemoveFromTable(playerId);
     HandleMatch(playerId, CodeByte(tovik ? GameType::Covered : GameType::Standard), old);
-}
-
-GameTable* GameServer::TableOf(int32_t playerId) {
-    auto s = mSessions.find(playerId);
-    if (s == mSessions.end() || s->second.TableId == 0) return nullptr;
-    auto t = mTables.find(s->second.TableId);
-    return t == mTables.end() ? nullptr : &t->second;
 }
 
 const GameTable* GameServer::FindTable(int64_t id) const {
     auto t = mTables.find(id);
-    return t == mTables.end() ? nullptr : &t->second;
+    return t == mTables.end() ? nullptr : &t->second.State();
 }
 
 const GameTable* GameServer::TableOfPlayer(int32_t playerId) const {
-    auto s = mSessions.find(playerId);
-    if (s == mSessions.end()) return nullptr;
-    return FindTable(s->second.TableId);
+    PlayerSession* s = mPresence.Find(playerId);
+    return s ? FindTable(s->TableId) : nullptr;
 }
 
 int32_t GameServer::BotId() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,19 +15,22 @@
 #include "server/core/bot_player.h"
 #include "server/core/connection.h"
 #include "server/core/game_table.h"
-#include "server/core/password_ration.h"
 #include "server/core/server_settings.h"
 #include "server/core/storage.h"
 #include "server/core/work_queue.h"
+#include "server/presence/presence.h"
+#include "server/table/table_unit.h"
 
-// The game logic of the server: sign-in, tables, play, queries. Everything runs on one thread
-// (the io thread), so nothing here takes a lock. Connections are known by the id OnOpen gives.
+// The dispatcher of a node: connections, sign-in, the lobby and queries, and the tables of this
+// node as units that say what changed; their events go to the sessions here. Everything runs on
+// one thread (the io thread), so nothing here takes a lock. Connections are known by the id
+// OnOpen gives.
 class GameServer {
 public:
     // Password work goes to `slowWork` and its results come back through host.Post; without one
-    // it runs inline.
+    // it runs inline. Without `presence` the node keeps its own in memory.
     GameServer(ServerSettings settings, Storage& storage, ServerHost& host, BotRunner& bots,
-               WorkQueue* slowWork = nullptr);
+               WorkQueue* slowWork = nullptr, Presence* presence = nullptr);
     ~GameServer();
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
@@ -50,6 +54,10 @@ public:
     int32_t PlayerOf(uint64_t connId) const;
     const GameTable* FindTable(int64_t id) const;
     const GameTable* TableOfPlayer(int32_t playerId) const;
+    // Tables opened from now on carry this node and epoch in their ids (see TableId).
+    void SetNode(int32_t node, int32_t epoch);
+    // Where game results are written (the store's thread); inline without one.
+    void SetStoreWork(WorkQueue* work) { mStoreWork = work ? work : &mInlineWork; }
     // The bot's player id (created on first use).
     int32_t BotId();
 
@@ -64,12 +72,6 @@ private:
         double AuthTokens = 0;
         double AuthRefill = 0;
         std::string PeerAddress;
-    };
-    struct Session {
-        uint64_t ConnId = 0;  // 0 while disconnected (kept only while seated in a running game)
-        int32_t ResumeCode = 0;
-        int64_t TableId = 0;
-        double LastInviteAt = -1e9;
     };
 
     // Dispatch.
@@ -110,43 +112,24 @@ private:
     // Game.
     void HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable = 0);
     void HandleReady(int32_t playerId);
-    void HandleTurn(int32_t playerId, int fx, int fy, int tx, int ty);
-    void HandleUndo(int32_t playerId);
-    void HandleDraw(int32_t playerId);
-    void HandleUndoResponse(int32_t playerId, bool agree);
-    void AnswerUndo(GameTable& t, int seat, bool agree);
-    void AnswerDraw(GameTable& t, int seat, bool agree);
-    void HandleDrawResponse(int32_t playerId, bool agree);
-    void HandleResign(int32_t playerId);
     void HandleChat(int32_t playerId, uint8_t type, int32_t emoji, std::string text);
     void HandleSitDown(int32_t playerId);
 
-    GameTable* TableOf(int32_t playerId);
-    GameTable& NewTable(bool isTovik);
-    void SeatPlayer(GameTable& t, int seat, const PlayerRecord& p);
-    void SeatBot(GameTable& t);
-    void RemoveFromTable(int32_t playerId, bool notify);
-    void DropTableIfEmpty(int64_t tableId);
-    void StartGame(GameTable& t);
-    void ResetBoard(GameTable& t);
-    // Plays a move for the seat if it is that seat's turn and the move is legal.
-    bool PlayMove(GameTable& t, int seat, int32_t move);
-    // Ratings of both seats in the table's variant, now and after a game with this winner (-1 = draw).
-    std::array<int32_t, 2> Ratings(const GameTable& t);
-    std::array<int32_t, 2> NewRatings(const GameTable& t, int winnerSeat);
-    // Ends the running game: results, hearts and the match record (messages are the caller's).
-    void FinishGame(GameTable& t, int winnerSeat, const std::array<int32_t, 2>& ratings);
-    void LoseGame(GameTable& t, int loserSeat);
-    void UndoMoves(GameTable& t, int count);
-    void ScheduleBot(GameTable& t);
+    TableUnit* TableOf(int32_t playerId);
+    TableUnit& NewTable(bool isTovik);
+    // The player as a seat keeps them (the rating of the table's variant), from the store.
+    std::optional<SeatedPlayer> SeatedFromStore(int32_t playerId, bool covered);
+    void SeatBot(TableUnit& t);
+    void RemoveFromTable(int32_t playerId);
+    // Runs `fn` on the player's table (if any) and carries out what it changed.
+    void AtTable(int32_t playerId, const std::function<void(TableUnit&, TableChanges&)>& fn);
+    // Carries out what a call on a table changed: events to sessions, presence, the heart stakes,
+    // the game's record, the bot's job. The table may be gone afterwards.
+    void Apply(int64_t tableId, TableChanges& changes);
+    void RecordGameEnd(const GameEnd& end);
     void OnBotMove(int64_t tableId, int64_t serial, std::optional<int32_t> move);
-    void BotAnswers(GameTable& t);
 
     // Messages.
-    std::vector<uint8_t> MatchStartFrame(const GameTable& t) const;
-    void SendMatchStart(GameTable& t);
-    void SendViewerCount(GameTable& t);
-    void SendToRoom(const GameTable& t, const std::vector<uint8_t>& frame, int32_t except = 0);
     void SendToPlayer(int32_t playerId, const std::vector<uint8_t>& frame);
     void SendTo(uint64_t connId, const std::vector<uint8_t>& frame);
     void SendText(uint64_t connId, std::string text);
@@ -159,7 +142,6 @@ private:
     int32_t Today() const;
     // The gift period the present lies in (-1 when every request is granted).
     int32_t GiftPeriod() const;
-    double TurnUsed(const GameTable& t) const;
 
     ServerSettings mSettings;
     Storage& mStorage;
@@ -167,17 +149,19 @@ private:
     BotRunner& mBots;
     InlineWork mInlineWork;
     WorkQueue& mSlowWork;
+    WorkQueue* mStoreWork = &mInlineWork;
+    std::unique_ptr<Presence> mOwnPresence;
+    Presence& mPresence;
     // Verified against when the account does not exist, so that a refusal costs the same.
     std::string mDummyHash;
-    PasswordRation mAccountTries;
-    PasswordRation mAddressTries;
     double mLastPrune = 0;
     std::mt19937 mRng;
     std::map<uint64_t, Client> mClients;
-    std::map<int32_t, Session> mSessions;
-    std::map<int64_t, GameTable> mTables;
+    std::map<int64_t, TableUnit> mTables;
     uint64_t mNextConn = 1;
     int64_t mNextTable = 1;
+    int32_t mNode = 0;
+    int32_t mEpoch = 0;
     int32_t mBotId = 0;
     std::shared_ptr<bool> mAlive;
 };

@@ -167,7 +167,8 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
     if (q.Name == "GetOnPlayingMatch") {
         auto type = intParam("type").value_or(-1);
         Json arr = Json::array();
-        for (const auto& [id, t] : mTables) {
+        for (const auto& [id, unit] : mTables) {
+            const GameTable& t = unit.State();
             if (!t.Playing || (type >= 0 && type != (t.IsTovik ? 1 : 0))) continue;
             arr.push_back({{"id", t.Id},
                            {"gameType", t.IsTovik ? 1 : 0},

@@ -16,6 +16,7 @@ struct Seat {
     PieceColor Color = PieceColor::None;
     bool Ready = false;
     double GameSecondsLeft = 0;  // of the running game, as of the start of the current turn
+    int32_t Rating = 0;          // in the table's variant, read at seating and kept by each game's end
 
     bool Taken() const { return PlayerId != 0; }
 };

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "server/core/password_ration.h"
+
+// A signed-in player as this node holds it.
+struct PlayerSession {
+    uint64_t ConnId = 0;  // 0 while disconnected (kept only while seated in a running game)
+    int32_t ResumeCode = 0;
+    int64_t TableId = 0;
+    double LastInviteAt = -1e9;
+};
+
+// Who is where: the sessions, online status, who sits at which table, the tables waiting for a
+// second player, password tries. One node keeps it in its own memory; nodes that share one
+// service keep what the others must see where they all see it. The dispatcher keeps it current.
+class Presence {
+public:
+    virtual ~Presence() = default;
+
+    // Sessions of players connected to this node (or seated here with their connection gone).
+    virtual PlayerSession* Find(int32_t playerId) = 0;
+    virtual PlayerSession& Open(int32_t playerId) = 0;
+    virtual void Close(int32_t playerId) = 0;
+    virtual void ForEach(const std::function<void(int32_t playerId, PlayerSession&)>& fn) = 0;
+    // The table the player sits at or watches (0 = none), and changes to it.
+    virtual void SetTable(int32_t playerId, int64_t tableId) = 0;
+    virtual bool IsOnline(int32_t playerId) const = 0;
+
+    // Tables with one human waiting for an opponent, oldest wait first per variant.
+    virtual void SetWaiting(int64_t tableId, bool covered, double since) = 0;
+    virtual void ClearWaiting(int64_t tableId) = 0;
+    // The longest-waiting table of the variant other than `avoid` (0 = none); it stays listed
+    // until the dispatcher clears it.
+    virtual int64_t OldestWaiting(bool covered, int64_t avoid) const = 0;
+
+    // Password tries per account name and per peer address.
+    virtual PasswordRation& AccountTries() = 0;
+    virtual PasswordRation& AddressTries() = 0;
+};

@@ -1,0 +1,94 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server/core/game_table.h"
+#include "server/core/server_settings.h"
+#include "server/table/table_events.h"
+
+// Who takes a seat, as the table keeps them for the whole stay: the rating of the table's variant
+// is read once, here, not at every move.
+struct SeatedPlayer {
+    int32_t Id = 0;
+    bool IsBot = false;
+    std::string Name;
+    std::string Locale;
+    int64_t Avatar = 0;
+    int32_t Rating = 0;
+    int32_t Hearts = 0;
+};
+
+// One live table: the referee, the clocks, the seats, the spectators and the bot's turn. It knows
+// no store, no connection and no node: every call says what changed in `out`, as numbered events
+// and requests (a heart staked, a game to record, a bot job), and the dispatcher carries them out.
+class TableUnit {
+public:
+    TableUnit(int64_t id, bool covered, const ServerSettings& settings, std::mt19937& rng);
+
+    int64_t Id() const { return mT.Id; }
+    const GameTable& State() const { return mT; }
+    // The last event's number (0 before the first).
+    uint64_t Seq() const { return mSeq; }
+
+    // The whole table as a client that arrives now sees it.
+    std::vector<uint8_t> MatchStartFrame(double now) const;
+
+    // Takes the free seat (the first one if both are free) and tells the room.
+    void Seat(const SeatedPlayer& p, double now, TableChanges& out);
+    // A spectator takes the free seat of a table that is not playing; false (nothing changed) if it cannot.
+    bool SitDown(const SeatedPlayer& p, double now, TableChanges& out);
+    // The spectator gets the whole table, the room the new count.
+    void AddSpectator(int32_t playerId, double now, TableChanges& out);
+    // The player leaves (a seat in a running game loses it); the last human closes the table.
+    void Remove(int32_t playerId, double now, TableChanges& out);
+
+    // `hearts`: what the player has now, so a player without a stake is told so.
+    void Ready(int32_t playerId, int32_t hearts, double now, TableChanges& out);
+    void Turn(int32_t playerId, int32_t move, double now, TableChanges& out);
+    void Undo(int32_t playerId, double now, TableChanges& out);
+    void UndoAnswer(int32_t playerId, bool agree, double now, TableChanges& out);
+    void Draw(int32_t playerId, double now, TableChanges& out);
+    void DrawAnswer(int32_t playerId, bool agree, double now, TableChanges& out);
+    void Resign(int32_t playerId, double now, TableChanges& out);
+    // Text already checked and cut by the caller; an emoji carries no text.
+    void Chat(int32_t playerId, uint8_t type, int32_t emoji, const std::string& text, TableChanges& out);
+
+    // Clocks, the bot's due turn, a lone player waiting for the bot.
+    void Tick(double now, TableChanges& out);
+    // The bot runner's answer to the job asked for with `serial`.
+    void BotMove(int64_t serial, std::optional<int32_t> move, double now, TableChanges& out);
+
+    // Challenges: who was invited, so that joining takes the free seat.
+    void SetInvited(std::vector<int32_t> ids) { mT.Invited = std::move(ids); }
+    // True (and the invitation used) when this player was invited and the seat is still free.
+    bool TakeInvitation(int32_t playerId);
+    void NoteInvite(double now) { mT.LastInviteAt = now; }
+
+private:
+    void ToPlayer(TableChanges& out, int32_t playerId, std::vector<uint8_t> frame);
+    // Every seated human and every spectator, but `except`.
+    void ToRoom(TableChanges& out, std::vector<uint8_t> frame, int32_t except = 0);
+    void SendMatchStart(double now, TableChanges& out);
+    void SendViewerCount(TableChanges& out);
+    void ResetBoard();
+    void StartGame(double now, TableChanges& out);
+    bool PlayMove(int seat, int32_t move, double now, TableChanges& out);
+    std::array<int32_t, 2> NewRatings(int winnerSeat) const;
+    void FinishGame(int winnerSeat, const std::array<int32_t, 2>& ratings, TableChanges& out);
+    void LoseGame(int loserSeat, TableChanges& out);
+    void AnswerUndo(int seat, bool agree, double now, TableChanges& out);
+    void AnswerDraw(int seat, bool agree, TableChanges& out);
+    void UndoMoves(int count, double now);
+    void ScheduleBot(double now);
+    void BotAnswers(double now, TableChanges& out);
+    double TurnUsed(double now) const;
+
+    const ServerSettings& mSettings;
+    std::mt19937& mRng;
+    GameTable mT;
+    uint64_t mSeq = 0;
+};
