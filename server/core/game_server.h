@@ -126,7 +126,7 @@ private:
     // Carries out what a call on a table changed: events to sessions, presence, the heart stakes,
     // the game's record, the bot's job. The table may be gone afterwards.
     void Apply(int64_t tableId, TableChanges& changes);
-    void RecordGameEnd(const GameEnd& end);
+    void RecordGameEnd(const FinishedGame& end);
     void OnBotMove(int64_t tableId, int64_t serial, std::optional<int32_t> move);
 
     // Messages.

@@ -100,12 +100,12 @@ void GameServer::Apply(int64_t tableId, TableChanges& ch) {
     }
 }
 
-void GameServer::RecordGameEnd(const GameEnd& end) {
+void GameServer::RecordGameEnd(const FinishedGame& end) {
     const int64_t now = mHost.UnixNow();
     Storage* store = &mStorage;
     mStoreWork->Run([store, end, now] {
         store->Begin();
-        for (const GameEnd::Player& s : end.Seats) {
+        for (const FinishedGame::Player& s : end.Seats) {
             store->RecordResult(s.Id, end.Covered, s.NewRating, s.Result);
             if (!s.IsBot) store->TouchPlayer(s.Id, "", now);
             // The winner's stake comes back; the client adds it on the mate flag or the loss message.

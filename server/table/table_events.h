@@ -18,7 +18,7 @@ struct TableEvent {
 };
 
 // A game that ended: what the store must write, once, as one unit.
-struct GameEnd {
+struct FinishedGame {
     int64_t TableId = 0;
     bool Covered = false;
     int32_t WinnerId = 0;  // 0 = draw
@@ -43,7 +43,7 @@ struct TableChanges {
     std::vector<int32_t> Joined;  // now seated or watching here
     std::vector<int32_t> Left;    // no longer at this table
     std::vector<int32_t> Staked;  // a game started: each of these stakes one heart
-    std::optional<GameEnd> Ended;
+    std::optional<FinishedGame> Ended;
     std::optional<BotJob> Think;  // the bot's turn: a job for the bot runner, answered by BotMove
     int64_t ThinkSerial = 0;
     bool WantsBot = false;  // a lone player has waited long enough: seat the bot

@@ -289,13 +289,13 @@ void TableUnit::FinishGame(int winnerSeat, const std::array<int32_t, 2>& ratings
     t.Playing = false;
     ++t.GameSerial;
     t.PendingUndoFrom = t.PendingDrawFrom = 0;
-    GameEnd end;
+    FinishedGame end;
     end.TableId = t.Id;
     end.Covered = t.IsTovik;
     end.WinnerId = winnerSeat < 0 ? 0 : t.Seats[winnerSeat].PlayerId;
     for (int i = 0; i < 2; ++i) {
         ::Seat& s = t.Seats[i];
-        GameEnd::Player& p = end.Seats[i];
+        FinishedGame::Player& p = end.Seats[i];
         p.Id = s.PlayerId;
         p.IsBot = s.IsBot;
         p.Name = s.Name;

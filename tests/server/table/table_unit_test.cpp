@@ -71,7 +71,7 @@ TEST_F(Table, EventsAreNumberedWithoutGapAndAddressedAsTheTableStoodThen) {
 TEST_F(Table, AMateEndsTheGameOnceWithRatingsFromTheSeatsAndKeepsThemForTheNext) {
     const int32_t red = Start(1600, 1400);
     const int32_t blue = red == 10 ? 20 : 10;
-    std::optional<GameEnd> ended;
+    std::optional<FinishedGame> ended;
     int ends = 0;
     for (size_t i = 0; i < kMateLine.size(); ++i) {
         TableChanges ch = Do([&](TableChanges& c) { unit.Turn(i % 2 == 0 ? red : blue, kMateLine[i], 1.0 + i, c); });
@@ -82,7 +82,7 @@ TEST_F(Table, AMateEndsTheGameOnceWithRatingsFromTheSeatsAndKeepsThemForTheNext)
     EXPECT_FALSE(unit.State().Playing);
     EXPECT_EQ(ended->WinnerId, red);
     for (int i = 0; i < 2; ++i) {
-        const GameEnd::Player& p = ended->Seats[i];
+        const FinishedGame::Player& p = ended->Seats[i];
         EXPECT_EQ(p.Result, p.Id == red ? 1 : -1);
         // Each seat keeps its new rating: the next game starts from it without asking a store.
         EXPECT_EQ(unit.State().Seats[i].Rating, p.NewRating);
