@@ -31,7 +31,9 @@ std::string AppUsage() {
            "             kept for later runs\n"
            "  --control  one command a line on standard input, one JSON answer a line on standard\n"
            "             output (frames, wait, until, untiltext, tap, click, type, submit, back,\n"
-           "             scene, shot, quit); logs go to standard error\n";
+           "             key, drag, wheel, scene, clipboard, shot, quit); logs go to standard error\n"
+           "  --size     the window's size; without it the window opens where and as large as it\n"
+           "             was when the last run ended\n";
 }
 
 std::string FindAssetRoot(const std::string& builtIn, const std::string& relativeToExe) {
@@ -86,6 +88,7 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, AppOption
                 return Fail("--size needs WIDTHxHEIGHT");
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
+            o.sizeGiven = true;
         } else {
             return Fail("unknown option: " + a);
         }

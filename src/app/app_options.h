@@ -13,6 +13,7 @@ struct AppOptions {
     std::string assetRoot;        // read-only assets (PAVORO_ASSETS overrides it)
     std::string ads;              // "house" or "none"; empty: the player's "ads" preference
     int width = 450, height = 800;
+    bool sizeGiven = false;       // --size: this size, not the one the last run's window had
 };
 
 struct AppOptionsResult {

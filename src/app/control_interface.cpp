@@ -127,6 +127,18 @@ std::string HexColor(const Color& c) {
     return out;
 }
 
+constexpr const char* kKeyNames = "Left Right Up Down Home End Enter Backspace Tab F F11 Escape RightClick";
+
+std::optional<Key> KeyNamed(const std::string& name) {
+    static const std::pair<const char*, Key> kKeys[] = {
+        {"Left", Key::Left},   {"Right", Key::Right},         {"Up", Key::Up},     {"Down", Key::Down},
+        {"Home", Key::Home},   {"End", Key::End},             {"Enter", Key::Enter}, {"Backspace", Key::Backspace},
+        {"Tab", Key::Tab},     {"F", Key::F},                 {"F11", Key::F11},   {"RightClick", Key::SecondaryClick}};
+    for (const auto& [n, k] : kKeys)
+        if (name == n) return k;
+    return std::nullopt;
+}
+
 bool HasText(const Node* n) {
     return dynamic_cast<const Label*>(n) || dynamic_cast<const InputField*>(n) ||
            ((dynamic_cast<const Button*>(n) || dynamic_cast<const Toggle*>(n)) &&
@@ -451,6 +463,50 @@ bool ControlInterface::Execute(const Line& line) {
         mEngine.PressBackKey();
         mEngine.ReleaseBackKey();
         waitFor(Waiting::Frame, {}, kMaxSeconds);
+    } else if (command == "key") {
+        if (!take(1, 1, "key NAME")) return true;
+        if (args[0] == "Escape") {
+            mEngine.PressBackKey();
+            mEngine.ReleaseBackKey();
+        } else if (std::optional<Key> key = KeyNamed(args[0])) {
+            mEngine.PressKey(*key);
+        } else {
+            return No("no key named " + args[0] + ": " + std::string(kKeyNames));
+        }
+        waitFor(Waiting::Frame, {}, kMaxSeconds);
+    } else if (command == "drag") {
+        if (!take(4, 4, "drag X1 Y1 X2 Y2")) return true;
+        std::optional<double> v[4];
+        for (int i = 0; i < 4; ++i)
+            if (!(v[i] = ParseNumber(args[static_cast<size_t>(i)]))) return No("drag needs four numbers: window pixels");
+        const Vec2 from{static_cast<float>(*v[0]), static_cast<float>(*v[1])};
+        const Vec2 to{static_cast<float>(*v[2]), static_cast<float>(*v[3])};
+        for (Vec2 p : {from, to})
+            if (p.x < 0 || p.y < 0 || p.x > mEngine.ScreenWidth() || p.y > mEngine.ScreenHeight())
+                return No("outside the window");
+        // Down, a frame, moves in steps with a frame each (what is carried follows), up.
+        constexpr int kPointer = 101, kSteps = 6;
+        Node* down = mEngine.HitTest(SceneProbe::WindowToScreen(mEngine, from));
+        const std::string downPath = down ? SceneProbe::PathOf(down) : "";
+        mEngine.TouchDown(kPointer, SceneProbe::WindowToScreen(mEngine, from));
+        mEngine.Frame(kFrameDt);
+        for (int i = 1; i <= kSteps; ++i) {
+            mEngine.TouchMove(kPointer, SceneProbe::WindowToScreen(mEngine, from + (to - from) * (i / float(kSteps))));
+            mEngine.Frame(kFrameDt);
+        }
+        Node* over = mEngine.HitTest(SceneProbe::WindowToScreen(mEngine, to), down);
+        const std::string overPath = over ? SceneProbe::PathOf(over) : "";
+        mEngine.TouchUp(kPointer);
+        Answer(Dump(Json{{"ok", true},
+                         {"from", down ? Json(downPath) : Json(nullptr)},
+                         {"to", over ? Json(overPath) : Json(nullptr)}}));
+    } else if (command == "wheel") {
+        if (!take(3, 3, "wheel X Y NOTCHES")) return true;
+        auto x = ParseNumber(args[0]), y = ParseNumber(args[1]), n = ParseNumber(args[2]);
+        if (!x || !y || !n || std::fabs(*n) > 1000) return No("wheel needs a window pixel and a count of notches");
+        const bool scrolled = mEngine.Scroll(
+            SceneProbe::WindowToScreen(mEngine, {static_cast<float>(*x), static_cast<float>(*y)}), static_cast<float>(*n));
+        Answer(Dump(Json{{"ok", true}, {"scrolled", scrolled}}));
     } else if (command == "scene") {
         if (!take(0, 0, "scene")) return true;
         Answer(Scene());

@@ -11,6 +11,12 @@
 //   type PATH TEXT      focuses the field, types the rest of the line
 //   submit PATH         the field's Enter
 //   back                the back key, answered after the frame that sees it
+//   key NAME            a key (Left Right Up Down Home End Enter Backspace Tab F F11 Escape) or
+//                       RightClick, answered after the frame that sees it
+//   drag X1 Y1 X2 Y2    a touch down at one window pixel, moved to the other over 6 frames, up
+//                       {"ok":true,"from":PATH,"to":PATH}
+//   wheel X Y N         N notches of the mouse wheel at a window pixel (+ towards the top)
+//                       {"ok":true,"scrolled":BOOL}
 //   scene               every active node                         {"ok":true,"nodes":[...]}
 //   board               the table the client holds                {"ok":true,"fen":...,"turn":"red",...}
 //   clipboard           the clipboard's text                      {"ok":true,"text":...}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "ads/ad_manager.h"
@@ -53,6 +54,24 @@ struct PavoroApp::Services {
           prefs(DesktopDataFolder::DefaultPath() + "/preferences.txt"),
           deviceId(DesktopDataFolder::DefaultPath()) {}
 };
+
+std::string PavoroApp::PlacementText(const WindowPlacement& p) {
+    return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.width) + " " +
+           std::to_string(p.height) + " " + (p.maximized ? "1" : "0");
+}
+
+std::optional<WindowPlacement> PavoroApp::ParsePlacement(const std::string& text) {
+    WindowPlacement p;
+    int maximized = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%d %d %d %d %d %c", &p.x, &p.y, &p.width, &p.height, &maximized, &rest) != 5)
+        return std::nullopt;
+    // The sizes --size takes.
+    if (p.width < 100 || p.height < 100 || p.width > 8192 || p.height > 8192 || (maximized != 0 && maximized != 1))
+        return std::nullopt;
+    p.maximized = maximized == 1;
+    return p;
+}
 
 PavoroApp::PavoroApp(AppOptions options)
     : mOptions(std::move(options)), mServices(std::make_unique<Services>(mOptions.assetRoot)) {
@@ -147,6 +166,7 @@ int PavoroApp::Run() {
     so.width = mOptions.width;
     so.height = mOptions.height;
     so.capture = !mOptions.screenshotPath.empty() || mOptions.control;
+    if (!mOptions.sizeGiven) so.placement = ParsePlacement(Platform::Prefs().GetString(WindowPreference));
     if (!window.Open(mEngine, so)) return 1;
     // The desktop's clipboard needs the window's video part; uninstalled before the window goes.
     SdlClipboard clipboard;
@@ -162,8 +182,11 @@ int PavoroApp::Run() {
         if (!window.PumpEvents(mEngine)) break;
         mEngine.Frame(dt);
         ++frame;
+        if (mEngine.KeyDown(Key::F11)) window.ToggleFullscreen();
         dt = rest ? window.WaitForFrame(mEngine) : window.Pace(mEngine.TargetFrameRate());
     }
+    Platform::Prefs().SetString(WindowPreference, PlacementText(window.Placement()));
+    Platform::Prefs().Save();
     mEngine.SetRenderer(nullptr);
     if (!mOptions.screenshotPath.empty() && !window.SaveScreenshot(mOptions.screenshotPath)) return 1;
     return 0;

@@ -2,9 +2,12 @@
 // The client's composition root: installs the desktop services, builds the scene and runs the
 // frame loop, with a window or headless.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/app_options.h"
 #include "platform/engine/engine.h"
+#include "platform/sdl/sdl_backend.h"
 
 class PavoroApp {
 public:
@@ -24,6 +27,11 @@ public:
     // --ads sets it.
     static constexpr const char* AdsPreference = "ads";
     static bool AdsOn(const AppOptions& options);
+    // The window's place and size at the end of a run, kept for the next as "X Y W H M" (M: 1
+    // when maximised); nullopt for a text that is not one.
+    static constexpr const char* WindowPreference = "WindowPlacement";
+    static std::string PlacementText(const WindowPlacement& placement);
+    static std::optional<WindowPlacement> ParsePlacement(const std::string& text);
 
 private:
     struct Services;

@@ -90,6 +90,18 @@ TEST(Options, ValuesAreKept) {
     EXPECT_EQ(r.options->height, 500);
 }
 
+TEST(Options, TheWindowPlacementIsKeptAsTextAndOnlyASoundOneIsTakenBack) {
+    const WindowPlacement p{-40, 25, 1280, 800, true};
+    EXPECT_EQ(PavoroApp::PlacementText(p), "-40 25 1280 800 1");
+    EXPECT_EQ(PavoroApp::ParsePlacement("-40 25 1280 800 1"), p);
+    EXPECT_EQ(PavoroApp::ParsePlacement("10 20 450 800 0"), (WindowPlacement{10, 20, 450, 800, false}));
+    EXPECT_FALSE(ParseAppOptions({}).options->sizeGiven);
+    EXPECT_TRUE(ParseAppOptions({"--size", "300x500"}).options->sizeGiven);
+    for (const char* bad : {"", "10 20 450 800", "10 20 450 800 2", "10 20 50 800 0", "10 20 450 99999 0",
+                            "10 20 450 800 0 x", "a b c d e"})
+        EXPECT_FALSE(PavoroApp::ParsePlacement(bad)) << bad;
+}
+
 TEST(Scene, ShowsTheWholeBoardBetweenTheSeatBands) {
     Engine engine;
     PavoroApp::BuildScene(engine);

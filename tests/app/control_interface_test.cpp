@@ -164,6 +164,49 @@ TEST_F(InProcess, BackIsAnsweredAfterTheFrameThatSawIt) {
     EXPECT_TRUE(running);
 }
 
+TEST_F(InProcess, KeyIsAnsweredAfterTheFrameThatSawItAndAFocusedFieldTakesEnter) {
+    // A probe that notes the keys of every frame.
+    struct Probe : Node {
+        std::vector<Key>* seen;
+        void OnFrame(float) override {
+            for (Key k : {Key::Left, Key::End, Key::F11, Key::SecondaryClick})
+                if (GetEngine()->KeyDown(k)) seen->push_back(k);
+        }
+    };
+    std::vector<Key> seen;
+    engine.Canvas()->AddChild<Probe>("Probe")->seen = &seen;
+    for (const char* name : {"Left", "End", "F11", "RightClick"}) EXPECT_TRUE(Send(std::string("key ") + name)["ok"]);
+    EXPECT_EQ(seen, (std::vector<Key>{Key::Left, Key::End, Key::F11, Key::SecondaryClick}));
+    EXPECT_TRUE(Send("key Escape")["ok"]);
+    EXPECT_EQ(backs, 1);
+    EXPECT_FALSE(Send("key Q")["ok"]);
+    EXPECT_FALSE(Send("key")["ok"]);
+
+    Send("type Canvas/Name h2e2");
+    EXPECT_TRUE(Send("key Enter")["ok"]);
+    EXPECT_EQ(submitted, "h2e2");
+}
+
+TEST_F(InProcess, DragCarriesAWorldNodeToTheOneItIsReleasedOverAndWheelScrollsAList) {
+    // The piece at the window's centre, a target one world unit (100 px) right of it.
+    auto* target = engine.World()->AddChild("Target");
+    target->SetSizeDelta({1, 1});
+    target->SetLocalPosition({1, 0});
+    int targetTaps = 0;
+    target->SetTapHandler([&] { ++targetTaps; });
+    EXPECT_EQ(Send("drag 375 667 475 667"), (Json{{"ok", true}, {"from", "World/Piece"}, {"to", "World/Target"}}));
+    EXPECT_EQ(pieceTaps, 1);
+    EXPECT_EQ(targetTaps, 1);
+    EXPECT_EQ(Send("drag 375 667 800 667")["why"], "outside the window");
+    EXPECT_EQ(Send("drag 1 2 3")["ok"], false);
+
+    auto* list = Place(engine.Canvas()->AddChild<ScrollView>("List"), 0, 200, 400, 200);
+    list->Content()->SetSizeDelta({0, 1000});
+    EXPECT_EQ(Send("wheel 100 1034 -2"), (Json{{"ok", true}, {"scrolled", true}}));
+    EXPECT_FLOAT_EQ(list->Content()->AnchoredPosition().y, 2 * Engine::WheelStep);
+    EXPECT_EQ(Send("wheel 600 1034 -2"), (Json{{"ok", true}, {"scrolled", false}}));
+}
+
 TEST_F(InProcess, SceneListsActiveNodesWithKindTextToggleStateSpriteAndWindowRectangle) {
     toggle->SetIsOn(true);
     toggle->SetColor(Color::FromRgb(0x71C07A, 0.5f));

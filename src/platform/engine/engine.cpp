@@ -297,6 +297,8 @@ void Engine::Frame(double dt) {
     mUnscaledTime += dt;
     mBackKeyUp = mBackPending;
     mBackPending = false;
+    mKeysDown.swap(mKeysPending);
+    mKeysPending.clear();
     {
         WalkGuard guard(*this);
         // Starts: once, before the first fixed step or frame hook the node receives.
@@ -382,7 +384,7 @@ void Engine::CheckUnmarkedChanges() {
 }
 
 double Engine::SecondsUntilNextFrame() const {
-    if (mDirty || mChanged || mMoved || mBackPending || mFrameRequests.load() > 0) return 0;
+    if (mDirty || mChanged || mMoved || mBackPending || !mKeysPending.empty() || mFrameRequests.load() > 0) return 0;
     double next = MaxRestSeconds;
     for (const auto& s : mSlots) {
         if (!s->Alive() || s->stopped) continue;
@@ -551,7 +553,7 @@ bool VisibleThroughScrollViews(const Node* n, Vec2 canvasPoint) {
 
 }  // namespace
 
-Node* Engine::HitTest(Vec2 screenPoint) const {
+Node* Engine::HitTest(Vec2 screenPoint, const Node* passOver) const {
     const Vec2 canvasPoint = ScreenToCanvas(screenPoint);
     const std::vector<Node*> ui = InterfaceDrawOrder();
     for (auto it = ui.rbegin(); it != ui.rend(); ++it) {
@@ -568,7 +570,7 @@ Node* Engine::HitTest(Vec2 screenPoint) const {
     const Vec2 worldPoint = mCamera.ScreenToWorld(screenPoint);
     const std::vector<Node*> world = WorldDrawOrder();
     for (auto it = world.rbegin(); it != world.rend(); ++it)
-        if ((*it)->TakesTaps() && (*it)->LayoutRect().Contains(worldPoint)) return *it;
+        if (*it != passOver && (*it)->TakesTaps() && (*it)->LayoutRect().Contains(worldPoint)) return *it;
     return nullptr;
 }
 
@@ -618,9 +620,24 @@ void Engine::TouchMove(int pointerId, Vec2 screenPoint) {
         if (d.x * d.x + d.y * d.y <= DragThreshold * DragThreshold) return;
         it->dragging = true;
         from = it->start;  // the list follows the pointer from where it went down
+        // A world node dragged is picked up: tapped now, so that what it offers (a piece's
+        // targets) is there to drop it on.
+        if (Node* n = it->downOn; n && !it->overList && !n->mIsInterface) {
+            const int id = it->id;
+            Tap(n);
+            it = std::find_if(mTouches.begin(), mTouches.end(), [&](const Touch& t) { return t.id == id; });
+            if (it == mTouches.end()) return;
+            it->pickedUp = it->downOn != nullptr;
+        }
     }
     if (ScrollView* list = it->list.Get(); list && list->ActiveInHierarchy())
         list->ScrollBy(ScreenToCanvas(screenPoint - from).y);
+}
+
+std::optional<Engine::WorldDrag> Engine::CurrentDrag() const {
+    for (const Touch& t : mTouches)
+        if (t.pickedUp && t.downOn) return WorldDrag{t.downOn, t.point};
+    return std::nullopt;
 }
 
 void Engine::TouchUp(int pointerId, bool tap) {
@@ -630,6 +647,13 @@ void Engine::TouchUp(int pointerId, bool tap) {
     mTouches.erase(it);
     // A drag that scrolled a list is no tap.
     if (!tap || (touch.dragging && touch.overList)) return;
+    if (touch.pickedUp) {
+        // Dropped on another world node (a target): that one is tapped; dropped anywhere else
+        // the pick-up stands, as after a tap.
+        Node* hit = HitTest(touch.point, touch.downOn);
+        if (hit && hit != touch.downOn && !hit->mIsInterface) Tap(hit);
+        return;
+    }
     Node* hit = HitTest(touch.point);
     if (hit && hit == touch.downOn) Tap(hit);
 }
@@ -648,6 +672,22 @@ void Engine::ReleaseBackKey() {
     mBackDown = false;
     mBackPending = true;
 }
+
+void Engine::PressKey(Key key, bool shift) {
+    if (InputField* f = mFocused) {
+        WalkGuard guard(*this);
+        switch (key) {
+            case Key::Enter: Guarded("submit", [&] { f->Submit(); }); break;
+            case Key::Backspace: Guarded("backspace", [&] { f->Backspace(); }); break;
+            case Key::Tab: FocusNextField(shift); break;
+            default: break;  // the field has the keyboard
+        }
+        return;
+    }
+    mKeysPending.push_back(key);
+}
+
+bool Engine::KeyDown(Key key) const { return std::find(mKeysDown.begin(), mKeysDown.end(), key) != mKeysDown.end(); }
 
 void Engine::SetFocusedField(InputField* field) {
     if (mFocused == field) return;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/camera.h"
@@ -30,6 +31,10 @@ constexpr float kCanvasWidth = 750;
 constexpr float kCanvasHeight = 1334;
 
 class Engine;
+
+// The keys a screen may act on, and the mouse's secondary button. Typing goes to the focused
+// field as text; these are what is left of the keyboard.
+enum class Key : uint8_t { Left, Right, Up, Down, Home, End, Enter, Backspace, Tab, F, F11, SecondaryClick };
 
 // Draws the engine's tree; the SDL backend is one.
 class IRenderer {
@@ -122,8 +127,9 @@ public:
     // released with TouchUp over the node it went down on taps it; TouchUp(id, false) only lifts
     // it. A pointer that moves more than DragThreshold canvas units from where it went down
     // drags: over a list (the scroll view under the press, not one covered by a control) it
-    // scrolls the list with the pointer and taps nothing when released; elsewhere it still taps
-    // when released over the node it went down on (a piece pressed with an unsteady hand).
+    // scrolls the list with the pointer and taps nothing when released; on a world node it
+    // carries that node (CurrentDrag); on a control it still taps when released over the node it
+    // went down on.
     static constexpr float DragThreshold = 12;
     void TouchDown(int pointerId, Vec2 screenPoint);
     void TouchMove(int pointerId, Vec2 screenPoint);
@@ -138,15 +144,30 @@ public:
     // Any active touch lies over an interface control (a node whose BlocksTouches is true).
     bool IsTouchOverInterface() const;
     // The top-most node at a screen point that takes taps: interface controls first (drawn
-    // last first), then world nodes by sorting order. A control that blocks touches hides
-    // what lies under it.
-    Node* HitTest(Vec2 screenPoint) const;
+    // last first), then world nodes by sorting order, less `passOver` (a node dragged over
+    // them). A control that blocks touches hides what lies under it.
+    Node* HitTest(Vec2 screenPoint, const Node* passOver = nullptr) const;
+    // A world node taken up by a drag (a piece carried to its target): a pointer that went down
+    // on it and moved past DragThreshold taps it at once, and tapping the world node it is
+    // released over (but not itself) drops it there. While carried it is the node and the
+    // pointer's screen point here; nullopt while nothing is carried.
+    struct WorldDrag {
+        Node* node;
+        Vec2 screenPoint;
+    };
+    std::optional<WorldDrag> CurrentDrag() const;
     // The back key: true during the frame that follows its release (after a press).
     void PressBackKey() { mBackDown = true; }
     void ReleaseBackKey();
     bool BackKeyUp() const { return mBackKeyUp; }
     // Called on the frame after the back key's release, after every OnFrame.
     void SetOnBackKey(std::function<void()> fn) { mOnBackKey = std::move(fn); }
+    // A key (or the secondary click) from the window or a script. With a field focused, Enter
+    // submits it, Backspace erases and Tab moves the focus, and no other key reaches a screen;
+    // otherwise the key is pressed during the next frame (KeyDown).
+    void PressKey(Key key, bool shift = false);
+    // The key was pressed for the last frame run (from its start until the next frame starts).
+    bool KeyDown(Key key) const;
     // Keyboard input goes to the focused field.
     InputField* FocusedField() const { return mFocused; }
     void SetFocusedField(InputField* field);
@@ -228,10 +249,12 @@ private:
         NodeHandle<ScrollView> list;  // what a drag of this touch scrolls
         bool overList = false;
         bool dragging = false;
+        bool pickedUp = false;  // a world node taken up by the drag
     };
     std::vector<Touch> mTouches;
     bool mBackDown = false, mBackPending = false, mBackKeyUp = false;
     std::function<void()> mOnBackKey;
+    std::vector<Key> mKeysPending, mKeysDown;
     InputField* mFocused = nullptr;
 
     Engine* mPreviousCurrent = nullptr;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -82,6 +83,25 @@ void RingAlarm() {
     }
 }
 
+// The keys the engine knows; the others type text or do nothing.
+std::optional<Key> KeyOf(SDL_Keycode sym) {
+    switch (sym) {
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_END: return Key::End;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_f: return Key::F;
+        case SDLK_F11: return Key::F11;
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
 
 // One laid-out piece of a label: a text run of one style or an inline sprite.
@@ -149,12 +169,31 @@ bool SdlBackend::Open(Engine& engine, const SdlOptions& options) {
         return false;
     }
     mTtfReady = true;
-    mWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                               options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = options.width, height = options.height;
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (const auto& p = options.placement; p && p->width > 0 && p->height > 0) {
+        width = p->width;
+        height = p->height;
+        if (p->maximized) flags |= SDL_WINDOW_MAXIMIZED;
+        // A display that is gone (a second monitor unplugged) would hide the window.
+        const SDL_Rect wanted{p->x, p->y, width, height};
+        for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+            SDL_Rect bounds, common;
+            if (SDL_GetDisplayUsableBounds(d, &bounds) == 0 && SDL_IntersectRect(&wanted, &bounds, &common) &&
+                common.w >= 100 && common.h >= 100) {
+                x = p->x;
+                y = p->y;
+                break;
+            }
+        }
+    }
+    mWindow = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
     if (!mWindow) {
         EngineLog::Error(std::string("SDL window: ") + SDL_GetError());
         return false;
     }
+    mPlacement = {x, y, width, height, false};
+    RememberPlacement();
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const bool headlessDriver = driver == "offscreen" || driver == "dummy";
     mDriverWaits = !headlessDriver;
@@ -203,6 +242,8 @@ bool SdlBackend::PumpEvents(Engine& engine) {
             case SDL_QUIT: open = false; break;
             case SDL_WINDOWEVENT:
                 engine.MarkDirty();  // shown, exposed, resized: draw again
+                if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    RememberPlacement();
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
                     SDL_GetRendererOutputSize(mRenderer, &mOutW, &mOutH);
                     SDL_GetWindowSize(mWindow, &winW, &winH);
@@ -212,6 +253,7 @@ bool SdlBackend::PumpEvents(Engine& engine) {
             // The mouse is pointer 0; the engine tells taps from drags and scrolls lists.
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) engine.TouchDown(0, toScreen(e.button.x, e.button.y));
+                else if (e.button.button == SDL_BUTTON_RIGHT) engine.PressKey(Key::SecondaryClick);
                 break;
             case SDL_MOUSEMOTION: engine.TouchMove(0, toScreen(e.motion.x, e.motion.y)); break;
             case SDL_MOUSEBUTTONUP:
@@ -227,11 +269,12 @@ bool SdlBackend::PumpEvents(Engine& engine) {
                 break;
             }
             case SDL_KEYDOWN:
-                if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) engine.PressBackKey();
-                else if (InputField* f = engine.FocusedField()) {
-                    if (e.key.keysym.sym == SDLK_BACKSPACE) f->Backspace();
-                    else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) f->Submit();
-                    else if (e.key.keysym.sym == SDLK_TAB) engine.FocusNextField((e.key.keysym.mod & KMOD_SHIFT) != 0);
+                if (e.key.keysym.sym == SDLK_ESCAPE) {
+                    if (!e.key.repeat) engine.PressBackKey();
+                } else if (std::optional<Key> key = KeyOf(e.key.keysym.sym)) {
+                    // A held arrow steps again; a held F or F11 does not flip back and forth.
+                    const bool repeats = *key != Key::F && *key != Key::F11;
+                    if (!e.key.repeat || repeats) engine.PressKey(*key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
                 }
                 break;
             case SDL_KEYUP:
@@ -248,6 +291,31 @@ bool SdlBackend::PumpEvents(Engine& engine) {
         if (wantText) SDL_StartTextInput(); else SDL_StopTextInput();
     }
     return open;
+}
+
+void SdlBackend::ToggleFullscreen() {
+    if (!mWindow) return;
+    if (SDL_SetWindowFullscreen(mWindow, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        EngineLog::Warning(std::string("SDL full screen: ") + SDL_GetError());
+}
+
+bool SdlBackend::IsFullscreen() const {
+    return mWindow && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlBackend::RememberPlacement() {
+    if (!mWindow) return;
+    const uint32_t flags = SDL_GetWindowFlags(mWindow);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
+        return;
+    SDL_GetWindowPosition(mWindow, &mPlacement.x, &mPlacement.y);
+    SDL_GetWindowSize(mWindow, &mPlacement.width, &mPlacement.height);
+}
+
+WindowPlacement SdlBackend::Placement() const {
+    WindowPlacement p = mPlacement;
+    p.maximized = mWindow && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_MAXIMIZED) != 0;
+    return p;
 }
 
 double SdlBackend::Pace(int framesPerSecond) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,21 @@ struct SDL_Renderer;
 struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
+// Where a window stands on the desktop and how large it is when neither maximised nor full
+// screen (what a run remembers for the next).
+struct WindowPlacement {
+    int x = 0, y = 0;
+    int width = 0, height = 0;
+    bool maximized = false;
+    bool operator==(const WindowPlacement&) const = default;
+};
+
 struct SdlOptions {
     int width = 450;   // portrait, the reference canvas's shape at 60 %
     int height = 800;
+    // The placement of an earlier run: its position (kept only where a display shows it),
+    // its size instead of width and height, maximised again if it was.
+    std::optional<WindowPlacement> placement;
     std::string title = "Pavoro";
     // Keep every frame's pixels so that SaveScreenshot can write the last one.
     bool capture = false;
@@ -52,6 +65,12 @@ public:
     bool SaveScreenshot(const std::string& path) const;
     // A pixel of the last captured frame, (0, 0) at the top left; false outside it.
     bool LastFramePixel(int x, int y, uint8_t rgba[4]) const;
+    // Full screen on the window's display, or back to the window it was.
+    void ToggleFullscreen();
+    bool IsFullscreen() const;
+    // The window's last placement while it was neither maximised nor full screen, with whether
+    // it is maximised now.
+    WindowPlacement Placement() const;
     int OutputWidth() const { return mOutW; }
     SDL_Window* Window() const { return mWindow; }
     int OutputHeight() const { return mOutH; }
@@ -87,6 +106,8 @@ private:
     void DrawLabel(Engine& engine, Node* node, const std::string& text, int fontSize, Color color, bool bold,
                    int align, bool wrap, Rect screenRect, float scale);
     void SetClipFor(Engine& engine, Node* node);
+    // Notes the window's place and size while it is a plain window.
+    void RememberPlacement();
     void EvictUnused();
     Rect ScreenRectOf(Engine& engine, Node* node) const;
 
@@ -97,6 +118,7 @@ private:
     bool mDriverWaits = false;  // the video driver can sleep until an event (not offscreen)
     int mScreenSaverOff = -1;  // last state handed to SDL
     int mOutW = 0, mOutH = 0;
+    WindowPlacement mPlacement;
     std::string mFontPath;
     TTF_Font* mEmojiFont = nullptr;
     bool mEmojiTried = false;

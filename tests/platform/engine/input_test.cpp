@@ -239,6 +239,83 @@ TEST(Input, BackKeyCountsOnTheFrameAfterItsRelease) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(Input, AWorldNodeDraggedIsPickedUpAndDroppedOnTheNodeItIsReleasedOver) {
+    Scene s;  // the piece at world (0, 0), the screen's centre (375, 667)
+    auto* target = s.engine.World()->AddChild("Target");
+    target->SetSizeDelta({1, 1});
+    target->SetLocalPosition({1, 0});  // 100 px to the right
+    target->SetSortingOrder(-1);       // under what is carried
+    int targetTaps = 0;
+    target->SetTapHandler([&] { ++targetTaps; });
+
+    s.engine.TouchDown(1, {375, 667});
+    EXPECT_FALSE(s.engine.CurrentDrag());
+    s.engine.TouchMove(1, {380, 667});  // within the threshold: not yet
+    EXPECT_EQ(s.pieceTaps, 0);
+    s.engine.TouchMove(1, {420, 667});
+    EXPECT_EQ(s.pieceTaps, 1);  // picked up
+    ASSERT_TRUE(s.engine.CurrentDrag());
+    EXPECT_EQ(s.engine.CurrentDrag()->node, s.piece);
+    EXPECT_FLOAT_EQ(s.engine.CurrentDrag()->screenPoint.x, 420);
+    // The carried node over the target does not hide it.
+    s.piece->SetLocalPosition({1, 0});
+    s.engine.TouchMove(1, {475, 667});
+    s.engine.TouchUp(1);
+    EXPECT_EQ(targetTaps, 1);
+    EXPECT_EQ(s.pieceTaps, 1);
+    EXPECT_FALSE(s.engine.CurrentDrag());
+
+    // Dropped on nothing, or back where it went down: the pick-up stands and nothing more is tapped.
+    target->SetLocalPosition({-3, 0});
+    for (Vec2 release : {Vec2{700, 100}, Vec2{475, 667}}) {
+        s.engine.TouchDown(2, {475, 667});
+        s.engine.TouchMove(2, {600, 400});
+        s.engine.TouchMove(2, release);
+        s.engine.TouchUp(2);
+    }
+    EXPECT_EQ(s.pieceTaps, 3);
+    EXPECT_EQ(targetTaps, 1);
+
+    // A drag that starts on a control carries nothing.
+    s.engine.TouchDown(3, {50, 50});
+    s.engine.TouchMove(3, {375, 667});
+    EXPECT_FALSE(s.engine.CurrentDrag());
+    s.engine.TouchUp(3);
+    EXPECT_EQ(s.pieceTaps, 3);
+    EXPECT_EQ(s.clicks, 0);
+}
+
+TEST(Input, KeysAreDownForTheFrameAfterTheyArePressedAndAFocusedFieldTakesThem) {
+    Engine engine;
+    engine.PressKey(Key::Left);
+    engine.PressKey(Key::F);
+    EXPECT_FALSE(engine.KeyDown(Key::Left));
+    EXPECT_EQ(engine.SecondsUntilNextFrame(), 0);  // a resting loop wakes for it
+    engine.Frame(0.016);
+    EXPECT_TRUE(engine.KeyDown(Key::Left));
+    EXPECT_TRUE(engine.KeyDown(Key::F));
+    EXPECT_FALSE(engine.KeyDown(Key::Right));
+    engine.Frame(0.016);
+    EXPECT_FALSE(engine.KeyDown(Key::Left));
+
+    auto* form = engine.Canvas()->AddChild("Form");
+    auto* field = form->AddChild<InputField>("Field");
+    auto* other = form->AddChild<InputField>("Other");
+    std::string submitted;
+    field->SetOnSubmit([&](const std::string& text) { submitted = text; });
+    field->Focus();
+    field->TypeText("h2e2x");
+    for (Key k : {Key::Backspace, Key::Left, Key::F, Key::Enter}) engine.PressKey(k);
+    engine.Frame(0.016);
+    EXPECT_EQ(submitted, "h2e2");
+    for (Key k : {Key::Backspace, Key::Left, Key::F, Key::Enter}) EXPECT_FALSE(engine.KeyDown(k));
+    field->Focus();
+    engine.PressKey(Key::Tab);
+    EXPECT_TRUE(other->IsFocused());
+    engine.PressKey(Key::Tab, true);
+    EXPECT_TRUE(field->IsFocused());
+}
+
 TEST(Widgets, ToggleGroupKeepsOneOn) {
     Engine engine;
     auto* group = engine.Canvas()->AddChild<ToggleGroup>("Group");

@@ -255,6 +255,54 @@ TEST_F(SdlBackendTest, EscapeIsTheBackKeyAndTypingReachesTheFocusedField) {
     EXPECT_FALSE(field->IsFocused());
 }
 
+TEST_F(SdlBackendTest, KeysAndTheRightButtonReachTheEngineAndAHeldFDoesNotRepeat) {
+    const std::pair<SDL_Keycode, ::Key> keys[] = {
+        {SDLK_LEFT, ::Key::Left}, {SDLK_RIGHT, ::Key::Right}, {SDLK_HOME, ::Key::Home}, {SDLK_END, ::Key::End},
+        {SDLK_f, ::Key::F},       {SDLK_F11, ::Key::F11},     {SDLK_KP_ENTER, ::Key::Enter}};
+    for (const auto& [sym, key] : keys) {
+        Key(sym, SDL_KEYDOWN);
+        ASSERT_TRUE(backend.PumpEvents(engine));
+        engine.Frame(1.0 / 60);
+        EXPECT_TRUE(engine.KeyDown(key)) << SDL_GetKeyName(sym);
+    }
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_RIGHT;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(backend.PumpEvents(engine));
+    engine.Frame(1.0 / 60);
+    EXPECT_TRUE(engine.KeyDown(::Key::SecondaryClick));
+
+    // Held down: the arrow steps again, F flips once.
+    for (SDL_Keycode sym : {SDLK_RIGHT, SDLK_f}) {
+        SDL_Event held{};
+        held.type = SDL_KEYDOWN;
+        held.key.keysym.sym = sym;
+        held.key.repeat = 1;
+        SDL_PushEvent(&held);
+    }
+    ASSERT_TRUE(backend.PumpEvents(engine));
+    engine.Frame(1.0 / 60);
+    EXPECT_TRUE(engine.KeyDown(::Key::Right));
+    EXPECT_FALSE(engine.KeyDown(::Key::F));
+}
+
+TEST(SdlWindow, APlacementGivenIsWhereTheWindowOpensAndWhatItReports) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Engine engine;
+    SdlBackend backend;
+    SdlOptions o;
+    o.placement = WindowPlacement{20, 30, 520, 410, false};
+    ASSERT_TRUE(backend.Open(engine, o));
+    EXPECT_EQ(backend.OutputWidth(), 520);
+    EXPECT_EQ(backend.OutputHeight(), 410);
+    const WindowPlacement p = backend.Placement();
+    EXPECT_EQ(p.width, 520);
+    EXPECT_EQ(p.height, 410);
+    EXPECT_FALSE(p.maximized);
+    EXPECT_FALSE(backend.IsFullscreen());
+}
+
 TEST_F(SdlBackendTest, TheCanvasFollowsAResizedWindow) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
