@@ -1,12 +1,12 @@
 // pavoro-server: the local game server the client plays against.
 #include <cstdio>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "server/core/server_assets.h"
 #include "server/core/server_options.h"
-#include "server/core/storage.h"
+#include "server/store/open_storage.h"
 #include "server/ws/ws_server.h"
 
 int main(int argc, char** argv) {
@@ -25,15 +25,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pavoro-server: %s\n", error.c_str());
         return 2;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(options->DataDir, ec);
-    const std::string dbPath = (std::filesystem::path(options->DataDir) / "pavoro-server.db").string();
-    Storage storage;
-    if (!storage.Open(dbPath)) {
-        std::fprintf(stderr, "pavoro-server: cannot open %s: %s\n", dbPath.c_str(), storage.LastError().c_str());
+    std::unique_ptr<Storage> storage = OpenStorage(options->StoreSpec(), &error);
+    if (!storage) {
+        std::fprintf(stderr, "pavoro-server: %s\n", error.c_str());
         return 1;
     }
-    WsServer server(options->Settings, storage);
+    WsServer server(options->Settings, *storage);
     uint16_t port = server.Listen(options->Port, &error);
     if (port == 0) {
         std::fprintf(stderr, "pavoro-server: cannot listen on port %u: %s\n", options->Port, error.c_str());

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "rules/move_gen.h"
-#include "server/core/storage.h"
+#include "server/store/sqlite_storage.h"
 #include "server/ws/ws_server.h"
 #include "tests/server/proto.h"
 #include "tests/server/test_client.h"
@@ -43,7 +43,7 @@ double RssMb() {
 
 // A server on loopback for the length of one case, with production settings but the key.
 struct Served {
-    Storage storage;
+    SqliteStorage storage;
     std::unique_ptr<WsServer> server;
     std::thread io;
     uint16_t port = 0;

@@ -11,7 +11,7 @@
 
 #include "rules/move_gen.h"
 #include "server/core/bot_player.h"
-#include "server/core/storage.h"
+#include "server/store/sqlite_storage.h"
 #include "server/ws/ws_server.h"
 #include "tests/server/proto.h"
 #include "tests/server/test_client.h"
@@ -91,7 +91,7 @@ void BM_BotTablesOnLoopback(benchmark::State& state) {
     const int tableCount = static_cast<int>(state.range(0));
     const bool search = state.range(1) != 0;
     for (auto _ : state) {
-        Storage storage;
+        SqliteStorage storage;
         if (!storage.Open(":memory:")) return state.SkipWithError("storage");
         ServerSettings settings;
         settings.EncryptKey = proto::kKey;
@@ -204,7 +204,7 @@ std::vector<double> PlayTheBot(TestClient& c, int32_t me, const std::atomic<bool
 void BM_BotReplyTime(benchmark::State& state) {
     const int tableCount = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        Storage storage;
+        SqliteStorage storage;
         if (!storage.Open(":memory:")) return state.SkipWithError("storage");
         ServerSettings settings;
         settings.EncryptKey = proto::kKey;

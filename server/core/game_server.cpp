@@ -495,9 +495,6 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
                [this, connId, device, account, locale, reply](std::string hash) mutable {
                    if (!mClients.count(connId)) return;
                    if (hash.empty()) return reply(CreateAccountResult::Refused, nullptr, 0);
-                   // Counted again: another creation from this device may have finished meanwhile.
-                   if (mStorage.CountAccountsCreatedBy(device) >= mSettings.MaxAccountsPerDevice)
-                       return reply(CreateAccountResult::DeviceBarred, nullptr, 0);
                    NewPlayer np;
                    np.Kind = PlayerKind::Account;
                    np.Login = account;
@@ -508,7 +505,10 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
                    np.Heart = mSettings.StartHearts;
                    np.Elo = mSettings.StartElo;
                    np.Now = mHost.UnixNow();
-                   int32_t id = mStorage.CreatePlayer(np);
+                   // Counted again as it is created: another creation from this device may have finished meanwhile.
+                   const CreatedPlayer created = mStorage.CreateAccount(np, mSettings.MaxAccountsPerDevice);
+                   if (created.DeviceBarred) return reply(CreateAccountResult::DeviceBarred, nullptr, 0);
+                   const int32_t id = created.Id;
                    if (id == 0) return reply(CreateAccountResult::AccountTaken, nullptr, 0);  // taken in the meantime (unique constraint)
                    auto p = mStorage.GetPlayer(id);
                    if (!p) return reply(CreateAccountResult::Refused, nullptr, 0);

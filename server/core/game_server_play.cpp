@@ -101,33 +101,37 @@ void GameServer::Apply(int64_t tableId, TableChanges& ch) {
 }
 
 void GameServer::RecordGameEnd(const FinishedGame& end) {
-    const int64_t now = mHost.UnixNow();
+    GameEnd write;
+    write.IsDark = end.Covered;
+    write.Now = mHost.UnixNow();
+    write.NowMs = write.Now * 1000;
+    write.Lease.TableId = end.TableId;
+    for (int i = 0; i < 2; ++i) {
+        const FinishedGame::Player& s = end.Seats[i];
+        GameEndSeat& e = write.Seats[i];
+        e.PlayerId = s.Id;
+        e.NewElo = s.NewRating;
+        e.Result = s.Result;
+        e.Touch = !s.IsBot;
+        // The winner's stake comes back; the client adds it on the mate flag or the loss message.
+        e.Hearts = s.Result == 1 && !s.IsBot ? 1 : 0;
+    }
+    StoredMatch& m = write.Match;
+    m.Type = CodeByte(end.Covered ? GameType::Covered : GameType::Standard);
+    m.UserId1 = end.Seats[0].Id;
+    m.UserId2 = end.Seats[1].Id;
+    m.User1Name = end.Seats[0].Name;
+    m.User2Name = end.Seats[1].Name;
+    m.Locale1 = end.Seats[0].Locale;
+    m.Locale2 = end.Seats[1].Locale;
+    m.Avatar1 = end.Seats[0].Avatar;
+    m.Avatar2 = end.Seats[1].Avatar;
+    m.WinnerId = end.WinnerId;
+    m.Data = end.Data;
+    m.Created = write.Now;
+    m.Views = end.Views;
     Storage* store = &mStorage;
-    mStoreWork->Run([store, end, now] {
-        store->Begin();
-        for (const FinishedGame::Player& s : end.Seats) {
-            store->RecordResult(s.Id, end.Covered, s.NewRating, s.Result);
-            if (!s.IsBot) store->TouchPlayer(s.Id, "", now);
-            // The winner's stake comes back; the client adds it on the mate flag or the loss message.
-            if (s.Result == 1 && !s.IsBot) store->AddHearts(s.Id, 1);
-        }
-        StoredMatch m;
-        m.Type = CodeByte(end.Covered ? GameType::Covered : GameType::Standard);
-        m.UserId1 = end.Seats[0].Id;
-        m.UserId2 = end.Seats[1].Id;
-        m.User1Name = end.Seats[0].Name;
-        m.User2Name = end.Seats[1].Name;
-        m.Locale1 = end.Seats[0].Locale;
-        m.Locale2 = end.Seats[1].Locale;
-        m.Avatar1 = end.Seats[0].Avatar;
-        m.Avatar2 = end.Seats[1].Avatar;
-        m.WinnerId = end.WinnerId;
-        m.Data = end.Data;
-        m.Created = now;
-        m.Views = end.Views;
-        store->SaveMatch(m);
-        store->Commit();
-    });
+    mStoreWork->Run([store, write = std::move(write)] { store->FinishGame(write); });
 }
 
 // ---- seating ----

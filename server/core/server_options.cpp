@@ -1,14 +1,18 @@
 #include "server/core/server_options.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "server/core/server_assets.h"
 #include "server/core/text_utils.h"
+#include "server/store/open_storage.h"
 
 const char* ServerOptions::Usage() {
     return "usage: pavoro-server [options]\n"
            "  --port N          port on 127.0.0.1 (0, the default, picks a free one)\n"
            "  --data DIR        folder of the database (default: the current folder)\n"
+           "  --store STORE     where players and games are kept: sqlite:PATH (default: the file\n"
+           "                    pavoro-server.db in the data folder) or postgresql://USER@HOST:PORT/DB\n"
            "  --bot-wait S      seconds a lone player waits before the bot sits down (0 = no bot)\n"
            "  --bot-level L     how hard the bot plays: easy, normal (the default) or hard\n"
            "  --key TEXT        key text of the encrypted sign-in messages (must match the client;\n"
@@ -70,6 +74,10 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             const std::string* v = value();
             if (!v || v->empty()) return fail("--data needs a folder");
             o.DataDir = *v;
+        } else if (a == "--store") {
+            const std::string* v = value();
+            if (!v || !IsStoreSpec(*v)) return fail("--store needs sqlite:PATH or postgresql://...");
+            o.Store = *v;
         } else if (a == "--bot-wait") {
             auto s = seconds();
             if (!s) return fail("--bot-wait needs seconds (0 = no bot)");
@@ -121,6 +129,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
         }
     }
     return o;
+}
+
+std::string ServerOptions::StoreSpec() const {
+    if (!Store.empty()) return Store;
+    return "sqlite:" + (std::filesystem::path(DataDir) / "pavoro-server.db").string();
 }
 
 bool ServerOptions::ResolveKey(const std::string& assetsRoot, std::string* error) {

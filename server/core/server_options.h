@@ -10,10 +10,13 @@
 struct ServerOptions {
     uint16_t Port = 0;
     std::string DataDir = ".";
+    std::string Store;  // --store as given; empty: the SQLite file in DataDir
     bool Help = false;
     ServerSettings Settings;
 
     static const char* Usage();
+    // What the server stores in: --store, or else "sqlite:" and the file in the data folder.
+    std::string StoreSpec() const;
     // nullopt with a message in `error` for anything not understood.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args, std::string* error);
     // Without --key, the key text comes from the settings file under `assetsRoot`; false with a

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "server/core/storage.h"
+#include "server/store/sqlite_storage.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace {
@@ -48,7 +48,7 @@ template <class F>
 bool WithDatabase(e2e::Server& server, F change) {
     server.Stop();
     {
-        Storage s;
+        SqliteStorage s;
         if (!s.Open(Database(server))) return false;
         change(s);
     }

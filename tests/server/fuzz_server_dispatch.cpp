@@ -7,12 +7,12 @@
 
 #include "net/aes.h"
 #include "server/core/game_server.h"
-#include "server/core/storage.h"
+#include "server/store/sqlite_storage.h"
 #include "tests/server/fakes.h"
 #include "tests/server/proto.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Storage storage;
+    SqliteStorage storage;
     if (!storage.Open(":memory:")) return 0;
     ServerSettings settings;
     settings.EncryptKey = proto::kKey;

@@ -8,7 +8,7 @@
 
 #include "rules/move_gen.h"
 #include "server/core/game_server.h"
-#include "server/core/storage.h"
+#include "server/store/sqlite_storage.h"
 #include "tests/server/fakes.h"
 #include "tests/server/proto.h"
 
@@ -83,7 +83,7 @@ protected:
         s.BotThinkSeconds = 0.01;
         if (s.BotWaitSeconds == ServerSettings{}.BotWaitSeconds) s.BotWaitSeconds = 0;
         server.reset();
-        storage = std::make_unique<Storage>();
+        storage = std::make_unique<SqliteStorage>();
         ASSERT_TRUE(storage->Open(":memory:"));
         server = std::make_unique<GameServer>(s, *storage, host, bots, &work);
     }
@@ -146,7 +146,7 @@ protected:
         Send(owner, Plain(C::CategoryAuth, C::FlagAuthSignOut));
     }
 
-    std::unique_ptr<Storage> storage;
+    std::unique_ptr<SqliteStorage> storage;
     FakeHost host;
     InlineBotRunner bots;
     CountingWork work;
@@ -498,7 +498,7 @@ TEST_F(Direct, WithoutAKeyNoEncryptedMessageIsTaken) {
     ServerSettings s;
     s.EncryptKey.clear();
     server.reset();
-    storage = std::make_unique<Storage>();
+    storage = std::make_unique<SqliteStorage>();
     ASSERT_TRUE(storage->Open(":memory:"));
     server = std::make_unique<GameServer>(s, *storage, host, bots);
     Player p;

@@ -15,7 +15,7 @@
 #include "rules/fen.h"
 #include "rules/move_gen.h"
 #include "server/core/game_server.h"
-#include "server/core/storage.h"
+#include "server/store/sqlite_storage.h"
 #include "server/ws/ws_server.h"
 #include "tests/server/proto.h"
 #include "tests/server/test_client.h"
@@ -170,7 +170,7 @@ protected:
         return std::nullopt;
     }
 
-    Storage storage;
+    SqliteStorage storage;
     std::unique_ptr<WsServer> server;
     std::thread thread;
     uint16_t port = 0;

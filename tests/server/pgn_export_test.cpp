@@ -6,7 +6,7 @@
 #include "rules/fen.h"
 #include "rules/pgn.h"
 #include "server/core/pgn_export.h"
-#include "server/core/storage.h"
+#include "server/store/sqlite_storage.h"
 #include "tests/server/fakes.h"
 
 namespace {
@@ -51,7 +51,7 @@ protected:
         return exporter.Get(peer, "GET", target);
     }
 
-    Storage storage;
+    SqliteStorage storage;
     FakeHost host;
     ServerSettings settings;
     PgnExport exporter{storage, host, settings};

@@ -12,7 +12,7 @@
 #include "server/core/password.h"
 #include "server/core/server_assets.h"
 #include "server/core/server_options.h"
-#include "server/core/storage.h"
+#include "server/store/sqlite_storage.h"
 #include "server/core/text_utils.h"
 
 namespace {
@@ -48,14 +48,14 @@ TEST(ServerStorage, FileKeepsDataAndSchemaVersion) {
     const std::string& path = file.path;
     int32_t id = 0;
     {
-        Storage s;
+        SqliteStorage s;
         ASSERT_TRUE(s.Open(path)) << s.LastError();
         id = AddPlayer(s, "keeper", PlayerKind::Account);
         ASSERT_GT(id, 0);
         EXPECT_EQ(AddPlayer(s, "KEEPER", PlayerKind::Account), 0);  // names are unique regardless of case
     }
     {
-        Storage s;
+        SqliteStorage s;
         ASSERT_TRUE(s.Open(path));
         auto p = s.FindByLogin("Keeper");
         ASSERT_TRUE(p);
@@ -69,7 +69,7 @@ TEST(ServerStorage, FirstSchemaFileGainsTheNameChangeFlag) {
     const std::string& path = file.path;
     int32_t id = 0;
     {
-        Storage s;
+        SqliteStorage s;
         ASSERT_TRUE(s.Open(path)) << s.LastError();
         id = AddPlayer(s, "older");
     }
@@ -82,7 +82,7 @@ TEST(ServerStorage, FirstSchemaFileGainsTheNameChangeFlag) {
                   SQLITE_OK);
         sqlite3_close(db);
     }
-    Storage s;
+    SqliteStorage s;
     ASSERT_TRUE(s.Open(path)) << s.LastError();
     auto p = s.GetPlayer(id);
     ASSERT_TRUE(p);
@@ -92,8 +92,48 @@ TEST(ServerStorage, FirstSchemaFileGainsTheNameChangeFlag) {
     EXPECT_FALSE(s.UpdateProfile(id, "Again", "", "", 0));
 }
 
+TEST(ServerStorage, SecondSchemaFileGainsTablesAndLeasesAndKeepsItsPlayers) {
+    const TempDb file("pavoro-storage-v2-");
+    int32_t id = 0;
+    {
+        SqliteStorage s;
+        ASSERT_TRUE(s.Open(file.path)) << s.LastError();
+        id = AddPlayer(s, "keeper", PlayerKind::Account);
+    }
+    {
+        // Back to the second schema, as a file written before tables could move between nodes.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "DROP TABLE game_moves; DROP TABLE games; DROP TABLE table_leases; DROP TABLE table_ids; "
+                               "PRAGMA user_version = 2;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    SqliteStorage s;
+    ASSERT_TRUE(s.Open(file.path)) << s.LastError();
+    ASSERT_TRUE(s.FindByLogin("keeper"));
+    EXPECT_EQ(s.FindByLogin("keeper")->Id, id);
+    EXPECT_GT(s.NewTableId(), 0);
+    EXPECT_EQ(s.ClaimTable(7, 1, 1000, 5000), 1);
+}
+
+TEST(ServerStorage, NewerSchemaIsRefused) {
+    const TempDb file("pavoro-storage-newer-");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 99;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    SqliteStorage s;
+    EXPECT_FALSE(s.Open(file.path));
+    EXPECT_NE(s.LastError().find("newer"), std::string::npos) << s.LastError();
+}
+
 TEST(ServerStorage, ReopenedStorageUsesTheNewDatabase) {
-    Storage s;
+    SqliteStorage s;
     ASSERT_TRUE(s.Open(":memory:"));
     int32_t id = AddPlayer(s, "first");
     ASSERT_TRUE(s.GetPlayer(id));
@@ -103,7 +143,7 @@ TEST(ServerStorage, ReopenedStorageUsesTheNewDatabase) {
 }
 
 TEST(ServerStorage, HeartsGiftsAndAds) {
-    Storage s;
+    SqliteStorage s;
     ASSERT_TRUE(s.Open(":memory:"));
     int32_t id = AddPlayer(s, "hearty");
     EXPECT_EQ(s.AddHearts(id, -5), 0);  // never below zero
@@ -120,7 +160,7 @@ TEST(ServerStorage, HeartsGiftsAndAds) {
 }
 
 TEST(ServerStorage, FollowsVersionsAndLimit) {
-    Storage s;
+    SqliteStorage s;
     ASSERT_TRUE(s.Open(":memory:"));
     int32_t a = AddPlayer(s, "a"), b = AddPlayer(s, "b"), c = AddPlayer(s, "c");
     EXPECT_EQ(s.Follow(a, b, 2), FollowResult::Followed);
@@ -146,16 +186,26 @@ TEST(ServerStorage, FollowsVersionsAndLimit) {
 }
 
 TEST(ServerStorage, BoardsAndSearch) {
-    Storage s;
+    SqliteStorage s;
     ASSERT_TRUE(s.Open(":memory:"));
     int32_t old = AddPlayer(s, "old_timer", PlayerKind::Guest, 10);
     int32_t pro = AddPlayer(s, "pro100%", PlayerKind::Guest, 1000);
     int32_t top = AddPlayer(s, "topdark", PlayerKind::Guest, 1000);
-    AddPlayer(s, "Robot", PlayerKind::Bot, 1000);
-    s.RecordResult(old, false, 1500, 1);
-    s.RecordResult(pro, false, 1300, 1);
-    s.RecordResult(pro, true, 1210, 1);
-    s.RecordResult(top, true, 1400, -1);
+    const int32_t bot = AddPlayer(s, "Robot", PlayerKind::Bot, 1000);
+    // One game against the bot, which no board shows.
+    auto result = [&](int32_t id, bool isDark, int32_t elo, int score) {
+        GameEnd end;
+        end.IsDark = isDark;
+        end.Seats[0] = {id, elo, score, 0, false};
+        end.Seats[1] = {bot, 1200, -score, 0, false};
+        end.Match.UserId1 = id;
+        end.Match.UserId2 = bot;
+        ASSERT_EQ(s.FinishGame(end).Result, EndWrite::Recorded) << s.LastError();
+    };
+    result(old, false, 1500, 1);
+    result(pro, false, 1300, 1);
+    result(pro, true, 1210, 1);
+    result(top, true, 1400, -1);
     auto ids = [](const std::vector<PlayerRecord>& v) {
         std::vector<int32_t> out;
         for (const auto& p : v) out.push_back(p.Id);
@@ -175,7 +225,7 @@ TEST(ServerStorage, BoardsAndSearch) {
 }
 
 TEST(ServerStorage, MatchRecordsByRecencyViewsAndPlayer) {
-    Storage s;
+    SqliteStorage s;
     ASSERT_TRUE(s.Open(":memory:"));
     StoredMatch m;
     m.UserId1 = 1;
@@ -252,6 +302,11 @@ TEST(ServerOptions, CommandLine) {
     EXPECT_EQ(o->Settings.MinClientVersion, 4);
     EXPECT_EQ(o->Settings.EncryptKey, "");  // no built-in key: it comes from the settings file
     EXPECT_TRUE(ServerOptions::Parse({"--help"}, &error)->Help);
+    // The store: the file in the data folder unless --store names one.
+    EXPECT_EQ(o->StoreSpec(), "sqlite:/tmp/x/pavoro-server.db");
+    EXPECT_EQ(ServerOptions::Parse({}, &error)->StoreSpec(), "sqlite:./pavoro-server.db");
+    for (const char* spec : {"sqlite:/var/lib/p.db", "postgresql://pavoro@127.0.0.1:5432/pavoro", "postgres://h/db"})
+        EXPECT_EQ(ServerOptions::Parse({"--data", "/tmp/x", "--store", spec}, &error)->StoreSpec(), spec);
     EXPECT_EQ(o->Settings.BotLevel, BotLevel::Normal);
     EXPECT_EQ(o->Settings.GiftEverySeconds, 86400);
     EXPECT_EQ(ServerOptions::Parse({"--gift-every", "0"}, &error)->Settings.GiftEverySeconds, 0);
@@ -265,7 +320,9 @@ TEST(ServerOptions, CommandLine) {
                                          {"--bot-level", "Hard"}, {"--max-connections", "0"}, {"--idle-seconds", "0"},
                                          {"--gift-every", "-5"}, {"--gift-every"},
                                          {"--gift-hearts", "-1"}, {"--gift-hearts", "x"},
-                                         {"--max-moves", "0"}, {"--max-moves"}, {"--max-moves", "2.5"}}) {
+                                         {"--max-moves", "0"}, {"--max-moves"}, {"--max-moves", "2.5"},
+                                         {"--store"}, {"--store", "sqlite:"}, {"--store", "/tmp/x.db"},
+                                         {"--store", "mysql://h/db"}}) {
         EXPECT_FALSE(ServerOptions::Parse(bad, &error)) << bad[0];
         EXPECT_FALSE(error.empty());
     }

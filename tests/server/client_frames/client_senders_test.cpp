@@ -6,7 +6,7 @@
 #include "protocol/lobby_sender.h"
 #include "rules/move_gen.h"
 #include "server/core/game_server.h"
-#include "server/core/storage.h"
+#include "server/store/sqlite_storage.h"
 #include "tests/server/fakes.h"
 #include "tests/server/proto.h"
 
@@ -39,7 +39,7 @@ protected:
         return p;
     }
 
-    Storage storage;
+    SqliteStorage storage;
     FakeHost host;
     InlineBotRunner bots;
     std::unique_ptr<GameServer> server;

@@ -10,7 +10,7 @@
 
 #include "rules/move_gen.h"
 #include "server/core/game_server.h"
-#include "server/core/storage.h"
+#include "server/store/sqlite_storage.h"
 #include "tests/server/fakes.h"
 #include "tests/server/proto.h"
 
@@ -120,7 +120,7 @@ TEST(BotPlayer, ManyBotTablesAllGetMoves) {
     s.BotWaitSeconds = 1;
     s.BotMinDelaySeconds = 0;
     s.BotThinkSeconds = 0.2;
-    Storage storage;
+    SqliteStorage storage;
     ASSERT_TRUE(storage.Open(":memory:"));
     LockedHost host;
     ThreadBotRunner pool(4);

@@ -1,4 +1,4 @@
-#include "server/core/storage.h"
+#include "server/store/sqlite_storage.h"
 
 #include <sqlite3.h>
 
@@ -77,16 +77,18 @@ const std::string& Sql(const char* head, const char* tail) {
 
 }  // namespace
 
-Storage::~Storage() { Close(); }
+SqliteStorage::~SqliteStorage() { Close(); }
 
-void Storage::Close() {
+void SqliteStorage::Close() {
+    std::lock_guard lock(mMutex);
     for (auto& [sql, st] : mCache) sqlite3_finalize(st);
     mCache.clear();
     if (mDb) sqlite3_close(mDb);
     mDb = nullptr;
 }
 
-bool Storage::Open(const std::string& path) {
+bool SqliteStorage::Open(const std::string& path) {
+    std::lock_guard lock(mMutex);
     Close();  // statements belong to their connection: none may outlive it
     if (sqlite3_open_v2(path.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -100,7 +102,7 @@ bool Storage::Open(const std::string& path) {
     return Migrate();
 }
 
-bool Storage::Exec(const char* sql) {
+bool SqliteStorage::Exec(const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(mDb, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         mError = err ? err : "sqlite error";
@@ -110,7 +112,7 @@ bool Storage::Exec(const char* sql) {
     return true;
 }
 
-bool Storage::Migrate() {
+bool SqliteStorage::Migrate() {
     sqlite3_stmt* st = nullptr;
     int version = 0;
     if (sqlite3_prepare_v2(mDb, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
@@ -183,10 +185,38 @@ COMMIT;)";
             return false;
         }
     }
+    if (version < 3) {
+        // What a table needs to move to another node: its lease and the moves of its running game.
+        const char* step = R"(
+BEGIN;
+CREATE TABLE IF NOT EXISTS table_ids(id INTEGER PRIMARY KEY AUTOINCREMENT);
+CREATE TABLE IF NOT EXISTS table_leases(
+  table_id INTEGER PRIMARY KEY, node_id INTEGER NOT NULL, epoch INTEGER NOT NULL, expires_ms INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS games(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  table_id INTEGER NOT NULL, type INTEGER NOT NULL, user1 INTEGER NOT NULL, user2 INTEGER NOT NULL,
+  setup TEXT NOT NULL, started_ms INTEGER NOT NULL, result INTEGER, match_id INTEGER);
+CREATE INDEX IF NOT EXISTS games_open ON games(table_id) WHERE result IS NULL;
+CREATE TABLE IF NOT EXISTS game_moves(
+  game_id INTEGER NOT NULL REFERENCES games(id) ON DELETE CASCADE, ply INTEGER NOT NULL, move TEXT NOT NULL,
+  epoch INTEGER NOT NULL, clock1_ms INTEGER NOT NULL, clock2_ms INTEGER NOT NULL, at_ms INTEGER NOT NULL,
+  PRIMARY KEY(game_id, ply));
+PRAGMA user_version = 3;
+COMMIT;)";
+        if (!Exec(step)) {
+            Exec("ROLLBACK");
+            return false;
+        }
+    }
     return true;
 }
 
-sqlite3_stmt* Storage::Prepare(const char* sql) {
+std::string SqliteStorage::LastError() const {
+    std::lock_guard lock(mMutex);
+    return mError;
+}
+
+sqlite3_stmt* SqliteStorage::Prepare(const char* sql) {
     auto it = mCache.find(sql);
     if (it != mCache.end()) return it->second;
     sqlite3_stmt* st = nullptr;
@@ -198,10 +228,8 @@ sqlite3_stmt* Storage::Prepare(const char* sql) {
     return st;
 }
 
-void Storage::Begin() { Exec("BEGIN"); }
-void Storage::Commit() { Exec("COMMIT"); }
-
-std::optional<PlayerRecord> Storage::GetPlayer(int32_t id) {
+std::optional<PlayerRecord> SqliteStorage::GetPlayer(int32_t id) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare(Sql("SELECT ", " FROM players WHERE id=?1").c_str());
     if (!st) return std::nullopt;
     Reset r(st);
@@ -210,7 +238,8 @@ std::optional<PlayerRecord> Storage::GetPlayer(int32_t id) {
     return ReadPlayer(st);
 }
 
-std::optional<PlayerRecord> Storage::FindByLogin(const std::string& login, std::string* passwordHash) {
+std::optional<PlayerRecord> SqliteStorage::FindByLogin(const std::string& login, std::string* passwordHash) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st =
         Prepare(Sql("SELECT ", ", IFNULL(password_hash,'') FROM players WHERE login=?1 AND kind=1").c_str());
     if (!st) return std::nullopt;
@@ -221,7 +250,8 @@ std::optional<PlayerRecord> Storage::FindByLogin(const std::string& login, std::
     return ReadPlayer(st);
 }
 
-std::optional<PlayerRecord> Storage::FindByProvider(PlayerKind kind, const std::string& providerId) {
+std::optional<PlayerRecord> SqliteStorage::FindByProvider(PlayerKind kind, const std::string& providerId) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare(Sql("SELECT ", " FROM players WHERE kind=?1 AND provider_id=?2").c_str());
     if (!st) return std::nullopt;
     Reset r(st);
@@ -231,7 +261,8 @@ std::optional<PlayerRecord> Storage::FindByProvider(PlayerKind kind, const std::
     return ReadPlayer(st);
 }
 
-int32_t Storage::CreatePlayer(const NewPlayer& p) {
+int32_t SqliteStorage::CreatePlayer(const NewPlayer& p) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare(
         "INSERT INTO players(kind, login, provider_id, password_hash, user_name, locale, email, created_device, "
         "heart, elo, elo_dark, created, last_active) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, ?11, ?11)");
@@ -252,7 +283,8 @@ int32_t Storage::CreatePlayer(const NewPlayer& p) {
     return static_cast<int32_t>(sqlite3_last_insert_rowid(mDb));
 }
 
-int32_t Storage::CountAccountsCreatedBy(const std::string& device) {
+int32_t SqliteStorage::CountAccountsCreatedBy(const std::string& device) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare("SELECT COUNT(*) FROM players WHERE created_device=?1 AND kind=1");
     if (!st) return 0;
     Reset r(st);
@@ -260,7 +292,8 @@ int32_t Storage::CountAccountsCreatedBy(const std::string& device) {
     return sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
 }
 
-bool Storage::SetPasswordHash(int32_t id, const std::string& hash) {
+bool SqliteStorage::SetPasswordHash(int32_t id, const std::string& hash) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare("UPDATE players SET password_hash=?2 WHERE id=?1");
     if (!st) return false;
     Reset r(st);
@@ -269,7 +302,8 @@ bool Storage::SetPasswordHash(int32_t id, const std::string& hash) {
     return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
 }
 
-std::optional<std::string> Storage::PasswordHash(int32_t id) {
+std::optional<std::string> SqliteStorage::PasswordHash(int32_t id) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare("SELECT password_hash FROM players WHERE id=?1 AND password_hash IS NOT NULL");
     if (!st) return std::nullopt;
     Reset r(st);
@@ -278,7 +312,8 @@ std::optional<std::string> Storage::PasswordHash(int32_t id) {
     return Text(st, 0);
 }
 
-void Storage::TouchPlayer(int32_t id, const std::string& locale, int64_t now) {
+void SqliteStorage::TouchPlayer(int32_t id, const std::string& locale, int64_t now) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare(
         "UPDATE players SET last_active=?2, locale=CASE WHEN ?3='' THEN locale ELSE ?3 END WHERE id=?1");
     if (!st) return;
@@ -289,8 +324,9 @@ void Storage::TouchPlayer(int32_t id, const std::string& locale, int64_t now) {
     sqlite3_step(st);
 }
 
-bool Storage::UpdateProfile(int32_t id, const std::string& userName, const std::string& birthday,
+bool SqliteStorage::UpdateProfile(int32_t id, const std::string& userName, const std::string& birthday,
                             const std::string& email, int32_t gender) {
+    std::lock_guard lock(mMutex);
     // A new name is taken only while the one change is unused, and uses it up.
     sqlite3_stmt* st = Prepare(
         "UPDATE players SET user_name=?2, birthday=?3, email=?4, gender=?5, "
@@ -305,7 +341,8 @@ bool Storage::UpdateProfile(int32_t id, const std::string& userName, const std::
     return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
 }
 
-bool Storage::SetAvatar(int32_t id, int64_t avatar) {
+bool SqliteStorage::SetAvatar(int32_t id, int64_t avatar) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare("UPDATE players SET avatar=?2 WHERE id=?1");
     if (!st) return false;
     Reset r(st);
@@ -314,7 +351,8 @@ bool Storage::SetAvatar(int32_t id, int64_t avatar) {
     return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
 }
 
-int32_t Storage::AddHearts(int32_t id, int32_t delta) {
+int32_t SqliteStorage::AddHearts(int32_t id, int32_t delta) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare("UPDATE players SET heart=MAX(0, heart + ?2) WHERE id=?1 RETURNING heart");
     if (!st) return -1;
     Reset r(st);
@@ -326,7 +364,8 @@ int32_t Storage::AddHearts(int32_t id, int32_t delta) {
     return total;
 }
 
-bool Storage::ClaimGift(int32_t id, int32_t day) {
+bool SqliteStorage::ClaimGift(int32_t id, int32_t day) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare("UPDATE players SET gift_day=?2 WHERE id=?1 AND gift_day<>?2");
     if (!st) return false;
     Reset r(st);
@@ -335,7 +374,8 @@ bool Storage::ClaimGift(int32_t id, int32_t day) {
     return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
 }
 
-bool Storage::ClaimAd(int32_t id, int32_t day, int32_t cap) {
+bool SqliteStorage::ClaimAd(int32_t id, int32_t day, int32_t cap) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare(
         "UPDATE players SET ad_count=CASE WHEN ad_day=?2 THEN ad_count+1 ELSE 1 END, ad_day=?2 "
         "WHERE id=?1 AND (ad_day<>?2 OR ad_count<?3) AND ?3>0");
@@ -347,20 +387,8 @@ bool Storage::ClaimAd(int32_t id, int32_t day, int32_t cap) {
     return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
 }
 
-void Storage::RecordResult(int32_t id, bool isDark, int32_t newElo, int result) {
-    sqlite3_stmt* st = Prepare(
-        "UPDATE players SET elo=CASE WHEN ?2 THEN elo ELSE ?3 END, elo_dark=CASE WHEN ?2 THEN ?3 ELSE elo_dark END, "
-        "win=win+(?4=1), lose=lose+(?4=-1), draw=draw+(?4=0) WHERE id=?1");
-    if (!st) return;
-    Reset r(st);
-    Bind(st, 1, id);
-    Bind(st, 2, isDark ? 1 : 0);
-    Bind(st, 3, newElo);
-    Bind(st, 4, result);
-    sqlite3_step(st);
-}
-
-FollowResult Storage::Follow(int32_t userId, int32_t targetId, int32_t maxFollowing) {
+FollowResult SqliteStorage::Follow(int32_t userId, int32_t targetId, int32_t maxFollowing) {
+    std::lock_guard lock(mMutex);
     if (userId == targetId) return FollowResult::Failed;
     auto target = GetPlayer(targetId);
     if (!target || target->Kind == PlayerKind::Bot) return FollowResult::Failed;
@@ -373,7 +401,7 @@ FollowResult Storage::Follow(int32_t userId, int32_t targetId, int32_t maxFollow
         if (sqlite3_step(st) == SQLITE_ROW) return FollowResult::Already;
     }
     if (FollowingCount(userId) >= maxFollowing) return FollowResult::LimitReached;
-    Begin();
+    Exec("BEGIN IMMEDIATE");
     bool ok = false;
     {
         sqlite3_stmt* st = Prepare("INSERT INTO follows(user_id, target_id) VALUES(?1, ?2)");
@@ -383,8 +411,7 @@ FollowResult Storage::Follow(int32_t userId, int32_t targetId, int32_t maxFollow
         ok = st && sqlite3_step(st) == SQLITE_DONE;
     }
     ok = ok && LogFollowChange(userId, targetId, true);
-    if (ok) {
-        Commit();
+    if (ok && Exec("COMMIT")) {
         return FollowResult::Followed;
     }
     Exec("ROLLBACK");
@@ -392,7 +419,7 @@ FollowResult Storage::Follow(int32_t userId, int32_t targetId, int32_t maxFollow
 }
 
 // One more version of `userId`'s followed list, and the change that made it.
-bool Storage::LogFollowChange(int32_t userId, int32_t targetId, bool isConfirm) {
+bool SqliteStorage::LogFollowChange(int32_t userId, int32_t targetId, bool isConfirm) {
     sqlite3_stmt* st = Prepare("UPDATE players SET friend_version=friend_version+1 WHERE id=?1 RETURNING friend_version");
     Reset r(st);
     Bind(st, 1, userId);
@@ -408,8 +435,9 @@ bool Storage::LogFollowChange(int32_t userId, int32_t targetId, bool isConfirm) 
     return version > 0 && sqlite3_step(log) == SQLITE_DONE;
 }
 
-bool Storage::Unfollow(int32_t userId, int32_t targetId) {
-    Begin();
+bool SqliteStorage::Unfollow(int32_t userId, int32_t targetId) {
+    std::lock_guard lock(mMutex);
+    Exec("BEGIN IMMEDIATE");
     bool ok = false;
     {
         sqlite3_stmt* st = Prepare("DELETE FROM follows WHERE user_id=?1 AND target_id=?2");
@@ -419,15 +447,15 @@ bool Storage::Unfollow(int32_t userId, int32_t targetId) {
         ok = st && sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
     }
     ok = ok && LogFollowChange(userId, targetId, false);
-    if (ok) {
-        Commit();
+    if (ok && Exec("COMMIT")) {
         return true;
     }
     Exec("ROLLBACK");
     return false;
 }
 
-std::vector<FriendChange> Storage::FriendChanges(int32_t userId, int32_t sinceVersion) {
+std::vector<FriendChange> SqliteStorage::FriendChanges(int32_t userId, int32_t sinceVersion) {
+    std::lock_guard lock(mMutex);
     std::vector<FriendChange> out;
     sqlite3_stmt* st = Prepare(
         "SELECT version, target_id, is_confirm FROM follow_log l WHERE user_id=?1 AND version>?2 AND "
@@ -441,7 +469,8 @@ std::vector<FriendChange> Storage::FriendChanges(int32_t userId, int32_t sinceVe
     return out;
 }
 
-int32_t Storage::FollowerCount(int32_t id) {
+int32_t SqliteStorage::FollowerCount(int32_t id) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare("SELECT COUNT(*) FROM follows WHERE target_id=?1");
     if (!st) return 0;
     Reset r(st);
@@ -449,7 +478,8 @@ int32_t Storage::FollowerCount(int32_t id) {
     return sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
 }
 
-int32_t Storage::FollowingCount(int32_t id) {
+int32_t SqliteStorage::FollowingCount(int32_t id) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare("SELECT COUNT(*) FROM follows WHERE user_id=?1");
     if (!st) return 0;
     Reset r(st);
@@ -457,7 +487,8 @@ int32_t Storage::FollowingCount(int32_t id) {
     return sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
 }
 
-std::vector<PlayerRecord> Storage::Ranking(const std::string& board, bool isDark, int64_t activeSince, int limit) {
+std::vector<PlayerRecord> SqliteStorage::Ranking(const std::string& board, bool isDark, int64_t activeSince, int limit) {
+    std::lock_guard lock(mMutex);
     // One fixed statement per board; the board name only picks which one.
     const std::string* sql = nullptr;
     if (board == "trending")
@@ -479,7 +510,8 @@ std::vector<PlayerRecord> Storage::Ranking(const std::string& board, bool isDark
     return out;
 }
 
-std::vector<PlayerRecord> Storage::FindPlayers(const std::string& text, int limit) {
+std::vector<PlayerRecord> SqliteStorage::FindPlayers(const std::string& text, int limit) {
+    std::lock_guard lock(mMutex);
     std::vector<PlayerRecord> out;
     std::string pattern = "%";
     for (char c : text) {
@@ -497,7 +529,8 @@ std::vector<PlayerRecord> Storage::FindPlayers(const std::string& text, int limi
     return out;
 }
 
-int32_t Storage::SaveMatch(const StoredMatch& m) {
+int32_t SqliteStorage::SaveMatch(const StoredMatch& m) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare(
         "INSERT INTO matches(type, user1, user2, user1_name, user2_name, locale1, locale2, avatar1, avatar2, winner, "
         "data, created, views) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)");
@@ -520,7 +553,7 @@ int32_t Storage::SaveMatch(const StoredMatch& m) {
     return static_cast<int32_t>(sqlite3_last_insert_rowid(mDb));
 }
 
-std::vector<StoredMatch> Storage::Matches(sqlite3_stmt* st) {
+std::vector<StoredMatch> SqliteStorage::Matches(sqlite3_stmt* st) {
     std::vector<StoredMatch> out;
     while (sqlite3_step(st) == SQLITE_ROW) {
         StoredMatch m;
@@ -547,7 +580,8 @@ std::vector<StoredMatch> Storage::Matches(sqlite3_stmt* st) {
     "SELECT id, type, user1, user2, user1_name, user2_name, locale1, locale2, avatar1, avatar2, winner, data, " \
     "created, views FROM matches "
 
-std::optional<StoredMatch> Storage::GetMatch(int32_t id) {
+std::optional<StoredMatch> SqliteStorage::GetMatch(int32_t id) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "WHERE id=?1");
     if (!st) return std::nullopt;
     Reset r(st);
@@ -557,7 +591,8 @@ std::optional<StoredMatch> Storage::GetMatch(int32_t id) {
     return v.front();
 }
 
-void Storage::AddMatchViews(int32_t id, int32_t n) {
+void SqliteStorage::AddMatchViews(int32_t id, int32_t n) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare("UPDATE matches SET views=views+?2 WHERE id=?1");
     if (!st) return;
     Reset r(st);
@@ -566,7 +601,8 @@ void Storage::AddMatchViews(int32_t id, int32_t n) {
     sqlite3_step(st);
 }
 
-std::vector<StoredMatch> Storage::RecentMatches(int limit) {
+std::vector<StoredMatch> SqliteStorage::RecentMatches(int limit) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "ORDER BY id DESC LIMIT ?1");
     if (!st) return {};
     Reset r(st);
@@ -574,7 +610,8 @@ std::vector<StoredMatch> Storage::RecentMatches(int limit) {
     return Matches(st);
 }
 
-std::vector<StoredMatch> Storage::BestMatches(int32_t type, int limit) {
+std::vector<StoredMatch> SqliteStorage::BestMatches(int32_t type, int limit) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "WHERE type=?1 ORDER BY views DESC, id DESC LIMIT ?2");
     if (!st) return {};
     Reset r(st);
@@ -583,11 +620,273 @@ std::vector<StoredMatch> Storage::BestMatches(int32_t type, int limit) {
     return Matches(st);
 }
 
-std::vector<StoredMatch> Storage::MatchHistory(int32_t userId, int limit) {
+std::vector<StoredMatch> SqliteStorage::MatchHistory(int32_t userId, int limit) {
+    std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "WHERE user1=?1 OR user2=?1 ORDER BY id DESC LIMIT ?2");
     if (!st) return {};
     Reset r(st);
     Bind(st, 1, userId);
     Bind(st, 2, limit);
     return Matches(st);
+}
+
+
+CreatedPlayer SqliteStorage::CreateAccount(const NewPlayer& p, int32_t maxPerDevice) {
+    std::lock_guard lock(mMutex);
+    // Counted and created in one write, so two creations from one device cannot both pass the cap.
+    if (!Exec("BEGIN IMMEDIATE")) return {};
+    CreatedPlayer out;
+    if (CountAccountsCreatedBy(p.CreatedByDevice) >= maxPerDevice)
+        out.DeviceBarred = true;
+    else
+        out.Id = CreatePlayer(p);
+    Exec("COMMIT");
+    return out;
+}
+
+bool SqliteStorage::HoldsLease(const TableLease& lease, int64_t nowMs) {
+    if (lease.Epoch == 0) return true;
+    sqlite3_stmt* st =
+        Prepare("SELECT 1 FROM table_leases WHERE table_id=?1 AND node_id=?2 AND epoch=?3 AND expires_ms>?4");
+    if (!st) return false;
+    Reset r(st);
+    Bind(st, 1, lease.TableId);
+    Bind(st, 2, lease.NodeId);
+    Bind(st, 3, lease.Epoch);
+    Bind(st, 4, nowMs);
+    return sqlite3_step(st) == SQLITE_ROW;
+}
+
+GameEndResult SqliteStorage::FinishGame(const GameEnd& end) {
+    std::lock_guard lock(mMutex);
+    if (!Exec("BEGIN IMMEDIATE")) return {};
+    auto fail = [this](EndWrite why) {
+        Exec("ROLLBACK");
+        return GameEndResult{why, 0};
+    };
+    if (!HoldsLease(end.Lease, end.NowMs)) return fail(EndWrite::Refused);
+    int64_t gameId = end.GameId;
+    if (gameId != 0) {
+        sqlite3_stmt* st = Prepare("UPDATE games SET result=?2 WHERE id=?1 AND result IS NULL");
+        if (!st) return fail(EndWrite::Failed);
+        Reset r(st);
+        Bind(st, 1, gameId);
+        Bind(st, 2, end.Match.WinnerId);
+        if (sqlite3_step(st) != SQLITE_DONE) return fail(EndWrite::Failed);
+        if (sqlite3_changes(mDb) != 1) {
+            sqlite3_stmt* known = Prepare("SELECT 1 FROM games WHERE id=?1");
+            if (!known) return fail(EndWrite::Failed);
+            Reset r2(known);
+            Bind(known, 1, gameId);
+            return fail(sqlite3_step(known) == SQLITE_ROW ? EndWrite::AlreadyRecorded : EndWrite::Failed);
+        }
+    } else {
+        sqlite3_stmt* st = Prepare(
+            "INSERT INTO games(table_id, type, user1, user2, setup, started_ms, result) "
+            "VALUES(?1, ?2, ?3, ?4, '', ?5, ?6)");
+        if (!st) return fail(EndWrite::Failed);
+        Reset r(st);
+        Bind(st, 1, end.Lease.TableId);
+        Bind(st, 2, end.Match.Type);
+        Bind(st, 3, end.Match.UserId1);
+        Bind(st, 4, end.Match.UserId2);
+        Bind(st, 5, end.NowMs);
+        Bind(st, 6, end.Match.WinnerId);
+        if (sqlite3_step(st) != SQLITE_DONE) return fail(EndWrite::Failed);
+        gameId = sqlite3_last_insert_rowid(mDb);
+    }
+    // Lower id first, as every backend takes the two rows.
+    std::array<const GameEndSeat*, 2> seats{&end.Seats[0], &end.Seats[1]};
+    if (seats[1]->PlayerId < seats[0]->PlayerId) std::swap(seats[0], seats[1]);
+    for (const GameEndSeat* seat : seats) {
+        sqlite3_stmt* st = Prepare(
+            "UPDATE players SET elo=CASE WHEN ?2 THEN elo ELSE ?3 END, elo_dark=CASE WHEN ?2 THEN ?3 ELSE elo_dark END, "
+            "win=win+(?4=1), lose=lose+(?4=-1), draw=draw+(?4=0), heart=MAX(0, heart+?5), "
+            "last_active=CASE WHEN ?6 THEN ?7 ELSE last_active END WHERE id=?1");
+        if (!st) return fail(EndWrite::Failed);
+        Reset r(st);
+        Bind(st, 1, seat->PlayerId);
+        Bind(st, 2, end.IsDark ? 1 : 0);
+        Bind(st, 3, seat->NewElo);
+        Bind(st, 4, seat->Result);
+        Bind(st, 5, seat->Hearts);
+        Bind(st, 6, seat->Touch ? 1 : 0);
+        Bind(st, 7, end.Now);
+        if (sqlite3_step(st) != SQLITE_DONE) return fail(EndWrite::Failed);
+    }
+    const int32_t matchId = SaveMatch(end.Match);
+    if (matchId == 0) return fail(EndWrite::Failed);
+    {
+        sqlite3_stmt* st = Prepare("UPDATE games SET match_id=?2 WHERE id=?1");
+        if (!st) return fail(EndWrite::Failed);
+        Reset r(st);
+        Bind(st, 1, gameId);
+        Bind(st, 2, matchId);
+        if (sqlite3_step(st) != SQLITE_DONE) return fail(EndWrite::Failed);
+    }
+    {
+        sqlite3_stmt* st = Prepare("DELETE FROM game_moves WHERE game_id=?1");
+        if (!st) return fail(EndWrite::Failed);
+        Reset r(st);
+        Bind(st, 1, gameId);
+        if (sqlite3_step(st) != SQLITE_DONE) return fail(EndWrite::Failed);
+    }
+    if (!Exec("COMMIT")) return fail(EndWrite::Failed);
+    return {EndWrite::Recorded, matchId};
+}
+
+int64_t SqliteStorage::NewTableId() {
+    std::lock_guard lock(mMutex);
+    // The counter lives in sqlite_sequence; the row itself is not kept.
+    sqlite3_stmt* st = Prepare("INSERT INTO table_ids DEFAULT VALUES RETURNING id");
+    if (!st) return 0;
+    Reset r(st);
+    int64_t id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    sqlite3_stmt* drop = Prepare("DELETE FROM table_ids WHERE id=?1");
+    if (drop) {
+        Reset r2(drop);
+        Bind(drop, 1, id);
+        sqlite3_step(drop);
+    }
+    return id;
+}
+
+int64_t SqliteStorage::ClaimTable(int64_t tableId, int32_t nodeId, int64_t nowMs, int64_t leaseMs) {
+    std::lock_guard lock(mMutex);
+    sqlite3_stmt* st = Prepare(
+        "INSERT INTO table_leases(table_id, node_id, epoch, expires_ms) VALUES(?1, ?2, 1, ?3 + ?4) "
+        "ON CONFLICT(table_id) DO UPDATE SET node_id=excluded.node_id, epoch=table_leases.epoch+1, "
+        "expires_ms=excluded.expires_ms WHERE table_leases.expires_ms<=?3 RETURNING epoch");
+    if (!st) return 0;
+    Reset r(st);
+    Bind(st, 1, tableId);
+    Bind(st, 2, nodeId);
+    Bind(st, 3, nowMs);
+    Bind(st, 4, leaseMs);
+    int64_t epoch = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    return epoch;
+}
+
+bool SqliteStorage::RenewTable(const TableLease& lease, int64_t nowMs, int64_t leaseMs) {
+    std::lock_guard lock(mMutex);
+    sqlite3_stmt* st = Prepare(
+        "UPDATE table_leases SET expires_ms=?4 + ?5 WHERE table_id=?1 AND node_id=?2 AND epoch=?3 AND expires_ms>?4");
+    if (!st) return false;
+    Reset r(st);
+    Bind(st, 1, lease.TableId);
+    Bind(st, 2, lease.NodeId);
+    Bind(st, 3, lease.Epoch);
+    Bind(st, 4, nowMs);
+    Bind(st, 5, leaseMs);
+    return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
+}
+
+void SqliteStorage::ReleaseTable(const TableLease& lease) {
+    std::lock_guard lock(mMutex);
+    // The row stays, so the next claim still counts on from this epoch.
+    sqlite3_stmt* st = Prepare("UPDATE table_leases SET expires_ms=0 WHERE table_id=?1 AND node_id=?2 AND epoch=?3");
+    if (!st) return;
+    Reset r(st);
+    Bind(st, 1, lease.TableId);
+    Bind(st, 2, lease.NodeId);
+    Bind(st, 3, lease.Epoch);
+    sqlite3_step(st);
+}
+
+std::vector<int64_t> SqliteStorage::OrphanedTables(int64_t nowMs, int limit) {
+    std::lock_guard lock(mMutex);
+    std::vector<int64_t> out;
+    sqlite3_stmt* st = Prepare(
+        "SELECT l.table_id FROM table_leases l WHERE l.expires_ms<=?1 AND EXISTS("
+        "SELECT 1 FROM games g WHERE g.table_id=l.table_id AND g.result IS NULL) ORDER BY l.table_id LIMIT ?2");
+    if (!st) return out;
+    Reset r(st);
+    Bind(st, 1, nowMs);
+    Bind(st, 2, limit);
+    while (sqlite3_step(st) == SQLITE_ROW) out.push_back(sqlite3_column_int64(st, 0));
+    return out;
+}
+
+int64_t SqliteStorage::StartGame(const NewGame& g, int64_t nowMs) {
+    std::lock_guard lock(mMutex);
+    if (!HoldsLease(g.Lease, nowMs)) return 0;
+    sqlite3_stmt* st = Prepare(
+        "INSERT INTO games(table_id, type, user1, user2, setup, started_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    if (!st) return 0;
+    Reset r(st);
+    Bind(st, 1, g.Lease.TableId);
+    Bind(st, 2, g.Type);
+    Bind(st, 3, g.UserId1);
+    Bind(st, 4, g.UserId2);
+    Bind(st, 5, g.Setup);
+    Bind(st, 6, g.StartedMs);
+    if (sqlite3_step(st) != SQLITE_DONE) return 0;
+    return sqlite3_last_insert_rowid(mDb);
+}
+
+MoveWrite SqliteStorage::StoreMove(const TableLease& lease, int64_t gameId, const StoredMove& move, int64_t nowMs) {
+    std::lock_guard lock(mMutex);
+    if (!HoldsLease(lease, nowMs)) return MoveWrite::Refused;
+    sqlite3_stmt* st = Prepare(
+        "INSERT INTO game_moves(game_id, ply, move, epoch, clock1_ms, clock2_ms, at_ms) "
+        "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7 WHERE EXISTS(SELECT 1 FROM games WHERE id=?1 AND result IS NULL) "
+        "ON CONFLICT(game_id, ply) DO NOTHING");
+    if (!st) return MoveWrite::Failed;
+    Reset r(st);
+    Bind(st, 1, gameId);
+    Bind(st, 2, move.Ply);
+    Bind(st, 3, move.Move);
+    Bind(st, 4, lease.Epoch);
+    Bind(st, 5, move.ClockMs[0]);
+    Bind(st, 6, move.ClockMs[1]);
+    Bind(st, 7, move.AtMs);
+    if (sqlite3_step(st) != SQLITE_DONE) return MoveWrite::Failed;
+    if (sqlite3_changes(mDb) == 1) return MoveWrite::Stored;
+    sqlite3_stmt* known = Prepare("SELECT 1 FROM game_moves WHERE game_id=?1 AND ply=?2");
+    if (!known) return MoveWrite::Failed;
+    Reset r2(known);
+    Bind(known, 1, gameId);
+    Bind(known, 2, move.Ply);
+    // Not there either: the game is unknown or over.
+    return sqlite3_step(known) == SQLITE_ROW ? MoveWrite::Duplicate : MoveWrite::Refused;
+}
+
+std::optional<StoredGame> SqliteStorage::LoadTable(int64_t tableId) {
+    std::lock_guard lock(mMutex);
+    StoredGame g;
+    {
+        sqlite3_stmt* st = Prepare(
+            "SELECT id, type, user1, user2, setup, started_ms FROM games WHERE table_id=?1 AND result IS NULL "
+            "ORDER BY id DESC LIMIT 1");
+        if (!st) return std::nullopt;
+        Reset r(st);
+        Bind(st, 1, tableId);
+        if (sqlite3_step(st) != SQLITE_ROW) return std::nullopt;
+        g.GameId = sqlite3_column_int64(st, 0);
+        g.TableId = tableId;
+        g.Type = Int(st, 1);
+        g.UserId1 = Int(st, 2);
+        g.UserId2 = Int(st, 3);
+        g.Setup = Text(st, 4);
+        g.StartedMs = sqlite3_column_int64(st, 5);
+    }
+    sqlite3_stmt* st = Prepare(
+        "SELECT ply, move, clock1_ms, clock2_ms, at_ms, epoch FROM game_moves WHERE game_id=?1 ORDER BY ply");
+    if (!st) return std::nullopt;
+    Reset r(st);
+    Bind(st, 1, g.GameId);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        StoredMove m;
+        m.Ply = Int(st, 0);
+        m.Move = Text(st, 1);
+        m.ClockMs = {sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3)};
+        m.AtMs = sqlite3_column_int64(st, 4);
+        m.Epoch = sqlite3_column_int64(st, 5);
+        g.Moves.push_back(std::move(m));
+    }
+    return g;
 }

@@ -1,0 +1,34 @@
+#include "server/store/open_storage.h"
+
+#include <filesystem>
+
+#include "server/store/sqlite_storage.h"
+
+namespace {
+constexpr std::string_view kSqlite = "sqlite:";
+
+bool StartsWith(const std::string& s, std::string_view head) { return s.compare(0, head.size(), head) == 0; }
+bool IsPostgres(const std::string& spec) {
+    return StartsWith(spec, "postgresql://") || StartsWith(spec, "postgres://");
+}
+}  // namespace
+
+bool IsStoreSpec(const std::string& spec) {
+    return (StartsWith(spec, kSqlite) && spec.size() > kSqlite.size()) || IsPostgres(spec);
+}
+
+std::unique_ptr<Storage> OpenStorage(const std::string& spec, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::unique_ptr<Storage> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    if (!IsStoreSpec(spec)) return fail("not a store: " + spec + " (sqlite:PATH or postgresql://...)");
+    if (IsPostgres(spec)) return fail("PostgreSQL is not supported by this build");
+    const std::string path = spec.substr(kSqlite.size());
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!parent.empty() && path != ":memory:") std::filesystem::create_directories(parent, ec);
+    auto s = std::make_unique<SqliteStorage>();
+    if (!s->Open(path)) return fail("cannot open " + path + ": " + s->LastError());
+    return s;
+}
