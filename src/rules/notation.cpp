@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <functional>
 
 #include "rules/fen.h"
 #include "rules/move_gen.h"
@@ -86,43 +85,88 @@ struct Described {
     int32_t Move = 0;
 };
 
+// What every written form of a move keeps: the kind it moves as, the operator and its number.
+struct Plain {
+    PieceKind Kind = PieceKind::None;
+    char Op = '.';   // '+' forward, '-' backward, '.' along the rank
+    int Target = 0;  // ranks moved, or the target file
+};
+
+Plain PlainOf(PieceColor side, PieceKind kind, int32_t move) {
+    const int fy = MoveFromY(move), tx = MoveToX(move), ty = MoveToY(move);
+    Plain p;
+    p.Kind = kind;
+    if (ty == fy) {
+        p.Op = '.';
+        p.Target = FileNumber(side, tx);
+    } else {
+        p.Op = Advance(side, ty) > Advance(side, fy) ? '+' : '-';
+        p.Target = MovesStraight(kind) ? std::abs(ty - fy) : FileNumber(side, tx);
+    }
+    return p;
+}
+
+PieceColor MoverSide(int32_t word) { return GetPieceColor(word) == PieceColor::Blue ? PieceColor::Blue : PieceColor::Red; }
+
+// Calls f(move) for every legal move of `side` that the plain form `key` fits (a key kind of None
+// fits every kind), squares in board order and targets in generation order, as LegalMoves lists
+// them. Only the pieces and targets that fit are tried for the safety of the own general, which
+// is what keeps reading a move cheap.
+template <typename F>
+void ForEachFittingMove(const Position& pos, PieceColor side, const Plain& key, F&& f) {
+    Position after = pos;  // each fitting move is made here and taken back
+    for (int sq = 0; sq < 90; ++sq) {
+        const int32_t word = pos.Cells[sq];
+        if (word == 0 || GetPieceColor(word) != side) continue;
+        const PieceKind kind = MovingKind(word);
+        if (key.Kind != PieceKind::None && kind != key.Kind) continue;
+        TargetList targets;
+        GetPossibleMove(pos, word, targets);
+        const int fx = sq % 9, fy = sq / 9;
+        for (int32_t target : targets) {
+            const int tx = TargetX(target), ty = TargetY(target);
+            const int32_t move = MakeMove(fx, fy, tx, ty);
+            const Plain p = PlainOf(side, kind, move);
+            if (p.Op != key.Op || p.Target != key.Target) continue;
+            const int to = Position::Index(tx, ty);
+            after.Cells[sq] = 0;
+            after.Cells[to] = SetPosition(word, tx, ty);
+            const bool safe = !IsDanger(after, side);
+            after.Cells[to] = pos.Cells[to];
+            after.Cells[sq] = word;
+            if (safe) f(move);
+        }
+    }
+}
+
 Described DescribeBasic(const Position& pos, int32_t move) {
     Described d;
     d.Move = move;
-    const int fx = MoveFromX(move), fy = MoveFromY(move), tx = MoveToX(move), ty = MoveToY(move);
+    const int fx = MoveFromX(move), fy = MoveFromY(move);
     const int32_t word = pos.At(fx, fy);
-    d.Side = GetPieceColor(word) == PieceColor::Blue ? PieceColor::Blue : PieceColor::Red;
+    d.Side = MoverSide(word);
     d.Kind = word ? MovingKind(word) : PieceKind::None;
     if (word && GetPieceHidden(word)) d.Reveal = KindOf(GetPieceType(word));
     d.File = FileNumber(d.Side, fx);
     std::array<int, 9> perFile{};
-    std::vector<int> rows;  // Advance of each piece of the kind on the mover's file
+    int ahead = 0;  // pieces of the kind on the mover's file further forward than the mover
+    const int own = Advance(d.Side, fy);
     for (int sq = 0; sq < 90; ++sq) {
         const int32_t w = pos.Cells[sq];
         if (w == 0 || GetPieceColor(w) != GetPieceColor(word) || MovingKind(w) != d.Kind) continue;
         ++perFile[sq % 9];
-        if (sq % 9 == fx) rows.push_back(Advance(d.Side, sq / 9));
+        if (sq % 9 == fx && Advance(d.Side, sq / 9) > own) ++ahead;
     }
-    std::sort(rows.begin(), rows.end(), std::greater<>());
-    d.Count = std::max<int>(1, static_cast<int>(rows.size()));
-    const auto at = std::find(rows.begin(), rows.end(), Advance(d.Side, fy));
-    d.Index = at == rows.end() ? 0 : static_cast<int>(at - rows.begin());
+    d.Count = std::max(1, perFile[fx]);
+    d.Index = perFile[fx] == 0 ? 0 : ahead;
     d.MultiFile = std::count_if(perFile.begin(), perFile.end(), [](int n) { return n >= 2; }) >= 2;
-    if (ty == fy) {
-        d.Op = '.';
-        d.Target = FileNumber(d.Side, tx);
-    } else {
-        d.Op = Advance(d.Side, ty) > Advance(d.Side, fy) ? '+' : '-';
-        d.Target = MovesStraight(d.Kind) ? std::abs(ty - fy) : FileNumber(d.Side, tx);
-    }
+    const Plain p = PlainOf(d.Side, d.Kind, move);
+    d.Op = p.Op;
+    d.Target = p.Target;
     return d;
 }
 
-bool SamePlain(const Described& a, const Described& b) {
-    return a.Kind == b.Kind && a.File == b.File && a.Op == b.Op && a.Target == b.Target;
-}
-
-Described Describe(const Position& pos, int32_t move, const std::vector<int32_t>& legal) {
+Described Describe(const Position& pos, int32_t move) {
     Described d = DescribeBasic(pos, move);
     if (d.Count < 2) return d;
     if (d.Kind != PieceKind::Advisor && d.Kind != PieceKind::Elephant) {
@@ -131,13 +175,9 @@ Described Describe(const Position& pos, int32_t move, const std::vector<int32_t>
     }
     // Advisors and elephants are told apart by their direction, unless another one of the file
     // could make the very same move (the covered variant frees them of palace and river).
-    for (int32_t other : legal) {
-        if (other == move || MoveFromX(other) != MoveFromX(move) || MoveFromY(other) == MoveFromY(move)) continue;
-        if (SamePlain(DescribeBasic(pos, other), d)) {
-            d.Tandem = true;
-            break;
-        }
-    }
+    ForEachFittingMove(pos, d.Side, {d.Kind, d.Op, d.Target}, [&](int32_t other) {
+        if (MoveFromX(other) == MoveFromX(move) && MoveFromY(other) != MoveFromY(move)) d.Tandem = true;
+    });
     return d;
 }
 
@@ -391,55 +431,95 @@ std::optional<Notation> NotationFromName(std::string_view name) {
 }
 
 Notation DetectNotation(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return Notation::Chinese;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x80) continue;
+        // Full-width letters and digits are still WXF or ICCS.
+        const std::string folded = FoldFullWidth(text);
+        if (folded.size() == text.size()) return Notation::Chinese;
+        return DetectNotation(folded);
+    }
     const FoldedMove f = SplitReveal(Fold(text, Notation::Iccs), Notation::Iccs);
     return WellFormed(f.Move, Notation::Iccs) ? Notation::Iccs : Notation::Wxf;
 }
 
 std::string FormatMove(const Position& pos, int32_t move, Notation notation) {
     if (notation == Notation::Iccs) return IccsText(DescribeBasic(pos, move));
-    const PieceColor side = GetPieceColor(pos.At(MoveFromX(move), MoveFromY(move)));
-    return Text(Describe(pos, move, LegalMoves(pos, side)), notation);
+    return Text(Describe(pos, move), notation);
 }
 
-ParsedMove ParseMove(const Position& pos, PieceColor side, std::string_view text) {
-    return ParseMove(pos, side, text, LegalMoves(pos, side));
+std::string FoldFullWidth(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        // U+FF01..U+FF5E are EF BC 81..EF BC BF and EF BD 80..EF BD 9E; U+3000 is E3 80 80.
+        if (b == 0xEF && i + 2 < text.size()) {
+            const auto b1 = static_cast<unsigned char>(text[i + 1]), b2 = static_cast<unsigned char>(text[i + 2]);
+            const int cp = ((b1 & 0x3F) << 6) | (b2 & 0x3F);  // the low 12 bits of U+Fxxx
+            if ((b1 == 0xBC && b2 >= 0x81 && b2 <= 0xBF) || (b1 == 0xBD && b2 >= 0x80 && b2 <= 0x9E)) {
+                out += static_cast<char>(cp - 0xF01 + 0x21);
+                i += 3;
+                continue;
+            }
+        }
+        if (b == 0xE3 && i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] == '\x80') {
+            out += ' ';
+            i += 3;
+            continue;
+        }
+        out += text[i++];
+    }
+    return out;
 }
 
-ParsedMove ParseMove(const Position& pos, PieceColor side, std::string_view text, const std::vector<int32_t>& legal) {
+namespace {
+
+// Reading, with the candidates for a written text coming from `forEach(key, f)`: every legal move
+// that fits the plain form `key`.
+template <typename ForEach>
+ParsedMove Parse(const Position& pos, PieceColor side, std::string_view written, ForEach&& forEach) {
     ParsedMove result;
+    const std::string text = FoldFullWidth(written);
     const Notation notation = DetectNotation(text);
     const FoldedMove folded = SplitReveal(Fold(text, notation), notation);
     if (!WellFormed(folded.Move, notation)) {
-        result.Error = Quote(text) + " is not a move in " + std::string(NotationName(notation)) + " notation";
+        result.Error = Quote(written) + " is not a move in " + std::string(NotationName(notation)) + " notation";
         return result;
     }
     std::vector<Described> candidates;
+    const std::string& s = folded.Move;
     if (notation == Notation::Iccs) {
-        const std::string& s = folded.Move;
         const int32_t move = MakeMove(s[0] - 'a', s[1] - '0', s[2] - 'a', s[3] - '0');
-        if (std::find(legal.begin(), legal.end(), move) != legal.end()) candidates.push_back(DescribeBasic(pos, move));
+        const int32_t word = pos.At(MoveFromX(move), MoveFromY(move));
+        const Plain key = PlainOf(MoverSide(word), MovingKind(word), move);
+        if (word && GetPieceColor(word) == side) {
+            forEach(key, [&](int32_t m) {
+                if (m == move) candidates.push_back(DescribeBasic(pos, move));
+            });
+        }
     } else {
+        // The written kind, when a piece letter shows; its operator and number always do.
+        PieceKind kind = KindOfWxfLetter(s[0]);
+        if (kind == PieceKind::None) kind = KindOfWxfLetter(s[1]);
         std::vector<Described> all;
-        for (int32_t m : legal) all.push_back(Describe(pos, m, legal));
+        forEach(Plain{kind, s[2], s[3] - '0'}, [&](int32_t m) { all.push_back(Describe(pos, m)); });
         for (const Described& d : all) {
-            const std::string own = SplitReveal(Fold(Text(d, notation), DetectNotation(Text(d, notation))), notation).Move;
-            if (own == folded.Move) candidates.push_back(d);
+            const std::string own = Text(d, notation);
+            if (SplitReveal(Fold(own, DetectNotation(own)), notation).Move == s) candidates.push_back(d);
         }
         if (candidates.empty()) {
             for (const Described& d : all) {
                 const std::vector<std::string> other = OtherSpellings(d, notation);
-                if (std::find(other.begin(), other.end(), folded.Move) != other.end()) candidates.push_back(d);
+                if (std::find(other.begin(), other.end(), s) != other.end()) candidates.push_back(d);
             }
         }
     }
     if (candidates.empty()) {
-        result.Error = "no legal move of " + std::string(SideName(side)) + " matches " + Quote(text);
+        result.Error = "no legal move of " + std::string(SideName(side)) + " matches " + Quote(written);
         return result;
     }
     if (candidates.size() > 1) {
-        result.Error = Quote(text) + " is ambiguous:";
+        result.Error = Quote(written) + " is ambiguous:";
         for (size_t i = 0; i < candidates.size(); ++i)
             result.Error += (i ? " or " : " ") + Text(candidates[i], notation);
         return result;
@@ -447,15 +527,33 @@ ParsedMove ParseMove(const Position& pos, PieceColor side, std::string_view text
     const Described& d = candidates.front();
     if (folded.Reveal != 0) {
         if (d.Reveal == PieceKind::None) {
-            result.Error = Quote(text) + " reveals a piece, but the piece that moves is face up";
+            result.Error = Quote(written) + " reveals a piece, but the piece that moves is face up";
             return result;
         }
         if (KindOfWxfLetter(folded.Reveal) != d.Reveal) {
-            result.Error = Quote(text) + " reveals " + folded.Reveal + ", but the face-down piece is " +
+            result.Error = Quote(written) + " reveals " + folded.Reveal + ", but the face-down piece is " +
                            WxfLetter(d.Reveal);
             return result;
         }
     }
     result.Move = d.Move;
     return result;
+}
+
+}  // namespace
+
+ParsedMove ParseMove(const Position& pos, PieceColor side, std::string_view text) {
+    return Parse(pos, side, text, [&](const Plain& key, auto&& f) { ForEachFittingMove(pos, side, key, f); });
+}
+
+ParsedMove ParseMove(const Position& pos, PieceColor side, std::string_view text, const std::vector<int32_t>& legal) {
+    return Parse(pos, side, text, [&](const Plain& key, auto&& f) {
+        for (int32_t m : legal) {
+            const int32_t word = pos.At(MoveFromX(m), MoveFromY(m));
+            const PieceKind kind = word ? MovingKind(word) : PieceKind::None;
+            if (key.Kind != PieceKind::None && kind != key.Kind) continue;
+            const Plain p = PlainOf(MoverSide(word), kind, m);
+            if (p.Op == key.Op && p.Target == key.Target) f(m);
+        }
+    });
 }

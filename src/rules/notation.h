@@ -33,9 +33,13 @@ enum class Notation : uint8_t { Iccs, Wxf, Chinese };
 std::string_view NotationName(Notation notation);
 // The name above, in any letter case; nullopt for anything else.
 std::optional<Notation> NotationFromName(std::string_view name);
-// Which notation a move text is written in: Chinese when it holds non-ASCII text, ICCS for
-// letter-digit-letter-digit, WXF otherwise.
+// Which notation a move text is written in: Chinese when it holds non-ASCII text (full-width
+// letters and digits aside), ICCS for letter-digit-letter-digit, WXF otherwise.
 Notation DetectNotation(std::string_view text);
+
+// The text with full-width ASCII (U+FF01..U+FF5E) as ASCII and the ideographic space as a space:
+// "Ｃ２＝５" reads "C2=5". Everything else is kept as it is.
+std::string FoldFullWidth(std::string_view text);
 
 // The text of `move` in `pos`, for the colour of the piece on its origin square. Meant for legal
 // moves; anything else still gets a text, but it may not read back.
@@ -52,8 +56,9 @@ struct ParsedMove {
 // Reads `text` as a move of `side` in `pos`, in the notation DetectNotation names. Accepts the
 // usual variants: traditional characters (馬 車 砲 將 帥 俥 傌 後 進), 兵 and 卒 for either side, ASCII,
 // full-width or Chinese digits for either side, "=" for ".", N and B for H and E, "+C.5" for
-// "C+.5", letters in any case, a trailing check or comment mark (+ # ! ?). A text that leaves out
-// a needed tandem mark is accepted only when exactly one legal move fits it.
+// "C+.5", letters in any case, full-width letters and signs ("Ｃ２＝５"), a trailing check or comment
+// mark (+ # ! ?). A text that leaves out a needed tandem mark is accepted only when exactly one
+// legal move fits it. Only the pieces that the text can name are tried, so reading is cheap.
 ParsedMove ParseMove(const Position& pos, PieceColor side, std::string_view text);
 // The same, with the legal moves of `side` already known.
 ParsedMove ParseMove(const Position& pos, PieceColor side, std::string_view text, const std::vector<int32_t>& legal);

@@ -13,6 +13,7 @@ constexpr size_t kMaxTagText = 1024;
 constexpr size_t kMaxComment = 16 * 1024;
 constexpr size_t kMaxToken = 64;
 constexpr size_t kMaxPlies = 2000;
+constexpr size_t kFirstLineText = 120;
 constexpr size_t kLineWidth = 80;
 
 bool IsResult(std::string_view t) { return t == "1-0" || t == "0-1" || t == "1/2-1/2" || t == "*"; }
@@ -229,15 +230,29 @@ std::string PgnError::What() const {
 
 // ---- Reading ----------------------------------------------------------------------------------
 
-PgnReader::PgnReader(std::istream& in) : mIn(in) {}
+// The stream's buffer is read directly: a stream's own get and peek cost a guard object a byte.
+PgnReader::PgnReader(std::istream& in) : mIn(*in.rdbuf()) {}
 
 int PgnReader::Get() {
-    const int c = mIn.get();
-    if (c != EOF) mAtLineStart = c == '\n';
+    const int c = mBackAt < mBack.size() ? static_cast<unsigned char>(mBack[mBackAt++]) : mIn.sbumpc();
+    if (c == EOF) return c;
+    mAtLineStart = c == '\n';
+    if (c == '\n') {
+        ++mLine;
+        mTakingFirstLine = false;
+    } else if (mTakingFirstLine) {
+        // Cut at a character's first byte, never inside one.
+        if (mFirstLine.size() >= kFirstLineText && (c & 0xC0) != 0x80) {
+            mFirstLine += "...";
+            mTakingFirstLine = false;
+        } else if (c != '\r') {
+            mFirstLine += static_cast<char>(c);
+        }
+    }
     return c;
 }
 
-int PgnReader::Peek() { return mIn.peek(); }
+int PgnReader::Peek() { return mBackAt < mBack.size() ? static_cast<unsigned char>(mBack[mBackAt]) : mIn.sgetc(); }
 
 void PgnReader::SkipSpace() {
     while (true) {
@@ -283,11 +298,34 @@ bool PgnReader::ReadTag(PgnTag& tag, std::string& error) {
         if (tag.Value.size() < kMaxTagText) tag.Value += static_cast<char>(c);
         else tooLong = true;
     }
-    SkipSpace();
-    if (Get() != ']') {
-        error = "tag " + tag.Name + " is not closed by ']'";
-        SkipLine();
-        return false;
+    while (Peek() == ' ' || Peek() == '\t') Get();
+    if (Peek() != ']') {
+        // Quotes left bare inside the value ([Event "the "Open" cup"]): the value runs to the last
+        // quote before a ']' on the line, and what follows that ']' is read again.
+        std::string rest;
+        for (int c = Peek(); c != EOF && c != '\n' && rest.size() < 4 * kMaxTagText; c = Peek()) {
+            rest += static_cast<char>(c);
+            Get();
+        }
+        size_t close = std::string::npos;
+        for (size_t q = rest.find('"'); q != std::string::npos && close == std::string::npos; q = rest.find('"', q + 1)) {
+            const size_t next = rest.find_first_not_of(" \t", q + 1);
+            if (next != std::string::npos && rest[next] == ']') close = q;
+        }
+        if (close == std::string::npos) {
+            error = "tag " + tag.Name + " is not closed by ']'";
+            SkipLine();
+            return false;
+        }
+        tag.Value += '"';
+        tag.Value.append(rest, 0, close);
+        if (tag.Value.size() > kMaxTagText) tooLong = true;
+        mBack.erase(0, mBackAt);
+        mBack.insert(0, rest.substr(rest.find(']', close) + 1));
+        mBackAt = 0;
+        mWarnings.push_back("tag " + tag.Name + " has bare quotes inside its value; read up to the last quote before ']'");
+    } else {
+        Get();
     }
     if (tooLong) {
         error = "the value of tag " + tag.Name + " is too long";
@@ -336,6 +374,11 @@ std::string PgnReader::ReadToken() {
             break;
         if (token.size() < kMaxToken) token += static_cast<char>(c);
         Get();
+        // The ideographic space (E3 80 80) of Chinese-language files also ends a token.
+        if (token.size() >= 3 && token.compare(token.size() - 3, 3, "\xE3\x80\x80") == 0) {
+            token.resize(token.size() - 3);
+            if (!token.empty()) break;
+        }
     }
     return token;
 }
@@ -343,9 +386,13 @@ std::string PgnReader::ReadToken() {
 PgnReader::Status PgnReader::Next(PgnGame& game, PgnError& error) {
     game = PgnGame{};
     error = PgnError{};
+    mWarnings.clear();
     SkipSpace();
+    mFirstLine.clear();
     if (Peek() == EOF) return Status::End;
     error.Game = ++mGame;
+    mGameLine = mLine;
+    mTakingFirstLine = true;
 
     std::string fault;  // the first fault; the rest of the game is then only skipped
     auto failAt = [&](std::string message) {
@@ -421,8 +468,9 @@ PgnReader::Status PgnReader::Next(PgnGame& game, PgnError& error) {
             failAt(std::string("unexpected '") + static_cast<char>(c) + "'");
             continue;
         }
-        const std::string token = ReadToken();
-        if (token[0] == '$') continue;  // a NAG
+        // Full-width letters, digits and signs ("１．Ｃ２＝５") read as their ASCII selves.
+        const std::string token = FoldFullWidth(ReadToken());
+        if (token.empty() || token[0] == '$') continue;  // a NAG
         if (IsResult(token)) {
             game.Result = token;
             resultSeen = true;

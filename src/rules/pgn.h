@@ -114,6 +114,13 @@ public:
     // skipped, so reading on gives the games after it. End: no more games.
     Status Next(PgnGame& game, PgnError& error);
 
+    // Of the game Next read last: the line it starts on (from 1) and that line's text (cut to
+    // about 120 bytes), to find it in the file.
+    int Line() const { return mGameLine; }
+    const std::string& FirstLine() const { return mFirstLine; }
+    // What reading let pass in that game, and how it read it (a tag value with bare quotes).
+    const std::vector<std::string>& Warnings() const { return mWarnings; }
+
 private:
     int Get();
     int Peek();
@@ -124,9 +131,16 @@ private:
     void SkipVariation();
     std::string ReadToken();
 
-    std::istream& mIn;
+    std::streambuf& mIn;
+    std::string mBack;  // text given back to be read again, before the stream
+    size_t mBackAt = 0;
     int mGame = 0;
     bool mAtLineStart = true;
+    int mLine = 1;  // of the next character
+    int mGameLine = 0;
+    std::string mFirstLine;
+    bool mTakingFirstLine = false;
+    std::vector<std::string> mWarnings;
 };
 
 // Every game of a text; stops at the first error when `error` is given, else skips bad games.

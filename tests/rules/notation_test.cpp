@@ -156,6 +156,9 @@ TEST(Notation, VariantSpellingsRead) {
         {"startpos", "俥一進一", "i0i1"},  {"startpos", "帥五進一", "e0e1"},  {"startpos", "象三进五", "g0e2"},
         {"startpos", "士四进五", "f0e1"},  {"startpos", "卒七进一", "c3c4"},  {"startpos", "c2=5", "h2e2"},
         {"startpos", "C2.5+", "h2e2"},    {"startpos", "C2.5!?", "h2e2"},   {"startpos", "n8+7", "b0c2"},
+        // Full-width letters, digits and signs, as Chinese-language files write WXF and ICCS.
+        {"startpos", "Ｃ２＝５", "h2e2"},  {"startpos", "Ｈ８＋７", "b0c2"},  {"startpos", "ｈ２ｅ２", "h2e2"},
+        {"startpos", "Ｃ２．５", "h2e2"},  {"startpos", "Ｈ２－Ｅ２", "h2e2"}, {black, "Ｃ８．５", "h7e7"},
         {"startpos", "B3+5", "g0e2"},     {"startpos", "H2-E2", "h2e2"},    {"startpos", " C2.5 ", "h2e2"},
         {black, "馬8進7", "h9g7"},         {black, "马八进七", "h9g7"},       {black, "將5进1", "e9e8"},
         {black, "車９進１", "i9i8"},        {black, "砲８平５", "h7e7"},        {black, "兵３进１", "c6c5"},
@@ -242,4 +245,51 @@ TEST(Notation, NamesOfTheNotations) {
     EXPECT_EQ(DetectNotation("h2e2"), Notation::Iccs);
     EXPECT_EQ(DetectNotation("C2.5"), Notation::Wxf);
     EXPECT_EQ(DetectNotation("炮二平五"), Notation::Chinese);
+    EXPECT_EQ(DetectNotation("Ｃ２＝５"), Notation::Wxf);
+    EXPECT_EQ(DetectNotation("ｈ２ｅ２"), Notation::Iccs);
+    EXPECT_EQ(FoldFullWidth("Ｃ２＝５　马８进７"), "C2=5 马8进7");
+}
+
+// Reading tries only the pieces a text can name; with every legal move given, it must come to the
+// same answer (move or error, word for word) for any text, in both variants.
+TEST(Notation, ReadingFromTheTextAgreesWithReadingFromEveryLegalMove) {
+    std::mt19937 rng(20270101);
+    const std::vector<std::string> parts[4] = {
+        {"K", "A", "E", "H", "R", "C", "P", "+", "-", "1", "5", "9", "前", "后", "中", "一", "三", "炮", "马", "兵", "卒",
+         "相", "士"},
+        {"1", "2", "3", "5", "7", "9", "+", "-", "C", "P", "二", "五", "八", "炮", "兵", "４"},
+        {"+", "-", ".", "进", "退", "平"},
+        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "一", "五", "九", "３"},
+    };
+    int compared = 0, read = 0;
+    for (int game = 0; game < 12; ++game) {
+        const bool covered = game % 2 == 1;
+        Position pos = covered ? DealCoveredStart([&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi - 1)(rng);
+        })
+                               : StartPosition(false, false);
+        PieceColor side = PieceColor::Red;
+        for (int ply = 0; ply < 100; ++ply) {
+            const std::vector<int32_t> legal = LegalMoves(pos, side);
+            if (legal.empty()) break;
+            std::vector<std::string> texts;
+            for (int32_t m : legal) texts.push_back(FormatMove(pos, m, ply % 2 ? Notation::Wxf : Notation::Chinese));
+            for (int i = 0; i < 40; ++i) {
+                std::string t;
+                for (const auto& choices : parts) t += choices[rng() % choices.size()];
+                texts.push_back(t);
+            }
+            for (const std::string& t : texts) {
+                const ParsedMove fast = ParseMove(pos, side, t), full = ParseMove(pos, side, t, legal);
+                EXPECT_EQ(fast.Error, full.Error) << t << " in " << ToFen(pos, side);
+                EXPECT_EQ(fast.Move, full.Move) << t << " in " << ToFen(pos, side);
+                ++compared;
+                read += fast.Ok();
+            }
+            ApplyMove(pos, legal[std::uniform_int_distribution<size_t>(0, legal.size() - 1)(rng)]);
+            side = Opposite(side);
+        }
+    }
+    EXPECT_GT(compared, 50000);
+    EXPECT_GT(read, compared / 4);  // the comparison covers moves that read, not only refusals
 }

@@ -215,6 +215,48 @@ TEST(Pgn, MalformedGamesNameTheGameAndMoveAndTheNextGameStillReads) {
     }
 }
 
+// Collections of Chinese-language sites: quotes left bare inside tag values, WXF written in
+// full-width characters with ideographic spaces, full-width move numbers.
+TEST(Pgn, BareQuotesInTagsAndFullWidthMovesRead) {
+    const std::string text =
+        "[Event \"首屆\"嘉豐房地產杯\"全國象棋王位賽\"]\n"
+        "[Site \"a \"b\" c\"] [Round \"2\"]\n"
+        "[Format \"WXF\"]\n"
+        "\n"
+        "１．Ｃ２＝５　Ｈ８＋７　２．Ｈ２＋３ 1-0\n"
+        "\n"
+        "[Event \"no end \"here\n"
+        "1. h2e2 *\n"
+        "\n"
+        "[Event \"plain\"]\n"
+        "1. h2e2 *\n";
+    std::istringstream in(text);
+    PgnReader reader(in);
+    PgnGame game;
+    PgnError error;
+
+    ASSERT_EQ(reader.Next(game, error), PgnReader::Status::Game) << error.What();
+    EXPECT_EQ(*game.Tag("Event"), "首屆\"嘉豐房地產杯\"全國象棋王位賽");
+    EXPECT_EQ(*game.Tag("Site"), "a \"b\" c");
+    EXPECT_EQ(*game.Tag("Round"), "2");  // the tag after the lenient one on its line
+    EXPECT_EQ(MovesOf(game), (std::vector<int32_t>{MakeMove(7, 2, 4, 2), MakeMove(7, 9, 6, 7), MakeMove(7, 0, 6, 2)}));
+    EXPECT_EQ(game.Result, "1-0");
+    ASSERT_EQ(reader.Warnings().size(), 2u);
+    EXPECT_NE(reader.Warnings()[0].find("tag Event has bare quotes"), std::string::npos) << reader.Warnings()[0];
+    EXPECT_EQ(reader.Line(), 1);
+
+    // No quote before a ']' on the line: refused as before, and the next game still reads.
+    ASSERT_EQ(reader.Next(game, error), PgnReader::Status::Error);
+    EXPECT_EQ(error.What(), "game 2: tag Event is not closed by ']'");
+    EXPECT_EQ(reader.Line(), 7);
+    EXPECT_EQ(reader.FirstLine(), "[Event \"no end \"here");
+    ASSERT_EQ(reader.Next(game, error), PgnReader::Status::Game) << error.What();
+    EXPECT_EQ(*game.Tag("Event"), "plain");
+    EXPECT_TRUE(reader.Warnings().empty());
+    EXPECT_EQ(reader.Line(), 10);
+    EXPECT_EQ(reader.Next(game, error), PgnReader::Status::End);
+}
+
 TEST(Pgn, MatchRecordBecomesAGame) {
     // Seat 2 plays Red and wins; the record's moves are h2e2 h9g7 h0g2 (bytes fx fy tx ty).
     const std::string json =
