@@ -258,6 +258,13 @@ void GameServer::SendToPlayer(int32_t playerId, const std::vector<uint8_t>& fram
     if (s && s->ConnId != 0) SendTo(s->ConnId, frame);
 }
 
+bool GameServer::WithholdsDeal(int32_t playerId) const {
+    const PlayerSession* s = mPresence.Find(playerId);
+    if (!s) return false;
+    auto c = mClients.find(s->ConnId);
+    return c != mClients.end() && c->second.ClientVersion >= C::WithheldDealVersion;
+}
+
 bool GameServer::IsOnline(int32_t playerId) const {
     return mPresence.IsOnline(playerId);
 }
@@ -287,7 +294,10 @@ bool GameServer::Background(Job job, Done done) {
 // ---- auth ----
 
 bool GameServer::VersionOk(uint64_t connId, int32_t version) {
-    if (version >= mSettings.MinClientVersion) return true;
+    if (version >= mSettings.MinClientVersion) {
+        if (auto it = mClients.find(connId); it != mClients.end()) it->second.ClientVersion = version;
+        return true;
+    }
     // Verdict 1: out of date. Verdict 0 is never sent: the client would sign in again at once.
     SendTo(connId, Frame(C::CategoryCheckVersion, C::FlagAuthCheckVersion).Byte(VersionVerdict::OutOfDate).Bytes());
     return false;
@@ -460,7 +470,7 @@ void GameServer::CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t 
                        .Byte((GiftPeriod() < 0 || r.GiftDay != GiftPeriod()) && mSettings.GiftHearts > 0 ? 1 : 0)
                        .Bytes());
     // Back at the table it was seated at (a reconnect during a game).
-    if (TableUnit* t = TableOf(p.Id)) SendTo(connId, t->MatchStartFrame(mHost.Now()));
+    if (TableUnit* t = TableOf(p.Id)) SendTo(connId, t->MatchStartFrame(mHost.Now(), WithholdsDeal(p.Id)));
 }
 
 void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
@@ -628,7 +638,7 @@ void GameServer::HandleJoinRoom(int32_t playerId, int64_t roomId) {
     }
     TableUnit& t = it->second;
     if (t.State().SeatOf(playerId) >= 0 || t.State().IsSpectator(playerId)) {
-        SendToPlayer(playerId, t.MatchStartFrame(mHost.Now()));
+        SendToPlayer(playerId, t.MatchStartFrame(mHost.Now(), WithholdsDeal(playerId)));
         return;
     }
     TableUnit* current = TableOf(playerId);

@@ -72,6 +72,7 @@ private:
         double AuthTokens = 0;
         double AuthRefill = 0;
         std::string PeerAddress;
+        int32_t ClientVersion = 0;  // of its last sign-in or registration
     };
 
     // Dispatch.
@@ -134,6 +135,8 @@ private:
     void SendTo(uint64_t connId, const std::vector<uint8_t>& frame);
     void SendText(uint64_t connId, std::string text);
     bool IsOnline(int32_t playerId) const;
+    // Whether the player's connection is told only the covered identities revealed so far.
+    bool WithholdsDeal(int32_t playerId) const;
 
     // Queries.
     std::string Query(int32_t playerId, std::string_view text);

@@ -63,7 +63,9 @@ void GameServer::Apply(int64_t tableId, TableChanges& ch) {
     for (int32_t id : ch.Left) mPresence.SetTable(id, 0);
     for (int32_t id : ch.Joined) mPresence.SetTable(id, tableId);
     for (const TableEvent& e : ch.Events)
-        for (int32_t id : e.To) SendToPlayer(id, e.Frame);
+        for (int32_t id : e.To)
+            if (e.Form == EventForm::Everyone || (e.Form == EventForm::Withheld) == WithholdsDeal(id))
+                SendToPlayer(id, e.Frame);
     for (int32_t id : ch.Staked) mStorage.AddHearts(id, -1);
     if (ch.Ended) RecordGameEnd(*ch.Ended);
     if (ch.Think) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rules/position.h"
+#include "server/core/covered_reveal.h"
 
 // One seat of a live table.
 struct Seat {
@@ -34,6 +35,7 @@ struct GameTable {
     Position Pos;
     std::vector<int32_t> Moves;
     std::vector<int32_t> Captured;  // per move: the word that stood on the target, or 0
+    CoveredReveals Reveals;         // covered identities shown so far in this game
     PieceColor ToMove = PieceColor::Red;
     double TurnStartedAt = 0;
     int32_t PendingUndoFrom = 0;  // player id of an unanswered undo request

@@ -11,10 +11,15 @@
 // stood when it changed). The dispatcher turns players into sessions, on this node or relayed to
 // another one; the table never sees a connection. Seq counts the table's events from 1 with no
 // gap, so a relay that misses one sees it and asks the owner for the whole table again.
+// Which of the players in To get the frame: in the covered variant a client that is told the
+// whole deal and one that is told only what is revealed get different frames.
+enum class EventForm : uint8_t { Everyone = 0, ToldDeal = 1, Withheld = 2 };
+
 struct TableEvent {
     uint64_t Seq = 0;
     std::vector<int32_t> To;
     std::vector<uint8_t> Frame;
+    EventForm Form = EventForm::Everyone;
 };
 
 // A game that ended: what the store must write, once, as one unit.

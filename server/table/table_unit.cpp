@@ -27,12 +27,12 @@ TableUnit::TableUnit(int64_t id, bool covered, const ServerSettings& settings, s
 
 // ---- events ----
 
-void TableUnit::ToPlayer(TableChanges& out, int32_t playerId, std::vector<uint8_t> frame) {
-    out.Events.push_back(TableEvent{++mSeq, {playerId}, std::move(frame)});
+void TableUnit::ToPlayer(TableChanges& out, int32_t playerId, std::vector<uint8_t> frame, EventForm form) {
+    out.Events.push_back(TableEvent{++mSeq, {playerId}, std::move(frame), form});
 }
 
-void TableUnit::ToRoom(TableChanges& out, std::vector<uint8_t> frame, int32_t except) {
-    TableEvent e{++mSeq, {}, std::move(frame)};
+void TableUnit::ToRoom(TableChanges& out, std::vector<uint8_t> frame, int32_t except, EventForm form) {
+    TableEvent e{++mSeq, {}, std::move(frame), form};
     for (const ::Seat& seat : mT.Seats)
         if (seat.Taken() && !seat.IsBot && seat.PlayerId != except) e.To.push_back(seat.PlayerId);
     for (int32_t id : mT.Spectators)
@@ -42,7 +42,7 @@ void TableUnit::ToRoom(TableChanges& out, std::vector<uint8_t> frame, int32_t ex
 
 double TableUnit::TurnUsed(double now) const { return mT.Playing ? std::max(0.0, now - mT.TurnStartedAt) : 0.0; }
 
-std::vector<uint8_t> TableUnit::MatchStartFrame(double now) const {
+std::vector<uint8_t> TableUnit::MatchStartFrame(double now, bool withheld) const {
     const GameTable& t = mT;
     Frame f(C::CategoryGame, C::FlagGameMatch);
     f.Byte(MatchResult::Seated);
@@ -66,9 +66,7 @@ std::vector<uint8_t> TableUnit::MatchStartFrame(double now) const {
     }
     f.Byte(t.IsTovik ? GameType::Covered : GameType::Standard);
     if (t.IsTovik) {
-        std::vector<int32_t> words;
-        for (int32_t w : t.Start.Cells)
-            if (w != 0) words.push_back(w);
+        const std::vector<int32_t> words = withheld ? WithheldStartWords(t.Start, t.Reveals) : StartWords(t.Start);
         f.Byte(static_cast<uint8_t>(words.size()));
         for (int32_t w : words) f.Int(w);
     }
@@ -79,7 +77,25 @@ std::vector<uint8_t> TableUnit::MatchStartFrame(double now) const {
     return f.Bytes();
 }
 
-void TableUnit::SendMatchStart(double now, TableChanges& out) { ToRoom(out, MatchStartFrame(now)); }
+void TableUnit::SendMatchStart(double now, TableChanges& out, int32_t playerId) {
+    const auto send = [&](std::vector<uint8_t> frame, EventForm form) {
+        if (playerId) ToPlayer(out, playerId, std::move(frame), form);
+        else ToRoom(out, std::move(frame), 0, form);
+    };
+    if (!mT.IsTovik) return send(MatchStartFrame(now), EventForm::Everyone);
+    send(MatchStartFrame(now, false), EventForm::ToldDeal);
+    send(MatchStartFrame(now, true), EventForm::Withheld);
+}
+
+void TableUnit::SendReveals(int32_t move, TableChanges& out) {
+    if (!mT.IsTovik) return;
+    const std::vector<int32_t> shown = mT.Reveals.Note(mT.Pos, move);
+    if (shown.empty()) return;
+    Frame f(C::CategoryGame, C::FlagGameReveal);
+    f.Byte(static_cast<uint8_t>(shown.size()));
+    for (int32_t w : shown) f.Int(w);
+    ToRoom(out, f.Bytes(), 0, EventForm::Withheld);
+}
 
 void TableUnit::SendViewerCount(TableChanges& out) {
     ToRoom(out, Frame(C::CategoryLobby, C::FlagLobbyViewerUpdate)
@@ -101,6 +117,7 @@ void TableUnit::ResetBoard() {
     t.Pos = t.Start;
     t.Moves.clear();
     t.Captured.clear();
+    t.Reveals.Clear();
     t.ToMove = PieceColor::Red;
     t.PendingUndoFrom = t.PendingDrawFrom = 0;
 }
@@ -139,7 +156,7 @@ void TableUnit::AddSpectator(int32_t playerId, double now, TableChanges& out) {
     mT.Spectators.push_back(playerId);
     if (mT.Playing) ++mT.ViewsThisGame;
     out.Joined.push_back(playerId);
-    ToPlayer(out, playerId, MatchStartFrame(now));
+    SendMatchStart(now, out, playerId);
     SendViewerCount(out);
 }
 
@@ -237,6 +254,7 @@ bool TableUnit::PlayMove(int seat, int32_t move, double now, TableChanges& out) 
     if (!t.Playing || t.Seats[seat].Color != t.ToMove || !OnBoard(fx, fy) || !OnBoard(tx, ty)) return false;
     if (GetPieceColor(t.Pos.At(fx, fy)) != t.ToMove || !IsLegalMove(t.Pos, fx, fy, tx, ty)) return false;
     t.Seats[seat].GameSecondsLeft -= now - t.TurnStartedAt;
+    SendReveals(move, out);
     auto applied = ApplyMove(t.Pos, move);
     if (!applied) return false;
     t.Moves.push_back(move);

@@ -34,8 +34,9 @@ public:
     // The last event's number (0 before the first).
     uint64_t Seq() const { return mSeq; }
 
-    // The whole table as a client that arrives now sees it.
-    std::vector<uint8_t> MatchStartFrame(double now) const;
+    // The whole table as a client that arrives now sees it; `withheld`: the covered deal as far as
+    // it has been revealed, placeholders elsewhere (see covered_reveal.h).
+    std::vector<uint8_t> MatchStartFrame(double now, bool withheld = false) const;
 
     // Takes the free seat (the first one if both are free) and tells the room.
     void Seat(const SeatedPlayer& p, double now, TableChanges& out);
@@ -69,10 +70,16 @@ public:
     void NoteInvite(double now) { mT.LastInviteAt = now; }
 
 private:
-    void ToPlayer(TableChanges& out, int32_t playerId, std::vector<uint8_t> frame);
+    void ToPlayer(TableChanges& out, int32_t playerId, std::vector<uint8_t> frame,
+                  EventForm form = EventForm::Everyone);
     // Every seated human and every spectator, but `except`.
-    void ToRoom(TableChanges& out, std::vector<uint8_t> frame, int32_t except = 0);
-    void SendMatchStart(double now, TableChanges& out);
+    void ToRoom(TableChanges& out, std::vector<uint8_t> frame, int32_t except = 0,
+                EventForm form = EventForm::Everyone);
+    // The match start to `playerId`, or to the room when 0: in the covered variant one frame for
+    // each form.
+    void SendMatchStart(double now, TableChanges& out, int32_t playerId = 0);
+    // The identities `move` shows, to the clients not told them, before its turn.
+    void SendReveals(int32_t move, TableChanges& out);
     void SendViewerCount(TableChanges& out);
     void ResetBoard();
     void StartGame(double now, TableChanges& out);

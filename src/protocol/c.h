@@ -41,6 +41,10 @@ public:
     static constexpr uint8_t FlagGameChat = 9;
     static constexpr uint8_t FlagGameSitDown = 10;
     static constexpr uint8_t FlagGameForceDraw = 11;
+    // Covered identities shown just before the turn that reveals them (clients that are not told the deal).
+    static constexpr uint8_t FlagGameReveal = 12;
+    // The first client version that is not told the covered deal and takes reveals instead.
+    static constexpr int32_t WithheldDealVersion = 2;
 
     // Cache lifetimes, in minutes.
     static constexpr int RankingCacheTime = 30;

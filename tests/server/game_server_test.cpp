@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "rules/move_gen.h"
+#include "rules/position.h"
 #include "server/core/game_server.h"
 #include "server/store/sqlite_storage.h"
 #include "tests/server/fakes.h"
@@ -93,11 +96,13 @@ protected:
         std::shared_ptr<FakeConnection> Conn = std::make_shared<FakeConnection>();
         uint64_t ConnId = 0;
         int32_t Id = 0;
+        std::string Device;
     };
-    Player Join(const std::string& device) {
+    Player Join(const std::string& device, int32_t version = 1) {
         Player p;
+        p.Device = device;
         p.ConnId = server->OnOpen(p.Conn);
-        Send(p, SignInGuest(device, "Name" + device));
+        Send(p, SignInGuest(device, "Name" + device, 0, version));
         p.Id = server->PlayerOf(p.ConnId);
         EXPECT_NE(p.Id, 0);
         return p;
@@ -107,8 +112,8 @@ protected:
         host.RunPosted();  // password work comes back through the host
     }
     // Two players at one running table; `red` gets the player to move.
-    std::pair<Player, Player> Game(uint8_t variant = 0) {
-        Player a = Join("a"), b = Join("b");
+    std::pair<Player, Player> Game(uint8_t variant = 0, int32_t version = 1) {
+        Player a = Join("a", version), b = Join("b", version);
         Send(a, Match(variant));
         Send(b, Match(variant));
         Send(a, Ready());
@@ -140,6 +145,9 @@ protected:
         server->OnClose(p.ConnId);
         return reply.empty() ? 0xFF : ReadSignIn(reply).Result;
     }
+    // Plays the covered game at the table to its end (see PlayToTheEnd), the clock running a little
+    // between moves as a client's would, so that the flood allowance refills.
+    void PlayCoveredToTheEnd(const GameTable& t, const Player& a, const Player& b);
     void MakeAccount(const std::string& account, const std::string& password) {
         Player owner = Join("maker-" + account);
         Send(owner, CreateAccount("maker-" + account, account, password));
@@ -449,6 +457,275 @@ TEST_F(Direct, CoveredDealIsSentAsStartWords) {
     pos.IsTovik = true;
     for (int32_t w : m.StartPos) pos.Place(w);
     EXPECT_EQ(pos, server->TableOfPlayer(red.Id)->Start);
+}
+
+// The table as a connection's frames describe it: the match start's words and moves, each reveal
+// written on its square, each turn applied. Checks, as it goes, that no covered identity shows
+// before its reveal and that a reveal comes only for the move right after it.
+struct FrameView {
+    bool Withheld = true;  // the connection is told only what is revealed: check that
+    Position Pos;
+    std::vector<int32_t> Moves, Taken;
+    std::vector<int32_t> Reveals;  // every word revealed, in order
+    int Turns = 0;
+    std::string Fault;
+
+    void Read(const std::vector<std::vector<uint8_t>>& frames, size_t from = 0) {
+        std::vector<int32_t> pending;
+        for (size_t i = from; i < frames.size() && Fault.empty(); ++i) {
+            In in(frames[i]);
+            if (in.Cat() != C::CategoryGame) continue;
+            if (in.Flag() == C::FlagGameMatch) {
+                MatchStart m = ReadMatchStart(frames[i]);
+                Pos = StartPosition(m.Variant == 1, false);
+                if (m.Variant == 1) Pos = TableStart(true, m.StartPos);
+                Moves.clear();
+                Taken.clear();
+                for (int32_t mv : m.Moves) Apply(mv);
+            } else if (in.Flag() == C::FlagGameUndoResponse) {
+                if (in.R.GetByte() == 0) continue;
+                in.R.GetInt();
+                for (int n = in.R.GetInt(); n > 0 && !Moves.empty(); --n) {
+                    UndoMove(Pos, Moves.back(), Taken.back());
+                    Moves.pop_back();
+                    Taken.pop_back();
+                }
+            } else if (in.Flag() == C::FlagGameReveal) {
+                const int n = in.R.GetByte();
+                for (int k = 0; k < n; ++k) {
+                    const int32_t w = in.R.GetInt();
+                    const int32_t there = Pos.At(GetPiecePosX(w), GetPiecePosY(w));
+                    if (!GetPieceHidden(w) || !there || !GetPieceHidden(there) || GetPieceColor(there) != GetPieceColor(w))
+                        Fault = "a reveal for a square without a covered piece of its colour";
+                    pending.push_back(w);
+                    Reveals.push_back(w);
+                }
+            } else if (in.Flag() == C::FlagGameTurn) {
+                const int32_t mv = ReadTurn(frames[i]).Move;
+                // What the move turns up must have been revealed just before it.
+                for (int32_t sq : {MakeTarget(MoveFromX(mv), MoveFromY(mv)), MakeTarget(MoveToX(mv), MoveToY(mv))}) {
+                    const int32_t w = Pos.At(TargetX(sq), TargetY(sq));
+                    if (!w || !GetPieceHidden(w)) continue;
+                    const bool shown = std::any_of(pending.begin(), pending.end(), [&](int32_t r) {
+                        return GetPiecePosX(r) == TargetX(sq) && GetPiecePosY(r) == TargetY(sq);
+                    });
+                    if (Withheld && !shown && !AlreadyShown(w)) Fault = "a covered piece moved or was taken without a reveal";
+                }
+                for (int32_t r : pending)
+                    if (!Touches(mv, r)) Fault = "a reveal that the next move does not turn up";
+                for (int32_t r : pending) Pos.Place(r);
+                pending.clear();
+                Apply(mv);
+                ++Turns;
+            }
+        }
+        if (Fault.empty() && !pending.empty()) Fault = "a reveal with no move after it";
+    }
+    void Apply(int32_t mv) {
+        const auto applied = ApplyMove(Pos, mv);
+        Moves.push_back(mv);
+        Taken.push_back(applied ? applied->Captured : 0);
+    }
+    bool AlreadyShown(int32_t w) const {
+        return std::find(Reveals.begin(), Reveals.end(), IdentityAt(w, GetPiecePosX(w), GetPiecePosY(w))) != Reveals.end();
+    }
+    static bool Touches(int32_t mv, int32_t w) {
+        const int32_t x = GetPiecePosX(w), y = GetPiecePosY(w);
+        return (MoveFromX(mv) == x && MoveFromY(mv) == y) || (MoveToX(mv) == x && MoveToY(mv) == y);
+    }
+};
+
+// The covered words of a match start, each on its own square, are its square's default piece:
+// nothing about the deal.
+::testing::AssertionResult DealWithheld(const MatchStart& m) {
+    int covered = 0;
+    for (int32_t w : m.StartPos) {
+        if (!GetPieceHidden(w)) continue;
+        ++covered;
+        if (GetPieceType(w) != DefaultBoard[GetPiecePosY(w)][GetPiecePosX(w)])
+            return ::testing::AssertionFailure() << "covered word " << w << " is not its square's placeholder";
+    }
+    if (covered != 30) return ::testing::AssertionFailure() << covered << " covered words";
+    return ::testing::AssertionSuccess();
+}
+
+// Plays the covered game at the table to its end: captures first, then covered pieces, so that
+// pieces are turned up both ways; the move cap ends a game that finds no mate.
+void PlayToTheEnd(const GameTable& t, const std::function<void(int32_t seatPlayer, int32_t move)>& send) {
+    for (int guard = 0; guard < 400 && t.Playing; ++guard) {
+        const auto moves = LegalMoves(t.Pos, t.ToMove);
+        ASSERT_FALSE(moves.empty());
+        int32_t pick = moves.front();
+        int best = -1;
+        for (int32_t mv : moves) {
+            const int32_t taken = t.Pos.At(MoveToX(mv), MoveToY(mv));
+            const int score = (taken ? 2 : 0) + (GetPieceHidden(taken) ? 1 : 0) +
+                              (GetPieceHidden(t.Pos.At(MoveFromX(mv), MoveFromY(mv))) ? 1 : 0);
+            if (score > best) best = score, pick = mv;
+        }
+        send(t.Seats[t.SeatOfColor(t.ToMove)].PlayerId, pick);
+    }
+    ASSERT_FALSE(t.Playing) << t.Moves.size() << " moves";
+}
+
+void Direct::PlayCoveredToTheEnd(const GameTable& t, const Player& a, const Player& b) {
+    PlayToTheEnd(t, [&](int32_t id, int32_t mv) {
+        host.Time += 0.5;
+        Send(id == a.Id ? a : b, Turn(mv));
+    });
+}
+
+TEST_F(Direct, CoveredIdentitiesReachWithheldConnectionsOnlyWhenRevealed) {
+    ServerSettings settings;
+    settings.MaxMoves = 120;
+    Make(settings);
+    auto [red, blue] = Game(1, C::WithheldDealVersion);
+    const GameTable* t = server->TableOfPlayer(red.Id);
+    ASSERT_TRUE(t);
+    Player watcher = Join("w", C::WithheldDealVersion), oldWatcher = Join("o", 1);
+    Send(watcher, JoinRoom(t->Id));
+    Send(oldWatcher, JoinRoom(t->Id));
+    const Position deal = t->Start;
+    PlayCoveredToTheEnd(*t, red, blue);
+    const Position end = t->Pos;
+    const std::vector<int32_t> moves = t->Moves;
+
+    // The server's own record of the game holds the whole deal.
+    std::vector<int32_t> recorded;
+    for (int id = 1; auto m = storage->GetMatch(id); ++id)
+        if (m->Type == 1) recorded = nlohmann::json::parse(m->Data)["startBoardPos"].get<std::vector<int32_t>>();
+    ASSERT_EQ(TableStart(true, recorded), deal);
+
+    for (const Player* p : {&red, &blue, &watcher}) {
+        SCOPED_TRACE(p == &watcher ? "spectator" : "player");
+        // The deal as the match start that began this game (or the join) tells it.
+        const std::vector<std::vector<uint8_t>>& frames = p->Conn->Binary;
+        int starts = 0;
+        for (const auto& f : frames)
+            if (f[0] == C::CategoryGame && f[1] == C::FlagGameMatch) {
+                MatchStart m = ReadMatchStart(f);
+                ASSERT_EQ(m.Variant, 1);
+                EXPECT_TRUE(DealWithheld(m));
+                ++starts;
+            }
+        EXPECT_GT(starts, 0);
+        // Every frame in order; the last match start before the first move is this game's deal.
+        FrameView view;
+        view.Read(frames);
+        ASSERT_EQ(view.Fault, "");
+        EXPECT_EQ(view.Turns, static_cast<int>(moves.size()));
+        // Each reveal is the piece the record dealt there, and each piece turned up came once.
+        std::set<int32_t> squares;
+        for (int32_t r : view.Reveals) {
+            EXPECT_EQ(r, deal.At(GetPiecePosX(r), GetPiecePosY(r)));
+            EXPECT_TRUE(squares.insert(MakeTarget(GetPiecePosX(r), GetPiecePosY(r))).second) << "revealed twice";
+        }
+        EXPECT_EQ(squares.size(), t->Reveals.Known.count());
+        EXPECT_GT(squares.size(), 0u);
+        // The end as this connection saw it: the true position but for the pieces never turned up.
+        for (int sq = 0; sq < 90; ++sq) {
+            const int32_t truth = end.Cells[sq], seen = view.Pos.Cells[sq];
+            if (truth && GetPieceHidden(truth) && !t->Reveals.Known[sq]) {
+                EXPECT_EQ(seen, MakePieceData(GetPieceColor(truth), DefaultBoard[sq / 9][sq % 9], sq % 9, sq / 9, true));
+            } else {
+                EXPECT_EQ(seen, truth) << "square " << sq;
+            }
+        }
+    }
+
+    // A connection of the old form gets the whole deal, as before, and no reveals.
+    EXPECT_EQ(oldWatcher.Conn->Count(C::CategoryGame, C::FlagGameReveal), 0u);
+    MatchStart told = ReadMatchStart(oldWatcher.Conn->Last(C::CategoryGame, C::FlagGameMatch));
+    EXPECT_EQ(TableStart(true, told.StartPos), deal);
+    EXPECT_EQ(oldWatcher.Conn->Count(C::CategoryGame, C::FlagGameTurn), moves.size());
+}
+
+TEST_F(Direct, OldFormPlayersGetTheWholeDealAndPlayACoveredGameToTheEnd) {
+    ServerSettings settings;
+    settings.MaxMoves = 120;
+    Make(settings);
+    auto [red, blue] = Game(1, 1);
+    const GameTable* t = server->TableOfPlayer(red.Id);
+    ASSERT_TRUE(t);
+    const Position deal = t->Start;
+    PlayCoveredToTheEnd(*t, red, blue);
+    for (const Player* p : {&red, &blue}) {
+        EXPECT_EQ(p->Conn->Count(C::CategoryGame, C::FlagGameReveal), 0u);
+        EXPECT_EQ(TableStart(true, ReadMatchStart(p->Conn->Last(C::CategoryGame, C::FlagGameMatch)).StartPos), deal);
+        FrameView view;
+        view.Withheld = false;
+        view.Read(p->Conn->Binary);
+        EXPECT_EQ(view.Pos, t->Pos) << "the told deal replays to the server's position";
+        EXPECT_EQ(view.Turns, static_cast<int>(t->Moves.size()));
+    }
+}
+
+TEST_F(Direct, ReconnectAndLateSpectatorGetRevealedPiecesExactlyAndPlaceholdersElsewhere) {
+    auto [red, blue] = Game(1, C::WithheldDealVersion);
+    const GameTable* t = server->TableOfPlayer(red.Id);
+    ASSERT_TRUE(t);
+    // Some moves that turn pieces up both ways, and an undo of the last of them.
+    for (int i = 0; i < 12 && t->Playing; ++i) {
+        const auto moves = LegalMoves(t->Pos, t->ToMove);
+        int32_t pick = moves.front();
+        for (int32_t mv : moves)
+            if (t->Pos.At(MoveToX(mv), MoveToY(mv)) != 0) pick = mv;
+        Send(t->Seats[t->SeatOfColor(t->ToMove)].PlayerId == red.Id ? red : blue, Turn(pick));
+    }
+    ASSERT_TRUE(t->Playing);
+    Player& asker = t->Seats[t->SeatOfColor(t->ToMove)].PlayerId == red.Id ? blue : red;
+    Player& other = &asker == &red ? blue : red;
+    Send(asker, Plain(C::CategoryGame, C::FlagGameUndo));
+    Send(other, Answer(C::FlagGameUndoResponse, true));
+    ASSERT_GT(t->Reveals.Known.count(), 0u);
+
+    FrameView live;
+    live.Read(red.Conn->Binary);
+    ASSERT_EQ(live.Fault, "");
+
+    // The red player comes back on a new connection, and a spectator joins.
+    Player again;
+    again.Conn = std::make_shared<FakeConnection>();
+    again.ConnId = server->OnOpen(again.Conn);
+    Send(again, SignInGuest(red.Device, "Name" + red.Device,
+                            ReadSignIn(red.Conn->Last(C::CategoryAuth, C::FlagAuthSignIn)).Resume,
+                            C::WithheldDealVersion));
+    Player watcher = Join("w", C::WithheldDealVersion);
+    Send(watcher, JoinRoom(t->Id));
+    for (const Player* p : {&again, &watcher}) {
+        const auto frame = p->Conn->Last(C::CategoryGame, C::FlagGameMatch);
+        ASSERT_FALSE(frame.empty());
+        MatchStart m = ReadMatchStart(frame);
+        ASSERT_EQ(m.Moves, t->Moves);
+        Position seen = TableStart(true, m.StartPos);
+        for (int32_t mv : m.Moves) ApplyMove(seen, mv);
+        std::array<std::array<int, 17>, 3> placeholders{}, unrevealed{};
+        for (int sq = 0; sq < 90; ++sq) {
+            const int32_t truth = t->Pos.Cells[sq], w = seen.Cells[sq];
+            if (truth && GetPieceHidden(truth) && !t->Reveals.Known[sq]) {
+                // Which unrevealed piece a placeholder names tells nothing; it must name one of them.
+                ASSERT_TRUE(w && GetPieceHidden(w) && GetPieceColor(w) == GetPieceColor(truth)) << sq;
+                ++placeholders[static_cast<int>(GetPieceColor(w))][static_cast<int>(GetPieceType(w))];
+                ++unrevealed[static_cast<int>(GetPieceColor(truth))][static_cast<int>(GetPieceType(truth))];
+            } else {
+                // Revealed pieces exactly: identity, face up or down, square; the undone move's piece too.
+                EXPECT_EQ(w, truth) << "square " << sq;
+                if (truth && GetPieceHidden(truth)) {
+                    EXPECT_EQ(w, live.Pos.Cells[sq]);
+                }
+            }
+        }
+        EXPECT_EQ(placeholders, unrevealed);
+        // A square whose own start piece is still unrevealed shows that piece: no trace of the deal.
+        for (int sq = 0; sq < 90; ++sq) {
+            const int32_t truth = t->Pos.Cells[sq];
+            if (!truth || !GetPieceHidden(truth) || t->Reveals.Known[sq]) continue;
+            const PieceType own = DefaultBoard[sq / 9][sq % 9];
+            if (unrevealed[static_cast<int>(GetPieceColor(truth))][static_cast<int>(own)]) {
+                EXPECT_EQ(GetPieceType(seen.Cells[sq]), own) << "square " << sq;
+            }
+        }
+    }
 }
 
 TEST_F(Direct, ClientHeartsFollowTheServerOverRematches) {
