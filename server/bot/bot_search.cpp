@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "server/bot/bot_eval.h"
+#include "server/bot/bot_see.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ constexpr int OrderTt = 1 << 30;
 constexpr int OrderCapture = 1 << 24;
 constexpr int OrderKiller = 1 << 23;
 constexpr int HistoryCap = 1 << 22;
+// Below every quiet move (their history is never negative), by how much the exchange loses.
+constexpr int OrderBadCapture = -(1 << 20);
 
 }  // namespace
 
@@ -143,7 +146,10 @@ void BotSearch::Generate(const Node& node, bool capturesOnly, bool coveredMovers
                 if (m == ttMove) {
                     order = OrderTt;
                 } else if (victim != 0) {
-                    order = OrderCapture + BotEval::CaptureValue(victim, coveredValue) * 16 - attacker / 16;
+                    const int gain = BotEval::CaptureValue(victim, coveredValue);
+                    // A capture that loses material in the exchange goes after the quiet moves.
+                    const int exchange = gain >= attacker ? 0 : BotSee::Exchange(node.Pos, m, coveredValue);
+                    order = exchange < 0 ? OrderBadCapture + exchange : OrderCapture + gain * 16 - attacker / 16;
                 } else if (ply <= MaxPly && m == mKillers[ply][0]) {
                     order = OrderKiller + 1;
                 } else if (ply <= MaxPly && m == mKillers[ply][1]) {
@@ -454,6 +460,9 @@ int BotSearch::Quiesce(const Node& node, int alpha, int beta, int ply, int qply)
         } else if (!inCheck && best + BotEval::CaptureValue(victim, coveredValue) + DeltaMargin <= alpha) {
             // A capture that even with a margin cannot lift the standing score to alpha is not
             // worth a look.
+            continue;
+        } else if (!inCheck && list.Items[i].Order < 0) {
+            // Nor one that loses material in the exchange on its square.
             continue;
         }
         bool legal = false, exact = false;

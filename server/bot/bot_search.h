@@ -9,8 +9,9 @@
 #include "server/bot/bot_view.h"
 
 // Iterative-deepening alpha-beta (principal variation search, transposition table, killer and
-// history ordering, check extension, null-move and late-move reductions, a quiescence search of
-// captures and, at its first ply, checks; repetitions) over the shared rules engine.
+// history ordering, captures that lose material in the exchange tried late, check extension,
+// null-move and late-move reductions, a quiescence search of captures that do not lose material
+// and, at its first ply, checks; repetitions) over the shared rules engine.
 // The first move of a face-down piece reveals it: near the root the search averages over every
 // kind the piece may turn out to be, weighted by what is still unrevealed; near the leaves it
 // searches the likeliest kind and corrects the material by the average. Either way the result
