@@ -10,6 +10,8 @@ find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf SDL2_image SDL2_mixer)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+# The networked store of a cluster (the embedded one is SQLite).
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # Linear-time matching for expressions applied to outside text.
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)

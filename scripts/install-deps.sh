@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libboost-dev libssl-dev nlohmann-json3-dev libcurl4-openssl-dev libstb-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  libsqlite3-dev libsodium-dev libsecret-1-dev libre2-dev
+  libsqlite3-dev libsodium-dev libsecret-1-dev libre2-dev libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-noto-color-emoji famfamfam-flag-png
   fairy-stockfish xvfb xauth xdg-utils desktop-file-utils

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "server/store/postgres_storage.h"
 #include "server/store/sqlite_storage.h"
 
 namespace {
@@ -23,7 +24,11 @@ std::unique_ptr<Storage> OpenStorage(const std::string& spec, std::string* error
         return nullptr;
     };
     if (!IsStoreSpec(spec)) return fail("not a store: " + spec + " (sqlite:PATH or postgresql://...)");
-    if (IsPostgres(spec)) return fail("PostgreSQL is not supported by this build");
+    if (IsPostgres(spec)) {
+        auto s = std::make_unique<PostgresStorage>();
+        if (!s->Open(spec)) return fail("cannot use the PostgreSQL store: " + s->LastError());
+        return s;
+    }
     const std::string path = spec.substr(kSqlite.size());
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     std::error_code ec;

@@ -390,32 +390,31 @@ bool SqliteStorage::ClaimAd(int32_t id, int32_t day, int32_t cap) {
 FollowResult SqliteStorage::Follow(int32_t userId, int32_t targetId, int32_t maxFollowing) {
     std::lock_guard lock(mMutex);
     if (userId == targetId) return FollowResult::Failed;
-    auto target = GetPlayer(targetId);
-    if (!target || target->Kind == PlayerKind::Bot) return FollowResult::Failed;
-    {
-        sqlite3_stmt* st = Prepare("SELECT 1 FROM follows WHERE user_id=?1 AND target_id=?2");
+    // Checked and written in one write transaction: no other connection can pass the limit meanwhile.
+    if (!Exec("BEGIN IMMEDIATE")) return FollowResult::Failed;
+    const FollowResult result = [&] {
+        auto target = GetPlayer(targetId);
+        if (!target || target->Kind == PlayerKind::Bot) return FollowResult::Failed;
+        {
+            sqlite3_stmt* st = Prepare("SELECT 1 FROM follows WHERE user_id=?1 AND target_id=?2");
+            if (!st) return FollowResult::Failed;
+            Reset r(st);
+            Bind(st, 1, userId);
+            Bind(st, 2, targetId);
+            if (sqlite3_step(st) == SQLITE_ROW) return FollowResult::Already;
+        }
+        if (FollowingCount(userId) >= maxFollowing) return FollowResult::LimitReached;
+        sqlite3_stmt* st = Prepare("INSERT INTO follows(user_id, target_id) VALUES(?1, ?2)");
         if (!st) return FollowResult::Failed;
         Reset r(st);
         Bind(st, 1, userId);
         Bind(st, 2, targetId);
-        if (sqlite3_step(st) == SQLITE_ROW) return FollowResult::Already;
-    }
-    if (FollowingCount(userId) >= maxFollowing) return FollowResult::LimitReached;
-    Exec("BEGIN IMMEDIATE");
-    bool ok = false;
-    {
-        sqlite3_stmt* st = Prepare("INSERT INTO follows(user_id, target_id) VALUES(?1, ?2)");
-        Reset r(st);
-        Bind(st, 1, userId);
-        Bind(st, 2, targetId);
-        ok = st && sqlite3_step(st) == SQLITE_DONE;
-    }
-    ok = ok && LogFollowChange(userId, targetId, true);
-    if (ok && Exec("COMMIT")) {
+        if (sqlite3_step(st) != SQLITE_DONE || !LogFollowChange(userId, targetId, true)) return FollowResult::Failed;
         return FollowResult::Followed;
-    }
+    }();
+    if (result == FollowResult::Followed && Exec("COMMIT")) return result;
     Exec("ROLLBACK");
-    return FollowResult::Failed;
+    return result == FollowResult::Followed ? FollowResult::Failed : result;
 }
 
 // One more version of `userId`'s followed list, and the change that made it.

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "server/store/open_storage.h"
+#include "tests/kit/postgres_server.h"
 #include "tests/server/proto.h"
 #include "tests/server/test_client.h"
 
@@ -28,8 +30,14 @@ struct Child {
     FILE* Out = nullptr;
     uint16_t Port = 0;
 };
-void StartServer(const std::filesystem::path& dir, rlim_t fileLimit, Child* child) {
+void StartServer(const std::filesystem::path& dir, rlim_t fileLimit, Child* child,
+                 const std::vector<std::string>& extra = {}) {
     std::filesystem::remove_all(dir);
+    std::vector<std::string> args{PAVORO_SERVER_BIN, "--port", "0", "--data", dir.string(), "--bot-wait", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     pid_t pid = fork();
@@ -40,8 +48,7 @@ void StartServer(const std::filesystem::path& dir, rlim_t fileLimit, Child* chil
         for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
         const rlimit limit{fileLimit, fileLimit};
         if (fileLimit && setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-        execl(PAVORO_SERVER_BIN, PAVORO_SERVER_BIN, "--port", "0", "--data", dir.c_str(), "--bot-wait", "0",
-              static_cast<char*>(nullptr));
+        execv(PAVORO_SERVER_BIN, argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -128,6 +135,70 @@ TEST(ServerExecutable, KeepsAcceptingAfterRunningOutOfDescriptors) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     fclose(child.Out);
+    std::filesystem::remove_all(dir);
+}
+
+// On a PostgreSQL store the server keeps its players there; against a server that cannot be
+// reached it stops at once with the reason and a failure code, before it listens.
+TEST(ServerExecutable, ServesFromAPostgresStoreAndRefusesToStartWithoutOne) {
+    const auto dir = std::filesystem::temp_directory_path() / ("pavoro-exe-pg-" + std::to_string(::getpid()));
+    {
+        int out[2], err[2];
+        ASSERT_EQ(pipe(out), 0);
+        ASSERT_EQ(pipe(err), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            dup2(err[1], STDERR_FILENO);
+            for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
+            execl(PAVORO_SERVER_BIN, PAVORO_SERVER_BIN, "--port", "0", "--data", dir.c_str(), "--store",
+                  "postgresql://nobody@127.0.0.1:1/pavoro", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        auto readAll = [](int fd) {
+            std::string text;
+            char buf[512];
+            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+            close(fd);
+            return text;
+        };
+        const std::string said = readAll(out[0]);
+        const std::string why = readAll(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(said, "");  // never listened
+        EXPECT_NE(why.find("cannot use the PostgreSQL store"), std::string::npos) << why;
+        EXPECT_FALSE(std::filesystem::exists(dir / "pavoro-server.db"));
+    }
+    std::string error;
+    testkit::PostgresServer* pg = testkit::SharedPostgres(&error);
+    ASSERT_NE(pg, nullptr) << "no PostgreSQL for the tests: " << error;
+    const std::string db = "exe_" + std::to_string(::getpid());
+    ASSERT_TRUE(pg->CreateDatabase(db)) << pg->Error();
+    Child child;
+    ASSERT_NO_FATAL_FAILURE(StartServer(dir, 0, &child, {"--store", pg->Url(db)}));
+    {
+        TestClient c(child.Port);
+        ASSERT_TRUE(c.Connected());
+        c.Send(proto::SignInGuest("exe-pg-dev", "Player1"));
+        auto reply = c.Expect(C::CategoryAuth, C::FlagAuthSignIn);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(proto::ReadSignIn(*reply).Result, 0);
+    }
+    kill(child.Pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.Pid, &status, 0), child.Pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    fclose(child.Out);
+    auto store = OpenStorage(pg->Url(db), &error);
+    ASSERT_NE(store, nullptr) << error;
+    EXPECT_TRUE(store->FindByProvider(PlayerKind::Guest, "exe-pg-dev"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "pavoro-server.db"));  // the SQLite file is not made
     std::filesystem::remove_all(dir);
 }
 

@@ -1,4 +1,5 @@
-// The server's SQLite storage, its text checks, options and rating formula.
+// The server's SQLite file (its schema across versions; what every store does is in store/), its
+// text checks, options and rating formula.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -140,108 +141,6 @@ TEST(ServerStorage, ReopenedStorageUsesTheNewDatabase) {
     ASSERT_TRUE(s.Open(":memory:"));
     EXPECT_FALSE(s.GetPlayer(id));
     EXPECT_EQ(AddPlayer(s, "first"), id);
-}
-
-TEST(ServerStorage, HeartsGiftsAndAds) {
-    SqliteStorage s;
-    ASSERT_TRUE(s.Open(":memory:"));
-    int32_t id = AddPlayer(s, "hearty");
-    EXPECT_EQ(s.AddHearts(id, -5), 0);  // never below zero
-    EXPECT_EQ(s.AddHearts(id, 3), 3);
-    EXPECT_EQ(s.AddHearts(999, 1), -1);
-    EXPECT_TRUE(s.ClaimGift(id, 10));
-    EXPECT_FALSE(s.ClaimGift(id, 10));
-    EXPECT_TRUE(s.ClaimGift(id, 11));
-    EXPECT_TRUE(s.ClaimAd(id, 10, 2));
-    EXPECT_TRUE(s.ClaimAd(id, 10, 2));
-    EXPECT_FALSE(s.ClaimAd(id, 10, 2));
-    EXPECT_TRUE(s.ClaimAd(id, 11, 2));  // a new day
-    EXPECT_FALSE(s.ClaimAd(id, 12, 0));
-}
-
-TEST(ServerStorage, FollowsVersionsAndLimit) {
-    SqliteStorage s;
-    ASSERT_TRUE(s.Open(":memory:"));
-    int32_t a = AddPlayer(s, "a"), b = AddPlayer(s, "b"), c = AddPlayer(s, "c");
-    EXPECT_EQ(s.Follow(a, b, 2), FollowResult::Followed);
-    EXPECT_EQ(s.Follow(a, b, 2), FollowResult::Already);
-    EXPECT_EQ(s.Follow(a, a, 2), FollowResult::Failed);
-    EXPECT_EQ(s.Follow(a, 4711, 2), FollowResult::Failed);
-    EXPECT_EQ(s.Follow(a, c, 2), FollowResult::Followed);
-    int32_t d = AddPlayer(s, "d");
-    EXPECT_EQ(s.Follow(a, d, 2), FollowResult::LimitReached);
-    EXPECT_TRUE(s.Unfollow(a, b));
-    EXPECT_FALSE(s.Unfollow(a, b));
-    EXPECT_EQ(s.GetPlayer(a)->FriendVersion, 3);
-    EXPECT_EQ(s.FollowerCount(c), 1);
-    EXPECT_EQ(s.FollowingCount(a), 1);
-    // Since version 0: b's latest change (removed, v3) and c (added, v2), oldest first.
-    auto all = s.FriendChanges(a, 0);
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].UserId, c);
-    EXPECT_TRUE(all[0].IsConfirm);
-    EXPECT_EQ(all[1].UserId, b);
-    EXPECT_FALSE(all[1].IsConfirm);
-    EXPECT_EQ(s.FriendChanges(a, 3).size(), 0u);
-}
-
-TEST(ServerStorage, BoardsAndSearch) {
-    SqliteStorage s;
-    ASSERT_TRUE(s.Open(":memory:"));
-    int32_t old = AddPlayer(s, "old_timer", PlayerKind::Guest, 10);
-    int32_t pro = AddPlayer(s, "pro100%", PlayerKind::Guest, 1000);
-    int32_t top = AddPlayer(s, "topdark", PlayerKind::Guest, 1000);
-    const int32_t bot = AddPlayer(s, "Robot", PlayerKind::Bot, 1000);
-    // One game against the bot, which no board shows.
-    auto result = [&](int32_t id, bool isDark, int32_t elo, int score) {
-        GameEnd end;
-        end.IsDark = isDark;
-        end.Seats[0] = {id, elo, score, 0, false};
-        end.Seats[1] = {bot, 1200, -score, 0, false};
-        end.Match.UserId1 = id;
-        end.Match.UserId2 = bot;
-        ASSERT_EQ(s.FinishGame(end).Result, EndWrite::Recorded) << s.LastError();
-    };
-    result(old, false, 1500, 1);
-    result(pro, false, 1300, 1);
-    result(pro, true, 1210, 1);
-    result(top, true, 1400, -1);
-    auto ids = [](const std::vector<PlayerRecord>& v) {
-        std::vector<int32_t> out;
-        for (const auto& p : v) out.push_back(p.Id);
-        return out;
-    };
-    EXPECT_EQ(ids(s.Ranking("master", false, 0, 100))[0], old);
-    EXPECT_EQ(ids(s.Ranking("trending", false, 500, 100)), (std::vector<int32_t>{pro, top}));
-    EXPECT_EQ(ids(s.Ranking("master", true, 0, 100))[0], top);
-    EXPECT_EQ(ids(s.Ranking("pro", false, 0, 100))[0], pro);
-    EXPECT_EQ(s.Ranking("pro", false, 0, 100).size(), 3u);  // no bots on boards
-    EXPECT_TRUE(s.Ranking("x'; DROP TABLE players; --", false, 0, 100).empty());
-    EXPECT_EQ(ids(s.FindPlayers("100%", 10)), std::vector<int32_t>{pro});
-    EXPECT_EQ(ids(s.FindPlayers("_", 10)), std::vector<int32_t>{old});
-    EXPECT_TRUE(s.FindPlayers("Robot", 10).empty());
-    EXPECT_TRUE(s.FindPlayers("' OR 1=1 --", 10).empty());
-    EXPECT_TRUE(s.GetPlayer(old));
-}
-
-TEST(ServerStorage, MatchRecordsByRecencyViewsAndPlayer) {
-    SqliteStorage s;
-    ASSERT_TRUE(s.Open(":memory:"));
-    StoredMatch m;
-    m.UserId1 = 1;
-    m.UserId2 = 2;
-    m.Data = "{}";
-    int32_t first = s.SaveMatch(m);
-    m.Type = 1;
-    m.UserId2 = 3;
-    int32_t second = s.SaveMatch(m);
-    s.AddMatchViews(first, 5);
-    EXPECT_EQ(s.RecentMatches(50)[0].Id, second);
-    EXPECT_EQ(s.BestMatches(0, 50)[0].Views, 5);
-    EXPECT_EQ(s.BestMatches(1, 50).size(), 1u);
-    EXPECT_EQ(s.MatchHistory(3, 100).size(), 1u);
-    EXPECT_EQ(s.MatchHistory(1, 100).size(), 2u);
-    EXPECT_FALSE(s.GetMatch(99));
 }
 
 TEST(ServerPassword, HashesVerifyAndAreSalted) {
