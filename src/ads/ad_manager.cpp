@@ -34,6 +34,7 @@ AdManager::~AdManager() {
 
 void AdManager::OnCreated() {
     instance = this;
+    GetEngine()->OnResize(this, [this] { OnResize(); });
     if (!mNetwork) return;
     // No consent step comes first on this platform: the network starts at once.
     mNetwork->Initialize(WhileAlive(this, [](AdManager& self) { self.OnInitialized(); }));
@@ -59,8 +60,7 @@ void AdManager::OnInitialized() {
 
 bool AdManager::TallScreen() const {
     const Engine* engine = GetEngine();
-    if (!engine || engine->ScreenWidth() <= 0) return false;
-    return static_cast<double>(engine->ScreenHeight()) / engine->ScreenWidth() > BannerMinRatio;
+    return engine && engine->Form() == FormFactor::Tall;
 }
 
 bool AdManager::IsBannerShown() const { return _isBannerLoaded && bannerView && TallScreen(); }
@@ -80,14 +80,9 @@ void AdManager::CreateBanner() {
     banner->Load();
 }
 
-void AdManager::OnFrame(float) {
-    mRetired.clear();
-    const Engine& engine = *GetEngine();
-    if (engine.ScreenWidth() == mSeenW && engine.ScreenHeight() == mSeenH) return;
-    const bool first = mSeenW == 0;
-    mSeenW = engine.ScreenWidth();
-    mSeenH = engine.ScreenHeight();
-    if (first) return;
+void AdManager::OnFrame(float) { mRetired.clear(); }
+
+void AdManager::OnResize() {
     // The window changed shape: a banner appears once it is tall enough, hides while it is not,
     // and what it would cover follows.
     if (mInitialized && !bannerView && TallScreen()) CreateBanner();

@@ -1,5 +1,5 @@
 #pragma once
-// The advertisements: a banner at the bottom of tall screens, an interstitial whenever the player
+// The advertisements: a banner at the bottom of tall screens (FormFactor::Tall), an interstitial whenever the player
 // comes back to the menu, and rewarded ads that earn free hearts. The screen elements the banner
 // would cover register as banner listeners and move up when it shows.
 #include <functional>
@@ -46,8 +46,6 @@ public:
     static constexpr int RewardEarned = 0;
     static constexpr int RewardClosed = 1;
     static constexpr int RewardFailed = 2;
-    // Screens taller than this (height over width) get the banner.
-    static constexpr double BannerMinRatio = 1.66;
 
     AdmobModel admob;
     // Devices that only get test ads (32 hexadecimal digits each).
@@ -94,6 +92,7 @@ protected:
 
 private:
     void OnInitialized();
+    void OnResize();
     bool TallScreen() const;
     void CreateBanner();
     void CreateAndLoadInterstitial();
@@ -112,6 +111,5 @@ private:
     float _padding = 20;
     std::function<void(int)> _callback;
     int mHeightForW = 0, mHeightForH = 0;  // the window _bannerHeight was computed for
-    int mSeenW = 0, mSeenH = 0;
     std::vector<std::shared_ptr<void>> mRetired;
 };

@@ -1,7 +1,5 @@
 #include "ads/admob_banner_listener.h"
 
-#include <algorithm>
-
 #include "platform/engine/engine.h"
 #include "ui/camera_config.h"
 #include "ui/safe_area_utils.h"
@@ -46,36 +44,37 @@ void AdmobBannerListener::OnBannerShow() {
     target->SetAnchoredPosition(p);
 }
 
+void AdmobBannerReserveListener::OnBecameActive() {
+    Register(this);
+    OnBannerShow();
+}
+
+void AdmobBannerReserveListener::OnBecameInactive() { Unregister(this); }
+void AdmobBannerReserveListener::OnDestroyed() { Unregister(this); }
+
+void AdmobBannerReserveListener::OnBannerShow() {
+    AdManager* ads = AdManager::instance;
+    if (!Reserve) return;
+    Reserve(ads && ads->IsBannerShown() ? ads->GetBannerHeight() + SafeAreaUtils::GetBottomIndicatorHeight() : 0);
+}
+
+void AdmobBannerBoardListener::OnCreated() {
+    // The camera is fitted again when the window changes shape (its listener runs first): the
+    // shift follows it.
+    GetNode()->GetEngine()->OnResize(GetNode(), [this] {
+        if (_loaded) OnBannerShow();
+    });
+}
+
 void AdmobBannerBoardListener::OnBecameActive() {
     Register(this);
-    if (!_loaded) {
-        mOriginWorld = GetNode()->WorldPosition();
-        mOriginScale = GetNode()->LocalScale();
-    }
+    if (!_loaded) mOriginWorld = GetNode()->WorldPosition();
     OnBannerShow();
 }
 
 void AdmobBannerBoardListener::OnStart() {
     _loaded = true;
     OnBannerShow();
-}
-
-void AdmobBannerBoardListener::OnFrame(float) {
-    // The camera is fitted again when the window changes shape; the shift follows it.
-    const Camera* cam = BoardCamera(GetNode());
-    if (!cam || mAppliedSize == 0) return;
-    if (cam->OrthographicSize() != mAppliedSize || cam->Position() != mAppliedCamera ||
-        Vec2{cam->ScreenWidth(), cam->ScreenHeight()} != mAppliedScreen)
-        OnBannerShow();
-}
-
-float AdmobBannerBoardListener::ShrinkFactor(const Camera& cam, float bannerPixels) const {
-    const Engine* engine = GetNode()->GetEngine();
-    if (bannerPixels <= 0 || Reserved <= 0 || Span <= 0 || !engine || cam.ScreenHeight() <= 0) return 1;
-    // The room left on screen, in world units.
-    const float roomPixels = cam.ScreenHeight() - Reserved * engine->CanvasScale() - bannerPixels;
-    const float room = roomPixels * 2 * cam.OrthographicSize() / cam.ScreenHeight();
-    return std::clamp(room / Span, 0.1f, 1.0f);
 }
 
 void AdmobBannerBoardListener::OnBecameInactive() { Unregister(this); }
@@ -90,8 +89,4 @@ void AdmobBannerBoardListener::OnBannerShow() {
     const Vec2 screen{_worldPos.x, _originY + ads->GetBannerNativeHeight() * 0.5f};
     const Vec2 world = cam->ScreenToWorld(screen);
     GetNode()->SetWorldPosition({mOriginWorld.x, world.y});
-    GetNode()->SetLocalScale(mOriginScale * ShrinkFactor(*cam, ads->GetBannerNativeHeight()));
-    mAppliedSize = cam->OrthographicSize();
-    mAppliedCamera = cam->Position();
-    mAppliedScreen = {cam->ScreenWidth(), cam->ScreenHeight()};
 }

@@ -2,6 +2,8 @@
 // What the banner would cover moves up out of its way once it has loaded. A listener records
 // where its element stood before its first start, so that later activations shift from there and
 // never add the banner twice.
+#include <functional>
+
 #include "ads/ad_manager.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/node.h"
@@ -28,36 +30,39 @@ private:
     bool _loaded = false;
 };
 
-// A world object (the board): it goes up by half the banner's height on screen, through the
-// board's camera. Its place in the world is kept, so that the shift follows the camera when the
-// window changes shape.
+// A screen that arranges itself: it is told the room the banner takes along the bottom (layout
+// units, 0 while none shows) and keeps its parts above it.
+class AdmobBannerReserveListener : public Component, public IBannerListener {
+public:
+    std::function<void(float units)> Reserve;
+
+    void OnBannerShow() override;
+
+protected:
+    void OnBecameActive() override;
+    void OnBecameInactive() override;
+    void OnDestroyed() override;
+};
+
+// A world object: it goes up by half the banner's height on screen, through the board's camera.
+// Its place in the world is kept, so that the shift follows the camera when the window changes
+// shape. (The board itself needs none: the camera frames it in the game screen's board area,
+// which the game screen arranges clear of the banner.)
 class AdmobBannerBoardListener : public Component, public IBannerListener {
 public:
-    // The interface above and below the object (layout units, the part that moves out of the
-    // banner's way included) and the object's own height in world units: when both are set, the
-    // object also shrinks while the banner shows, as far as it must to stay between the two.
-    float Reserved = 0;
-    float Span = 0;
-
     void OnBannerShow() override;
     Vec2 OriginWorld() const { return mOriginWorld; }
 
 protected:
+    void OnCreated() override;
     void OnBecameActive() override;
     void OnStart() override;
-    void OnFrame(float dt) override;
     void OnBecameInactive() override;
     void OnDestroyed() override;
 
 private:
-    float ShrinkFactor(const Camera& cam, float bannerPixels) const;
     float _originY = 0;     // screen y before any shift
     Vec2 _worldPos{};       // screen position before any shift
     bool _loaded = false;
     Vec2 mOriginWorld{};
-    Vec2 mOriginScale{1, 1};
-    // The camera the last shift was made through.
-    float mAppliedSize = 0;
-    Vec2 mAppliedCamera{};
-    Vec2 mAppliedScreen{};
 };

@@ -29,15 +29,6 @@ namespace {
 volatile std::sig_atomic_t gStop = 0;
 void OnStopSignal(int) { gStop = 1; }
 
-// The board's scale and height in the world (see BuildScene).
-constexpr float kBoardScale = 0.8f, kBoardY = 0.1f;
-// The board from the outer edge of one dock's tray to the other's, in board units.
-constexpr float kBoardSpan = 10;
-// The game screen's bands above the board (top bar and seat panel) and below it (seat panel and
-// bottom bar), in layout units.
-constexpr float kSeatBands = 250 + 270;
-
-
 }  // namespace
 
 struct PavoroApp::Services {
@@ -99,19 +90,14 @@ void PavoroApp::BuildScene(Engine& engine, bool adsOn) {
 
     // The board and the game screen; the controller (built with the runtime) shows them when a table
     // is entered.
+    // The camera frames the board in the game screen's board area, which the screen arranges for
+    // the window (and above a banner).
     Board* board = Board::Create(engine.World());
-    // The fitted camera shows 13.4 world units over the 1334-unit canvas: at this scale the board
-    // with its docks fills the room the game screen leaves between its seat panels (250 units at
-    // the top, 270 at the bottom), and its edge pieces stay inside a portrait window.
-    board->SetLocalScale({kBoardScale, kBoardScale});
-    board->SetLocalPosition({0, kBoardY});
-    // Under a banner the board keeps to the room left between the seat panels.
-    auto* clear = board->AddComponent<AdmobBannerBoardListener>();
-    clear->Reserved = kSeatBands;
-    clear->Span = kBoardSpan * kBoardScale;
     board->Init();
     GameUI* game = GameUI::Create(engine.Canvas(), board);
-    for (Node* covered : game->BannerCovered()) covered->AddComponent<AdmobBannerListener>();
+    game->AddComponent<AdmobBannerReserveListener>()->Reserve = WhileAlive(game, [](GameUI& g, float units) {
+        g.SetBottomReserve(units);
+    });
 }
 
 int PavoroApp::Run() {

@@ -116,6 +116,11 @@ public:
     EatenDock* DockOf(PieceColor capturer) const;
     // The board skin shown now.
     int32_t ShownSkin() const { return mSkin; }
+    // The board's extent in its own units with its docks: above and below it, or beside it at
+    // the right (the side a landscape screen keeps its column at).
+    static Rect Bounds(bool docksBeside);
+    // Puts the two docks and their trays above and below the board, or beside it.
+    void PlaceDocks(bool beside);
 
 protected:
     void OnCreated() override;

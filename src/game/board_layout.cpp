@@ -10,6 +10,14 @@ namespace {
 constexpr float kPieceDiameter = 0.76f;
 constexpr float kDockY = 4.62f;      // docks' distance from the board's middle
 constexpr float kIconDiameter = 0.6f;
+// The frame's half extent (the grid, its margin to the surface's edge and the frame line).
+constexpr float kFrameMargin = BoardSkinArt::SurfaceMargin + BoardSkinArt::FrameWidth;
+constexpr float kFrameHalfW = 4 * Board::SPACE + kFrameMargin, kFrameHalfH = 4.5f * Board::SPACE + kFrameMargin;
+constexpr float kTray = 0.76f;  // a dock's tray across its row
+// Beside the board: the docks' distance right of its middle, and each row's distance from the
+// middle upwards (the opponent's) or downwards (the player's).
+constexpr float kDockBesideX = kFrameHalfW + 0.18f + kTray / 2;
+constexpr float kDockBesideY = kFrameHalfH / 2;
 
 // A disc: drawn at the screen's resolution, or from a sprite when it grows in (a mask per size
 // would be made on every frame of the growth).
@@ -104,6 +112,29 @@ EatenDock* Dock(Board* board, const std::string& name, float y) {
 }
 
 }  // namespace
+
+Rect Board::Bounds(bool docksBeside) {
+    if (docksBeside)
+        return {-kFrameHalfW, -kFrameHalfH, kFrameHalfW + kDockBesideX + kTray / 2, 2 * kFrameHalfH};
+    const float halfH = kDockY + kTray / 2;
+    return {-kFrameHalfW, -halfH, 2 * kFrameHalfW, 2 * halfH};
+}
+
+void Board::PlaceDocks(bool beside) {
+    const Vec2 along = beside ? Vec2{0, 1} : Vec2{1, 0};
+    const Vec2 mine = beside ? Vec2{kDockBesideX, -kDockBesideY} : Vec2{0, -kDockY};
+    const Vec2 theirs = beside ? Vec2{kDockBesideX, kDockBesideY} : Vec2{0, kDockY};
+    if (MyEatenDock) MyEatenDock->SetPlace(mine, along);
+    if (OpponentEatenDock) OpponentEatenDock->SetPlace(theirs, along);
+    if (!BoardSprite) return;
+    // The trays under the rows: as long as the board is wide, or half as long as it is tall.
+    const Vec2 tray = beside ? Vec2{kTray, kFrameHalfH - 0.2f} : Vec2{8 * SPACE + 0.5f, kTray};
+    for (auto [name, at] : {std::pair{"TopTray", theirs}, std::pair{"BottomTray", mine}})
+        if (Node* t = BoardSprite->Find(name)) {
+            t->SetLocalPosition(at);
+            t->SetSizeDelta(tray);
+        }
+}
 
 std::string Piece::ViewName(::PieceColor color, ::PieceType type) {
     return std::string(color == ::PieceColor::Red ? "Red" : "Blue") + PieceTypeName(type);

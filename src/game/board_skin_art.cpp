@@ -9,8 +9,8 @@ namespace {
 // Stroke widths in board units: the grid, its outer edge and the frame line around it.
 constexpr float kLine = 0.024f, kEdge = 0.04f, kBorder = 0.05f;
 constexpr float kBorderGap = 0.1f;     // from the grid's edge to the frame line
-constexpr float kSurfaceMargin = 0.34f;  // from the grid's edge to the surface's
-constexpr float kFrameWidth = 0.05f;
+constexpr float kSurfaceMargin = BoardSkinArt::SurfaceMargin;
+constexpr float kFrameWidth = BoardSkinArt::FrameWidth;
 // Point marks: their distance from the point and the length of each arm.
 constexpr float kMarkGap = 0.07f, kMarkArm = 0.17f;
 constexpr float kRiverFont = 48;  // hundredths of a unit

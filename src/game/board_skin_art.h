@@ -11,6 +11,9 @@ public:
     // Builds the art under a new node "BoardSprite"; `space` and `origin` place the points,
     // `dockY` the two trays (above and below).
     static BoardSkinArt* Create(Node* parent, float space, Vec2 origin, float dockY);
+    // From the grid's edge to the surface's, and the frame around the surface (board units).
+    static constexpr float SurfaceMargin = 0.34f;
+    static constexpr float FrameWidth = 0.05f;
     void ApplySkin(int index);
     int Skin() const { return mSkin; }
 

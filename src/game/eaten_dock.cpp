@@ -18,7 +18,24 @@ int CountIn(const Label* text) {
 
 void EatenDock::OnCreated() {
     if (EatenPieceModel) EatenPieceModel->SetActive(false);
-    _pos = LocalPosition();
+    _pos = mHome = LocalPosition();
+}
+
+// The icons alternate about the middle (0, +1, -1, +2, ...) and the row shifts half a step while
+// their count is even, so that it stays centred on its home.
+Vec2 EatenDock::IconAt(int n) const {
+    if (n < 2) return {0, 0};
+    return mAxis * (static_cast<float>(n / 2) * (n % 2 == 1 ? 1.0f : -1.0f) * IconSpacing);
+}
+
+Vec2 EatenDock::RowAt(int n) const { return mHome + mAxis * (n > 0 && n % 2 == 0 ? IconSpacing / 2 : 0.0f); }
+
+void EatenDock::SetPlace(Vec2 home, Vec2 axis) {
+    mHome = home;
+    mAxis = axis;
+    for (size_t i = 0; i < list.size(); ++i) list[i]->SetLocalPosition(IconAt(static_cast<int>(i) + 1));
+    _pos = RowAt(static_cast<int>(list.size()));
+    SetLocalPosition(_pos);
 }
 
 void EatenDock::OnFrame(float dt) {
@@ -64,8 +81,8 @@ void EatenDock::Add(Piece* piece) {
     icon->SetActive(true);
     list.push_back(icon);
     const int n = static_cast<int>(list.size());
-    if (n >= 2) icon->SetLocalPosition({(n / 2) * (n % 2 == 1 ? 1.0f : -1.0f) * IconSpacing, 0});
-    _pos.x = n % 2 == 1 ? 0.0f : IconSpacing / 2;
+    if (n >= 2) icon->SetLocalPosition(IconAt(n));
+    _pos = RowAt(n);
 }
 
 void EatenDock::ResetState() {

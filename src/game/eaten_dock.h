@@ -1,6 +1,6 @@
 #pragma once
 // The row of captured pieces of one side: one icon per look with a count badge, centred under
-// or above the board.
+// or above the board, or running down beside it.
 #include <vector>
 
 #include "game/piece_art.h"
@@ -35,6 +35,9 @@ public:
 
     void Add(Piece* piece);
     void ResetState();
+    // The row's middle (board units) and the way it runs (a unit vector); the icons shown move
+    // there at once.
+    void SetPlace(Vec2 home, Vec2 axis);
     // The count shown for an art name, 0 when it has no icon.
     int CountOf(const std::string& artName) const;
 
@@ -50,4 +53,11 @@ protected:
     void OnCreated() override;
     void OnFrame(float dt) override;
     void OnInstantiated(const NodeMap& map) override;
+
+private:
+    // Where the n-th icon (from 1) stands along the row, and where the row's middle goes for n.
+    Vec2 IconAt(int n) const;
+    Vec2 RowAt(int n) const;
+    Vec2 mHome{};
+    Vec2 mAxis{1, 0};
 };

@@ -20,11 +20,21 @@
 #include "platform/engine/routine.h"
 #include "platform/engine/widgets.h"
 #include "rules/user_data.h"
+#include "ui/arrangement.h"
 #include "ui/scene_refs.h"
 
 class GameUI : public Node, public BoardEvents {
 public:
     static inline GameUI* instance = nullptr;
+
+    // The split root's two parts: the board's area (the camera frames the board in it) and the
+    // side column with the bars, the seats and the move list.
+    Node* BoardArea = nullptr;
+    Node* Side = nullptr;
+    Node* TopBar = nullptr;
+    // The move list's place in the column ("Side/MoveList", between the seats): the move list
+    // is built into it and fills it.
+    Node* MoveList = nullptr;
 
     Label* GameMode = nullptr;
     Button* BackButton = nullptr;
@@ -54,9 +64,11 @@ public:
     static const SceneRefs<GameUI>& Refs();
     // Builds the screen (inactive) under `parent` and registers it with the board.
     static GameUI* Create(Node* parent, Board* board);
-    // What an ad banner along the bottom must not cover: the local seat with its flag and the two
-    // bottom bars. They move up together, so that the seat stays above the bars.
-    std::vector<Node*> BannerCovered() const;
+    // Room kept free under the screen (an ad banner's, in layout units); the screen arranges
+    // itself above it.
+    void SetBottomReserve(float units);
+    // Where every part stands for a screen of this size (layout units), in either form factor.
+    Ui::Arrangement ArrangementFor(Vec2 size) const;
 
     // What the board reports.
     void OnBoardLoaded() override;
@@ -103,6 +115,9 @@ protected:
 
 private:
     bool LocalGameRuns() const;
+    // The board's docks for the form factor, and the camera on the board's area.
+    void FrameBoard();
+    float mBottomReserve = 0;
     void EndOfGame();
     void FadeIn(Label* txt, bool willShowNextGame);
     Routine _CountTime();

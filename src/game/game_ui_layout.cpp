@@ -1,9 +1,17 @@
-// The game screen's layout: a bar at the top (back, the game's name, the spectators), the
-// opponent's seat panel under it, the board in the middle (a world node, not part of this tree),
-// the local seat panel and the game's buttons at the bottom; the ready, switch and sit-down
-// buttons over the board's middle; the result banners across it.
+// The game screen's layout. The screen is a split root of two parts: the board's area (the board
+// is a world node that the camera frames there; the ready, switch, sit-down and invite buttons and
+// the result banners stand over its middle) and the side column: a bar at the top (back, the
+// game's name, the spectators), the opponent's seat panel, the move list, the local seat panel and
+// the game's buttons or the replay's bar at the bottom, and the chat sheet. In portrait the column
+// is the whole screen and the board's area the band between its top and bottom parts; in
+// landscape the board stands at the left as tall as the window allows and the column at its right.
+#include <algorithm>
+
 #include "game/game_ui.h"
 #include "i18n/language_utils.h"
+#include "platform/engine/engine.h"
+#include "ui/arrangement.h"
+#include "ui/camera_config.h"
 #include "ui/flash_text.h"
 #include "ui/glory.h"
 #include "ui/ui_kit.h"
@@ -15,6 +23,15 @@ constexpr float kTopBar = 92;
 constexpr float kPanelHeight = 150;
 constexpr float kBottomBar = BottomReviewing::Height;  // the game's buttons and the replay's bar alike
 constexpr float kAvatar = 108;
+constexpr float kGap = 8;
+constexpr float kMoveStrip = 56;        // the move list's strip over the board in portrait
+constexpr float kPortraitWidth = 1000;   // a portrait screen's column at most (squarish windows)
+constexpr float kColumnMin = 600, kColumnMax = 840;  // the landscape column's width
+constexpr float kMargin = 24;           // around the landscape board and column
+constexpr float kBubble = 120;          // a chat bubble's strip
+// The docks stand beside the board in both form factors: above and below it they would take the
+// height that lets a portrait board grow to the screen's width.
+constexpr bool kDocksBeside = true;
 
 // A seat panel, left to right: the picture (in its turn ring and glow), the flag and the name
 // over the rating and the ready mark, the disc of the colour played, the clock. Distances are
@@ -164,34 +181,106 @@ Label* Banner(Node* parent, const std::string& name, const std::string& key, flo
 
 const SceneRefs<GameUI>& GameUI::Refs() {
     static const SceneRefs<GameUI> refs{
-        {"TopBar/GameMode", &GameUI::GameMode},
-        {"TopBar/BackButton", &GameUI::BackButton},
-        {"InviteButton", &GameUI::InviteButton},
-        {"BottomPlaying", &GameUI::BottomPlaying},
-        {"BottomReviewing", &GameUI::BottomReviewing},
-        {"MyFlag", &GameUI::MyFlag},
-        {"Me", &GameUI::Me},
-        {"Opp", &GameUI::Opp},
-        {"TopBar/Viewers/ViewerCount", &GameUI::ViewerCount},
-        {"ViewerMessage", &GameUI::ViewerMessage},
-        {"ReadyButton", &GameUI::ReadyButton},
-        {"SwitchButton", &GameUI::SwitchButton},
-        {"SitdownButton", &GameUI::SitdownButton},
-        {"BottomPlaying/LoseButton", &GameUI::LoseButton},
-        {"BottomPlaying/DrawButton", &GameUI::DrawButton},
-        {"BottomPlaying/UndoButton", &GameUI::UndoButton},
-        {"BottomPlaying/ChatButton", &GameUI::ChatButton},
-        {"WinText", &GameUI::WinText},
-        {"LoseText", &GameUI::LoseText},
-        {"DrawText", &GameUI::DrawText},
-        {"EloWin", &GameUI::EloWin},
-        {"EloLose", &GameUI::EloLose},
-        {"EloDraw", &GameUI::EloDraw},
-        {"ChatDialog", &GameUI::ChatDialog}};
+        {"BoardArea", &GameUI::BoardArea},
+        {"Side", &GameUI::Side},
+        {"Side/TopBar", &GameUI::TopBar},
+        {"Side/TopBar/GameMode", &GameUI::GameMode},
+        {"Side/TopBar/BackButton", &GameUI::BackButton},
+        {"BoardArea/InviteButton", &GameUI::InviteButton},
+        {"Side/BottomPlaying", &GameUI::BottomPlaying},
+        {"Side/BottomReviewing", &GameUI::BottomReviewing},
+        {"Side/MyFlag", &GameUI::MyFlag},
+        {"Side/Me", &GameUI::Me},
+        {"Side/Opp", &GameUI::Opp},
+        {"Side/MoveList", &GameUI::MoveList},
+        {"Side/TopBar/Viewers/ViewerCount", &GameUI::ViewerCount},
+        {"Side/ViewerMessage", &GameUI::ViewerMessage},
+        {"BoardArea/ReadyButton", &GameUI::ReadyButton},
+        {"BoardArea/SwitchButton", &GameUI::SwitchButton},
+        {"BoardArea/SitdownButton", &GameUI::SitdownButton},
+        {"Side/BottomPlaying/LoseButton", &GameUI::LoseButton},
+        {"Side/BottomPlaying/DrawButton", &GameUI::DrawButton},
+        {"Side/BottomPlaying/UndoButton", &GameUI::UndoButton},
+        {"Side/BottomPlaying/ChatButton", &GameUI::ChatButton},
+        {"BoardArea/WinText", &GameUI::WinText},
+        {"BoardArea/LoseText", &GameUI::LoseText},
+        {"BoardArea/DrawText", &GameUI::DrawText},
+        {"BoardArea/EloWin", &GameUI::EloWin},
+        {"BoardArea/EloLose", &GameUI::EloLose},
+        {"BoardArea/EloDraw", &GameUI::EloDraw},
+        {"Side/ChatDialog", &GameUI::ChatDialog}};
     return refs;
 }
 
-std::vector<Node*> GameUI::BannerCovered() const { return {Me, MyFlag, BottomPlaying, BottomReviewing}; }
+Ui::Arrangement GameUI::ArrangementFor(Vec2 size) const {
+    using namespace Ui;
+    // Portrait: one column down the whole screen (at most kPortraitWidth wide), the board's area
+    // the band its top and bottom parts leave, the banner's room under it all.
+    const float pw = std::min(size.x, kPortraitWidth);
+    const Rect portrait{(size.x - pw) / 2, mBottomReserve, pw, std::max(size.y - mBottomReserve, 0.0f)};
+    const auto pc = Column(portrait, {Fixed(kTopBar), Fixed(kGap), Fixed(kPanelHeight), Fixed(kMoveStrip), Grow(),
+                                      Fixed(kPanelHeight), Fixed(kGap), Fixed(kBottomBar)});
+    const Rect pBoard = pc[4];
+
+    // Landscape: the board's area at the left as tall as the window, sized to the board with its
+    // docks beside it; the column at its right; what is left over splits to both sides.
+    const Rect world = Board::Bounds(kDocksBeside);
+    const float tall = size.y - 2 * kMargin;
+    const float ideal = tall * world.width / world.height;
+    const float column = std::clamp(size.x - ideal - 3 * kMargin, kColumnMin, kColumnMax);
+    const float boardW = std::max(std::min(ideal, size.x - column - 3 * kMargin), 0.0f);
+    const float left = std::max((size.x - boardW - column - kMargin) / 2, 0.0f);
+    const Rect lBoard{left, kMargin, boardW, tall};
+    const Rect lSide{left + boardW + kMargin, kMargin, column, tall};
+    const Rect lLocal{0, 0, column, tall};
+    const auto lc = Column(lLocal, {Fixed(kTopBar), Fixed(kGap), Fixed(kPanelHeight), Fixed(kGap), Grow(),
+                                    Fixed(kGap), Fixed(kPanelHeight), Fixed(kGap), Fixed(kBottomBar)});
+    // The column's parts in its own space: the portrait column stands on the whole height, from
+    // the portrait rectangle's left edge.
+    auto local = [&](Rect r) {
+        r.x -= portrait.x;
+        return r;
+    };
+    const Rect pTop = local(pc[0]), pOpp = Inset(local(pc[2]), kEdge, 0), pMoves = Inset(local(pc[3]), kEdge, kGap / 2);
+    const Rect pMe = Inset(local(pc[5]), kEdge, 0), pBottom = local(pc[7]);
+    const Rect lTop = lc[0], lOpp = Inset(lc[2], kEdge, 0), lMoves = Inset(lc[4], kEdge, 0), lMe = Inset(lc[6], kEdge, 0);
+    const Rect lBottom = lc[8];
+    // The "You" tag sits in the local seat's top right corner, above its clock.
+    auto tag = [](const Rect& me) { return Rect{me.XMax() - 64 - 110, me.YMax() - 34 - 3, 110, 34}; };
+    // The spectators' bubble strip under the opponent's seat.
+    auto bubble = [](const Rect& opp) {
+        return Rect{opp.x - kEdge, opp.y - 24 - kBubble, opp.width + 2 * kEdge, kBubble};
+    };
+    return {
+        {BoardArea, BoxOf(pBoard), BoxOf(lBoard)},
+        {Side, BoxOf({portrait.x, 0, portrait.width, size.y}), BoxOf(lSide)},
+        {TopBar, BoxOf(pTop), BoxOf(lTop)},
+        {Opp, BoxOf(pOpp), BoxOf(lOpp)},
+        {MoveList, BoxOf(pMoves), BoxOf(lMoves)},
+        {Me, BoxOf(pMe), BoxOf(lMe)},
+        {MyFlag, BoxOf(tag(pMe)), BoxOf(tag(lMe))},
+        {BottomPlaying, BoxOf(pBottom), BoxOf(lBottom)},
+        {BottomReviewing, BoxOf(pBottom), BoxOf(lBottom)},
+        {ViewerMessage, BoxOf(bubble(pOpp)), BoxOf(bubble(lOpp))},
+    };
+}
+
+void GameUI::FrameBoard() {
+    if (mBoard) mBoard->PlaceDocks(kDocksBeside);
+    if (!CameraConfig::instance) return;
+    Rect world = Board::Bounds(kDocksBeside);
+    if (mBoard) {
+        const Vec2 at = mBoard->WorldPosition(), scale = mBoard->WorldScale();
+        world = {at.x + world.x * scale.x, at.y + world.y * scale.y, world.width * scale.x, world.height * scale.y};
+    }
+    CameraConfig::instance->Frame(BoardArea, world);
+}
+
+void GameUI::SetBottomReserve(float units) {
+    if (units == mBottomReserve) return;
+    mBottomReserve = units;
+    Ui::Rearrange(this);
+}
 
 GameUI* GameUI::Create(Node* parent, Board* board) {
     auto owned = Node::CreateDetached<GameUI>("GameUI");
@@ -199,12 +288,18 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     ui->SetActive(false);
     ui->StretchToParent();
     ui->mBoard = board;
+    // The split root's two parts; the arrangement gives every part its place.
+    auto* area = ui->AddChild<Node>("BoardArea");
+    auto* side = ui->AddChild<Node>("Side");
 
     // The top bar.
-    auto* top = Ui::Panel(ui, "TopBar", Ui::Top(0, kTopBar), Ui::PanelStyle::Clear);
+    auto* top = Ui::Panel(side, "TopBar", Ui::Top(0, kTopBar), Ui::PanelStyle::Clear);
     top->SetColor(Theme::BackgroundRaised.WithAlpha(0.9f));
+    top->SetCornerRadius(Theme::RadiusInput);
     Ui::Button(top, "BackButton", "Back", Corner({0, 0.5f}, {kEdge + 70, 0}, {140, 64}), Ui::ButtonStyle::Secondary);
-    Ui::Label(top, "GameMode", "", Ui::At(0, 0, 360, 60), Ui::TextStyle::Heading)->SetWordWrap(false);
+    Ui::Label(top, "GameMode", "", {{0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-2 * (kEdge + 140 + kEdge), 60}},
+              Ui::TextStyle::Heading)
+        ->SetWordWrap(false);
     auto* viewers = Ui::Panel(top, "Viewers", Corner({1, 0.5f}, {-kEdge - 60, 0}, {120, 56}), Ui::PanelStyle::Inset);
     auto* eye = viewers->AddChild<Image>("Eye");
     Ui::Place(eye, {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {14, 0}, {36, 22}});
@@ -221,42 +316,38 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     count->SetBold(true);
     viewers->SetActive(false);
 
-    // The seats.
-    ui->Opp = SeatPanel(ui, "Opp", Ui::Top(kTopBar + 8, kPanelHeight, kEdge), false);
-    ui->Me = SeatPanel(ui, "Me", Ui::Bottom(kBottomBar + 8, kPanelHeight, kEdge), true);
+    // The seats, and the move list's place between them.
+    ui->Opp = SeatPanel(side, "Opp", Ui::Top(kTopBar + kGap, kPanelHeight, kEdge), false);
+    side->AddChild<Node>("MoveList");
+    ui->Me = SeatPanel(side, "Me", Ui::Bottom(kBottomBar + kGap, kPanelHeight, kEdge), true);
     for (UserField* f : {ui->Opp, ui->Me}) {
         UserField::Refs().Bind(*f, f);
         BuildBubble(f->InstantMessage);
     }
-    auto* myFlag = Ui::Panel(ui, "MyFlag", Corner({1, 0}, {-kEdge - 64, kBottomBar + 8 + kPanelHeight - 14}, {110, 34}),
-                             Ui::PanelStyle::Inset);
+    auto* myFlag = Ui::Panel(side, "MyFlag", Ui::At(0, 0, 110, 34), Ui::PanelStyle::Inset);
     myFlag->SetColor(Theme::Accent);
     myFlag->SetOutline(Theme::OutlineThin, Theme::PanelOutline);
     myFlag->SetRaycastTarget(false);
     Ui::Label(myFlag, "Text", "You", Ui::Fill(), Ui::TextStyle::Small)->SetColor(Theme::TextOnAccent);
-    auto* viewerMessage = ui->AddChild<InstantMessage>("ViewerMessage");
-    Ui::Place(viewerMessage, Ui::Top(kTopBar + kPanelHeight + 24, 120));
+    auto* viewerMessage = side->AddChild<InstantMessage>("ViewerMessage");
     viewerMessage->TopY = 0;
     BuildBubble(viewerMessage);
 
-    auto* invite = Ui::Button(ui, "InviteButton", "Invite",
-                              Corner({1, 1}, {-kEdge - 110, -(kTopBar + 8 + kPanelHeight / 2)}, {180, 72}));
-    invite->SetActive(false);
-
     // The game's buttons.
-    auto* bottom = ui->AddChild<Node>("BottomPlaying");
-    Ui::Place(bottom, Ui::Bottom(0, kBottomBar));
-    const float w = (750 - 2 * kEdge - 3 * Theme::SpaceS) / 4;
+    auto* bottom = side->AddChild<Node>("BottomPlaying");
     const char* names[] = {"LoseButton", "DrawButton", "UndoButton", "ChatButton"};
     const char* keys[] = {TextKey("Resign"), TextKey("Draw"), TextKey("Undo"), TextKey("Chat")};
     const Ui::ButtonStyle styles[] = {Ui::ButtonStyle::Danger, Ui::ButtonStyle::Secondary, Ui::ButtonStyle::Secondary,
                                       Ui::ButtonStyle::Primary};
+    // Four equal buttons across the bar, whatever its width.
     for (int i = 0; i < 4; ++i)
         Ui::Button(bottom, names[i], keys[i],
-                   {{0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {kEdge + w / 2 + i * (w + Theme::SpaceS), 0}, {w, 84}}, styles[i]);
+                   {{i / 4.0f, 0.5f}, {(i + 1) / 4.0f, 0.5f}, {0.5f, 0.5f}, {(1.5f - i) * (2 * kEdge - Theme::SpaceS) / 4, 0},
+                    {-(2 * kEdge + 3 * Theme::SpaceS) / 4, 84}},
+                   styles[i]);
     // The replay's bar in the same place, shown instead of the game's buttons during a review;
     // its playback waits for the board's moves to finish.
-    auto* reviewing = ::BottomReviewing::Create(ui);
+    auto* reviewing = ::BottomReviewing::Create(side);
     reviewing->SetActive(false);
     if (board)
         reviewing->BoardIsMoving = [handle = NodeHandle<Board>(board)] {
@@ -265,7 +356,7 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
         };
 
     // Over the board's middle.
-    auto* readyButton = ui->AddChild<::ReadyButton>("ReadyButton");
+    auto* readyButton = area->AddChild<::ReadyButton>("ReadyButton");
     Ui::Place(readyButton, Ui::At(0, 40, 320, 104));
     auto* readyText = Ui::Label(readyButton, "Text", "Ready", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {-44, 0}, {-108, 0}});
     auto* countDisc = readyButton->AddChild<Image>("CountDisc");
@@ -283,18 +374,21 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     readyButton->Text->SetBold(true);
     readyButton->Text->SetColor(Theme::Title);
     readyButton->SetActive(false);
-    Ui::Button(ui, "SwitchButton", "Change table", Ui::At(0, -70, 320, 80), Ui::ButtonStyle::Secondary)->SetActive(false);
-    Ui::Button(ui, "SitdownButton", "Sit down", Ui::At(0, 40, 320, 100))->SetActive(false);
+    Ui::Button(area, "SwitchButton", "Change table", Ui::At(0, -70, 320, 80), Ui::ButtonStyle::Secondary)->SetActive(false);
+    Ui::Button(area, "SitdownButton", "Sit down", Ui::At(0, 40, 320, 100))->SetActive(false);
+    // Under the two while the player waits for an opponent.
+    Ui::Button(area, "InviteButton", "Invite", Ui::At(0, -170, 320, 80))->SetActive(false);
 
     // The result banners and the change of rating.
-    Banner(ui, "WinText", "You Win!", 90, {750, 150}, 84, Theme::Title);
-    Banner(ui, "LoseText", "You Lose!", 90, {750, 150}, 84, Theme::Error);
-    Banner(ui, "DrawText", "Draw", 90, {750, 150}, 84, Theme::Text);
-    Banner(ui, "EloWin", "", -50, {300, 76}, 44, Theme::Success);
-    Banner(ui, "EloLose", "", -50, {300, 76}, 44, Theme::Error);
-    Banner(ui, "EloDraw", "", -50, {300, 76}, 44, Theme::Text);
+    Banner(area, "WinText", "You Win!", 90, {750, 150}, 84, Theme::Title);
+    Banner(area, "LoseText", "You Lose!", 90, {750, 150}, 84, Theme::Error);
+    Banner(area, "DrawText", "Draw", 90, {750, 150}, 84, Theme::Text);
+    Banner(area, "EloWin", "", -50, {300, 76}, 44, Theme::Success);
+    Banner(area, "EloLose", "", -50, {300, 76}, 44, Theme::Error);
+    Banner(area, "EloDraw", "", -50, {300, 76}, 44, Theme::Text);
 
-    ChatDialog::Create(ui);
+    // The chat sheet rises over the column (the whole screen in portrait), never over the board.
+    ChatDialog::Create(side);
 
     Refs().Bind(*ui, ui);
     ui->BackButton->SetOnClick(ui, &GameUI::OnBackButton);
@@ -309,5 +403,6 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     ui->Me->Avatar->SetTapHandler(ui, &GameUI::OnMeAvatarClick);
     ui->Opp->Avatar->SetTapHandler(ui, &GameUI::OnOppAvatarClick);
     if (board) board->GameScreen = ui;
+    Ui::ArrangeOnResize(ui, [ui](Vec2 size) { return ui->ArrangementFor(size); }, [ui] { ui->FrameBoard(); });
     return parent->Attach(std::move(owned));
 }

@@ -1,34 +1,19 @@
 #include "ui/camera_config.h"
 
+#include <algorithm>
+
 #include "platform/engine/engine.h"
 
-namespace {
-
-constexpr float kBaseSize = 6.7f;
-constexpr float kLandscapeSize = 4.5f;
-constexpr Vec2 kLandscapePosition{-1.65f, -0.42f};
-// Screens at or below this ratio (16:10, 4:3, square) get room for the docks above and below.
-constexpr double kShortRatio = 1.67;
-constexpr float kShortExtra = 1.5f;
-
-}  // namespace
-
-CameraConfig::Fit CameraConfig::FitFor(int width, int height) {
-    Fit fit;
-    if (width <= 0 || height <= 0) {
-        fit.size = kBaseSize;
+CameraConfig::Fit CameraConfig::FitFor(const Rect& world, const Rect& screenArea, int width, int height) {
+    Fit fit{ReferenceWorld.height / 2, {}};
+    if (width <= 0 || height <= 0 || world.width <= 0 || world.height <= 0 || screenArea.width <= 0 ||
+        screenArea.height <= 0)
         return fit;
-    }
-    const double ratio = static_cast<double>(height) / width;
-    if (ratio < 1) {
-        fit.landscape = true;
-        fit.size = kLandscapeSize;
-        fit.position = kLandscapePosition;
-        return fit;
-    }
-    double size = kBaseSize / SCREEN_HEIGHT * SCREEN_WIDTH / width * height;
-    if (ratio <= kShortRatio) size += kShortExtra;
-    fit.size = static_cast<float>(size);
+    // Pixels per world unit: the world's rectangle as large as the area takes it.
+    const float k = std::min(screenArea.width / world.width, screenArea.height / world.height);
+    fit.size = static_cast<float>(height) / (2 * k);
+    const Vec2 screenCentre{width / 2.0f, height / 2.0f};
+    fit.position = world.Center() - (screenArea.Center() - screenCentre) * (1 / k);
     return fit;
 }
 
@@ -40,6 +25,10 @@ CameraConfig* CameraConfig::Create(Engine& engine) {
 
 float CameraConfig::GetCameraSize() const { return theCamera ? theCamera->OrthographicSize() : 0; }
 
+void CameraConfig::OnCreated() {
+    GetEngine()->OnResize(this, [this] { Apply(); });
+}
+
 void CameraConfig::OnBecameActive() { instance = this; }
 
 void CameraConfig::OnStart() {
@@ -49,26 +38,29 @@ void CameraConfig::OnStart() {
     Apply();
 }
 
-void CameraConfig::OnFrame(float) {
-    // A desktop window can change shape at any time; the fit follows it.
-    const Engine& engine = *GetEngine();
-    if (engine.ScreenWidth() != mFittedW || engine.ScreenHeight() != mFittedH) Apply();
-}
-
 void CameraConfig::OnDestroyed() {
     if (instance == this) instance = nullptr;
 }
 
+void CameraConfig::Frame(const Node* area, const Rect& world) {
+    mArea = NodeHandle<>(const_cast<Node*>(area));
+    mFramed = area != nullptr;
+    mWorld = area ? world : ReferenceWorld;
+    if (GetEngine()) Apply();
+}
+
 void CameraConfig::Apply() {
     Engine& engine = *GetEngine();
-    mFittedW = engine.ScreenWidth();
-    mFittedH = engine.ScreenHeight();
     if (!theCamera) return;
-    if (!mHavePortraitPosition) {
-        mPortraitPosition = theCamera->Position();
-        mHavePortraitPosition = true;
+    const int w = engine.ScreenWidth(), h = engine.ScreenHeight();
+    Rect screenArea{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    const Node* area = mArea.Get();
+    if (mFramed && area) {
+        const Rect r = area->LayoutRect();
+        const float k = engine.CanvasScale();
+        screenArea = {r.x * k, r.y * k, r.width * k, r.height * k};
     }
-    const Fit fit = FitFor(mFittedW, mFittedH);
+    const Fit fit = FitFor(mFramed && area ? mWorld : ReferenceWorld, screenArea, w, h);
     theCamera->SetOrthographicSize(fit.size);
-    theCamera->SetPosition(fit.landscape ? fit.position : mPortraitPosition);
+    theCamera->SetPosition(fit.position);
 }

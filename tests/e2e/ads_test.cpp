@@ -59,10 +59,10 @@ TEST(Ads, ATallWindowGetsTheBannerAndTheBoardMovesUpOnce) {
     withAds.Send("wait 1");
     EXPECT_NEAR(BoardMiddle(without) - BoardMiddle(withAds), lifted, 0.5);
     // The game's buttons stand above the banner.
-    const e2e::Json bar = withAds.SceneNode("Canvas/GameUI/BottomPlaying");
+    const e2e::Json bar = withAds.SceneNode("Canvas/GameUI/Side/BottomPlaying");
     ASSERT_TRUE(bar.is_object());
     EXPECT_LE(bar["rect"][1].get<double>() + bar["rect"][3].get<double>(), banner["rect"][1].get<double>());
-    EXPECT_TRUE(withAds.Tap("Canvas/GameUI/BottomPlaying/ChatButton"));
+    EXPECT_TRUE(withAds.Tap("Canvas/GameUI/Side/BottomPlaying/ChatButton"));
     EXPECT_TRUE(without.SceneNode("Canvas/HouseBanner").is_null());
     EXPECT_EQ(withAds.Quit(), 0);
     EXPECT_EQ(without.Quit(), 0);

@@ -15,7 +15,7 @@ constexpr int kMaxMoves = 8;
 
 bool AnyBanner(const e2e::Json& nodes) {
     for (const char* b : {"WinText", "LoseText", "DrawText"})
-        if (e2e::NodeAt(nodes, P::kGame + b)) return true;
+        if (e2e::NodeAt(nodes, P::kGame + "BoardArea/" + b)) return true;
     return false;
 }
 
@@ -62,7 +62,7 @@ TEST(BotGame, AClientPlaysTheBotUntilTheGameEnds) {
         ASSERT_TRUE(c.UntilScene([&](const e2e::Json& n) {
             over = AnyBanner(n);
             if (over) return true;
-            if (!e2e::NodeAt(n, P::kGame + "Me/TimeOut")) return false;
+            if (!e2e::NodeAt(n, P::kGame + "Side/Me/TimeOut")) return false;
             const std::optional<e2e::HeldBoard> b = me.ReadBoard();
             if (!b || b->Moving || b->Turn != me.Color() || (!first && b->Moves <= movesAfterMine)) return false;
             held = *b;

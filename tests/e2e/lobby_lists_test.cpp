@@ -226,16 +226,16 @@ TEST(LobbyLists, AFinishedMatchShowsInBothPlayersHistories) {
     ASSERT_FALSE(nameB.empty());
     for (e2e::Client* c : {&a, &b}) ASSERT_TRUE(c->Tap("Canvas/MenuUI/Play/MatchButtons/ChineseChessMatch"));
     for (e2e::Client* c : {&a, &b}) {
-        ASSERT_TRUE(c->Until("Canvas/GameUI/ReadyButton", 15)) << c->GetProcess().ErrorText();
+        ASSERT_TRUE(c->Until("Canvas/GameUI/BoardArea/ReadyButton", 15)) << c->GetProcess().ErrorText();
         c->Send("wait 0.5");
-        ASSERT_TRUE(c->Tap("Canvas/GameUI/ReadyButton"));
+        ASSERT_TRUE(c->Tap("Canvas/GameUI/BoardArea/ReadyButton"));
     }
     // A resigns once the game runs.
-    ASSERT_TRUE(a.Until("Canvas/GameUI/BottomPlaying/LoseButton", 15));
+    ASSERT_TRUE(a.Until("Canvas/GameUI/Side/BottomPlaying/LoseButton", 15));
     bool asked = false;
     std::string why;
     for (int i = 0; i < 50 && !asked; ++i) {
-        why = a.Send("tap Canvas/GameUI/BottomPlaying/LoseButton").dump();
+        why = a.Send("tap Canvas/GameUI/Side/BottomPlaying/LoseButton").dump();
         asked = a.Until("Canvas/MsgDialog/Panel/Yes", 0.2);
     }
     ASSERT_TRUE(asked) << why;
@@ -246,7 +246,7 @@ TEST(LobbyLists, AFinishedMatchShowsInBothPlayersHistories) {
         for (int i = 0; i < 10 && c->SceneNode("Canvas/MenuUI").is_null(); ++i) {
             if (c->Until("Canvas/MsgDialog/Panel/OK", 0.2)) c->Tap("Canvas/MsgDialog/Panel/OK");
             if (c->Until("Canvas/MsgDialog/Panel/Yes", 0.2)) c->Tap("Canvas/MsgDialog/Panel/Yes");
-            c->Tap("Canvas/GameUI/TopBar/BackButton");
+            c->Tap("Canvas/GameUI/Side/TopBar/BackButton");
             c->Until("Canvas/MsgDialog/Panel/Yes", 1) && c->Tap("Canvas/MsgDialog/Panel/Yes");
             c->Until("Canvas/MenuUI", 2);
         }
@@ -268,9 +268,9 @@ TEST(LobbyLists, AFinishedMatchShowsInBothPlayersHistories) {
     }
     // The row's review replays the match on the game screen; leaving it comes back to the history.
     ASSERT_TRUE(a.Tap(content + "MatchHistoryRow0/ViewButton"));
-    ASSERT_TRUE(a.Until("Canvas/GameUI/BottomReviewing/NextMoveButton", 10)) << a.GetProcess().ErrorText();
+    ASSERT_TRUE(a.Until("Canvas/GameUI/Side/BottomReviewing/NextMoveButton", 10)) << a.GetProcess().ErrorText();
     EXPECT_FALSE(a.Until(kHistory + "Pager/PageStatus", 0.2));
-    ASSERT_TRUE(a.Tap("Canvas/GameUI/TopBar/BackButton"));
+    ASSERT_TRUE(a.Tap("Canvas/GameUI/Side/TopBar/BackButton"));
     EXPECT_TRUE(a.Until(content + "MatchHistoryRow0", 10));
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_EQ(b.Quit(), 0);

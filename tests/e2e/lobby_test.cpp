@@ -23,7 +23,7 @@ int32_t M(int fx, int fy, int tx, int ty) { return fx | fy << 8 | tx << 16 | ty 
 const std::string kMenu = "Canvas/MenuUI/";
 const std::string kDialog = "Canvas/GoodMatchDialog/Window/";
 const std::string kRow0 = kDialog + "Bg/List/Content/OnPlayingRow0";
-const std::string kBar = "Canvas/GameUI/BottomReviewing/";
+const std::string kBar = "Canvas/GameUI/Side/BottomReviewing/";
 const std::string kInvite = "Canvas/InviteDialog/Panel/";
 
 // A player on the protocol itself, signed in as a guest.

@@ -79,14 +79,14 @@ std::vector<int32_t> CooperativeMate(const Position& pos) {
 void ExpectResult(e2e::TablePlayer& winner, e2e::TablePlayer& loser) {
     e2e::Client& w = winner.GetClient();
     e2e::Client& l = loser.GetClient();
-    EXPECT_TRUE(w.Until(kGame + "WinText")) << w.GetProcess().ErrorText();
-    EXPECT_TRUE(l.Until(kGame + "LoseText")) << l.GetProcess().ErrorText();
-    EXPECT_TRUE(w.Until(kGame + "EloWin"));
-    EXPECT_TRUE(l.Until(kGame + "EloLose"));
-    EXPECT_TRUE(std::regex_match(w.SceneNode(kGame + "EloWin").value("text", ""), std::regex(R"(Elo \+[1-9][0-9]*)")));
-    EXPECT_TRUE(std::regex_match(l.SceneNode(kGame + "EloLose").value("text", ""), std::regex(R"(Elo -[1-9][0-9]*)")));
-    EXPECT_FALSE(w.SceneNode(kGame + "Me/Glory").is_null());   // the winner's panel glows on both
-    EXPECT_FALSE(l.SceneNode(kGame + "Opp/Glory").is_null());
+    EXPECT_TRUE(w.Until(kGame + "BoardArea/WinText")) << w.GetProcess().ErrorText();
+    EXPECT_TRUE(l.Until(kGame + "BoardArea/LoseText")) << l.GetProcess().ErrorText();
+    EXPECT_TRUE(w.Until(kGame + "BoardArea/EloWin"));
+    EXPECT_TRUE(l.Until(kGame + "BoardArea/EloLose"));
+    EXPECT_TRUE(std::regex_match(w.SceneNode(kGame + "BoardArea/EloWin").value("text", ""), std::regex(R"(Elo \+[1-9][0-9]*)")));
+    EXPECT_TRUE(std::regex_match(l.SceneNode(kGame + "BoardArea/EloLose").value("text", ""), std::regex(R"(Elo -[1-9][0-9]*)")));
+    EXPECT_FALSE(w.SceneNode(kGame + "Side/Me/Glory").is_null());   // the winner's panel glows on both
+    EXPECT_FALSE(l.SceneNode(kGame + "Side/Opp/Glory").is_null());
     // The game is over: nothing more to resign.
     EXPECT_FALSE(w.SceneNode(e2e::GamePaths::kLose).value("interactable", true));
     EXPECT_FALSE(l.SceneNode(e2e::GamePaths::kLose).value("interactable", true));
@@ -135,7 +135,7 @@ TEST(Match, CoveredPiecesShowTheirFacesOnArrivalOnlyAndAMateEndsTheGame) {
         if (line.empty()) {
             ASSERT_TRUE(red.GetClient().Tap(e2e::GamePaths::kLose));
             ASSERT_TRUE(red.GetClient().TapWhenFree(e2e::GamePaths::kYes));
-            ASSERT_TRUE(blue.GetClient().Until(kGame + "WinText"));
+            ASSERT_TRUE(blue.GetClient().Until(kGame + "BoardArea/WinText"));
             for (e2e::TablePlayer* p : {&a, &b}) ASSERT_TRUE(p->GetReady());
             for (e2e::TablePlayer* p : {&a, &b}) ASSERT_TRUE(p->UntilPlaying());
             for (e2e::TablePlayer* p : {&a, &b}) ASSERT_TRUE(p->LearnBoard());

@@ -147,10 +147,10 @@ TEST(Profile, AnotherPlayerIsFollowedFromTheSeatPictureAndUnfollowedFromTheList)
     Client c(NoAds(server));
     ASSERT_TRUE(PlayNow(c)) << c.GetProcess().ErrorText();
     ASSERT_TRUE(TapWhenFree(c, kMatch));
-    ASSERT_TRUE(UntilTextAt(c, "Canvas/GameUI/Opp/Name", "Pearl")) << c.GetProcess().ErrorText();
+    ASSERT_TRUE(UntilTextAt(c, "Canvas/GameUI/Side/Opp/Name", "Pearl")) << c.GetProcess().ErrorText();
     EXPECT_EQ(pearl.Profile(pearl.id)["follower"], 0);
 
-    ASSERT_TRUE(TapWhenFree(c, "Canvas/GameUI/Opp/AvatarFrame/Avatar"));
+    ASSERT_TRUE(TapWhenFree(c, "Canvas/GameUI/Side/Opp/AvatarFrame/Avatar"));
     ASSERT_TRUE(UntilTextAt(c, kProfile + "PlayerName", "Pearl"));
     ASSERT_TRUE(c.Until(kProfile + "Buttons/Follow"));
     EXPECT_TRUE(c.SceneNode(kProfile + "Buttons/UpdateInfo").is_null());  // someone else's: no editing
@@ -164,7 +164,7 @@ TEST(Profile, AnotherPlayerIsFollowedFromTheSeatPictureAndUnfollowedFromTheList)
     EXPECT_TRUE(UntilGone(c, "Canvas/PlayerInfoDialog"));
 
     // Back at the menu, the followed players' list unfollows.
-    ASSERT_TRUE(TapWhenFree(c, "Canvas/GameUI/TopBar/BackButton"));
+    ASSERT_TRUE(TapWhenFree(c, "Canvas/GameUI/Side/TopBar/BackButton"));
     ASSERT_TRUE(TapWhenFree(c, "Canvas/MenuUI/Lobby/Friend"));
     const std::string row = "Canvas/FriendDialog/Window/Bg/Card/List/Content/FriendRow0/";
     ASSERT_TRUE(UntilTextAt(c, row + "UserName", "Pearl")) << c.GetProcess().ErrorText();
@@ -211,13 +211,13 @@ TEST(Profile, AChosenAvatarShowsInTheMenuTheRankingRowAndTheOtherPlayersSeatPane
 
     // At a table with another client, each sees it: the other in the opponent's panel.
     ASSERT_TRUE(TapWhenFree(chooser, kMatch));
-    ASSERT_TRUE(chooser.Until("Canvas/GameUI/Me/Name")) << chooser.GetProcess().ErrorText();
+    ASSERT_TRUE(chooser.Until("Canvas/GameUI/Side/Me/Name")) << chooser.GetProcess().ErrorText();
     Client other(NoAds(server));
     ASSERT_TRUE(PlayNow(other)) << other.GetProcess().ErrorText();
     ASSERT_TRUE(TapWhenFree(other, kMatch));
-    ASSERT_TRUE(UntilTextAt(other, "Canvas/GameUI/Opp/Name", "erin_e2e")) << other.GetProcess().ErrorText();
-    EXPECT_TRUE(shows(other, "Canvas/GameUI/Opp/AvatarFrame/Avatar"));
-    EXPECT_TRUE(shows(chooser, "Canvas/GameUI/Me/AvatarFrame/Avatar"));
+    ASSERT_TRUE(UntilTextAt(other, "Canvas/GameUI/Side/Opp/Name", "erin_e2e")) << other.GetProcess().ErrorText();
+    EXPECT_TRUE(shows(other, "Canvas/GameUI/Side/Opp/AvatarFrame/Avatar"));
+    EXPECT_TRUE(shows(chooser, "Canvas/GameUI/Side/Me/AvatarFrame/Avatar"));
     EXPECT_EQ(other.Quit(), 0);
     EXPECT_EQ(chooser.Quit(), 0);
 }

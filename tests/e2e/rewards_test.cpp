@@ -19,8 +19,8 @@ const std::string kCard = "Canvas/HouseRewarded/Card/";
 // To a table and back to the menu (alone at the table, nothing is being played).
 ::testing::AssertionResult ToATableAndBack(Client& c) {
     if (!TapWhenFree(c, kMatch)) return ::testing::AssertionFailure() << "no match button";
-    if (!c.Until("Canvas/GameUI/TopBar/BackButton")) return ::testing::AssertionFailure() << "no table";
-    if (!TapWhenFree(c, "Canvas/GameUI/TopBar/BackButton")) return ::testing::AssertionFailure() << "no way back";
+    if (!c.Until("Canvas/GameUI/Side/TopBar/BackButton")) return ::testing::AssertionFailure() << "no table";
+    if (!TapWhenFree(c, "Canvas/GameUI/Side/TopBar/BackButton")) return ::testing::AssertionFailure() << "no way back";
     if (!c.Until(kMatch)) return ::testing::AssertionFailure() << "not back at the menu";
     c.Send("frames 2");
     return ::testing::AssertionSuccess();

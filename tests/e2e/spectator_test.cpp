@@ -42,10 +42,10 @@ TEST(Spectator, AThirdClientWatchesTheMovesOfALiveTableAndIsCounted) {
         EXPECT_TRUE(c->UntilScene([](const e2e::Json& n) { return e2e::TextAt(n, P::kViewerCount) == "1"; }));
     // Watching, not playing: no game controls, the first seat below.
     EXPECT_FALSE(cv.SceneNode(P::kLose).value("interactable", true));
-    EXPECT_TRUE(cv.SceneNode(P::kGame + "MyFlag").is_null());
+    EXPECT_TRUE(cv.SceneNode(P::kGame + "Side/MyFlag").is_null());
     // The first to sit (a) holds the first seat.
-    EXPECT_EQ(cv.SceneNode(P::kGame + "Me/Name").value("text", "?"), ca.SceneNode(P::kGame + "Me/Name").value("text", ""));
-    EXPECT_EQ(cv.SceneNode(P::kGame + "Opp/Name").value("text", "?"), cb.SceneNode(P::kGame + "Me/Name").value("text", ""));
+    EXPECT_EQ(cv.SceneNode(P::kGame + "Side/Me/Name").value("text", "?"), ca.SceneNode(P::kGame + "Side/Me/Name").value("text", ""));
+    EXPECT_EQ(cv.SceneNode(P::kGame + "Side/Opp/Name").value("text", "?"), cb.SceneNode(P::kGame + "Side/Me/Name").value("text", ""));
 
     // The moves as they are played, a capture among them.
     for (int32_t m : {MakeMove(7, 7, 7, 3), MakeMove(4, 2, 4, 6), MakeMove(1, 9, 2, 7)}) {

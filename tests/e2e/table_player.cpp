@@ -73,7 +73,7 @@ AssertionResult TablePlayer::SignInAsGuest() {
 AssertionResult TablePlayer::AskForMatch(bool covered) {
     const std::string& button = covered ? GamePaths::kCoveredMatch : GamePaths::kStandardMatch;
     if (!mClient.TapWhenFree(button)) return AssertionFailure() << button << " never took a touch";
-    if (!mClient.Until(GamePaths::kGame + "TopBar/GameMode")) return AssertionFailure() << "no game screen";
+    if (!mClient.Until(GamePaths::kGame + "Side/TopBar/GameMode")) return AssertionFailure() << "no game screen";
     const std::string mode = covered ? "Dark Chess" : "Chinese Chess";
     if (!mClient.UntilText(mode)) return AssertionFailure() << "the game screen never said " << mode;
     return AssertionSuccess();
@@ -91,7 +91,7 @@ AssertionResult TablePlayer::UntilPlaying() {
     };
     if (!mClient.UntilScene(runs)) return AssertionFailure() << "the game never ran (resign stayed disabled)";
     auto colorNow = [&] {
-        const std::string disc = TextAt(mClient.Scene(), GamePaths::kGame + "Me/Color/Text");
+        const std::string disc = TextAt(mClient.Scene(), GamePaths::kGame + "Side/Me/Color/Text");
         return disc == "帥" ? PieceColor::Red : disc == "將" ? PieceColor::Blue : PieceColor::None;
     };
     for (int i = 0; i < 50; ++i) {

@@ -67,7 +67,7 @@ struct Table {
     if (!other.UntilText(question)) return ::testing::AssertionFailure() << "never asked \"" << question << "\"";
     // The dialog names the one who asks.
     const std::string asked = other.SceneNode(P::kDialogText).value("text", "");
-    const std::string name = c.SceneNode(kGame + "Me/Name").value("text", "?");
+    const std::string name = c.SceneNode(kGame + "Side/Me/Name").value("text", "?");
     if (asked.find(name) == std::string::npos)
         return ::testing::AssertionFailure() << "the question \"" << asked << "\" does not name " << name;
     if (!other.TapWhenFree(P::kYes)) return ::testing::AssertionFailure() << "no yes for " << question;
@@ -110,7 +110,7 @@ TEST(Table, ADrawOfferedAndAcceptedEndsTheGameOnBothScreens) {
     ASSERT_TRUE(t.Play(MakeMove(1, 2, 4, 2)));
     ASSERT_TRUE(AskAndAgree(t.Blue(), P::kDraw, t.Red(), "wants to draw!"));
     for (e2e::TablePlayer* p : {&t.a, &t.b}) {
-        EXPECT_TRUE(p->GetClient().Until(kGame + "DrawText"));
+        EXPECT_TRUE(p->GetClient().Until(kGame + "BoardArea/DrawText"));
         EXPECT_TRUE(p->GetClient().UntilScene([](const e2e::Json& n) {
             const e2e::Json* lose = e2e::NodeAt(n, P::kLose);
             return lose && !(*lose)["interactable"].get<bool>();
@@ -128,8 +128,8 @@ TEST(Table, AResignationShowsTheLossAtOnceAndTheWinOnTheOtherScreen) {
     ASSERT_TRUE(blue.Tap(P::kLose));
     ASSERT_TRUE(blue.UntilText("Do you want to resign? You will lose!"));
     ASSERT_TRUE(blue.TapWhenFree(P::kYes));
-    EXPECT_TRUE(blue.Until(kGame + "LoseText", 1));
-    EXPECT_TRUE(t.Red().GetClient().Until(kGame + "WinText"));
+    EXPECT_TRUE(blue.Until(kGame + "BoardArea/LoseText", 1));
+    EXPECT_TRUE(t.Red().GetClient().Until(kGame + "BoardArea/WinText"));
     // No more moves: the winner's pieces take no selection.
     ASSERT_TRUE(t.Red().GetClient().Tap(P::kBoard + "RedChariot1"));
     EXPECT_FALSE(t.Red().GetClient().Until(P::kBoard + "MovablePoint0-1", 0.5));
@@ -146,9 +146,9 @@ TEST(Table, LeavingARunningGameLosesItAndEmptiesTheSeat) {
     ASSERT_TRUE(red.TapWhenFree(P::kYes));
     ASSERT_TRUE(red.Until(P::kStandardMatch)) << red.GetProcess().ErrorText();
     EXPECT_TRUE(red.SceneNode(kGame).is_null());
-    EXPECT_TRUE(blue.Until(kGame + "WinText"));
+    EXPECT_TRUE(blue.Until(kGame + "BoardArea/WinText"));
     EXPECT_TRUE(blue.UntilText("Finding Opponent"));
-    EXPECT_EQ(blue.SceneNode(kGame + "Opp/Name").value("text", ""), "Finding Opponent");
+    EXPECT_EQ(blue.SceneNode(kGame + "Side/Opp/Name").value("text", ""), "Finding Opponent");
     // The leaver's stake is gone; the winner has it back.
     EXPECT_EQ(red.SceneNode(P::kHeart).value("text", ""), "9");
     ASSERT_TRUE(blue.Tap(P::kBack));
@@ -163,11 +163,11 @@ TEST(Table, TheServersMoveLimitDrawsTheGameByForce) {
         ASSERT_TRUE(t.Play(m));
     for (e2e::TablePlayer* p : {&t.a, &t.b}) {
         e2e::Client& c = p->GetClient();
-        EXPECT_TRUE(c.Until(kGame + "DrawText"));
+        EXPECT_TRUE(c.Until(kGame + "BoardArea/DrawText"));
         EXPECT_FALSE(Interactable(c, P::kLose));
         // The game is over: no turn ring runs on either panel.
-        EXPECT_TRUE(c.SceneNode(kGame + "Me/TimeOut").is_null());
-        EXPECT_TRUE(c.SceneNode(kGame + "Opp/TimeOut").is_null());
+        EXPECT_TRUE(c.SceneNode(kGame + "Side/Me/TimeOut").is_null());
+        EXPECT_TRUE(c.SceneNode(kGame + "Side/Opp/TimeOut").is_null());
     }
     ASSERT_TRUE(t.Red().GetClient().Tap(P::kBoard + "RedChariot1"));
     EXPECT_FALSE(t.Red().GetClient().Until(P::kBoard + "MovablePoint0-1", 0.5));
@@ -178,19 +178,19 @@ TEST(Table, AChatLineAndAnEmojiArriveAsBubblesOnTheOtherScreen) {
     ASSERT_TRUE(t.seated) << t.Errors();
     e2e::Client& a = t.a.GetClient();
     e2e::Client& b = t.b.GetClient();
-    const std::string dialog = kGame + "ChatDialog/Dialog/";
+    const std::string dialog = kGame + "Side/ChatDialog/Dialog/";
     ASSERT_TRUE(a.Tap(P::kChat));
     ASSERT_TRUE(a.Until(dialog + "InputField"));
     ASSERT_TRUE(a.Send("type " + dialog + "InputField   Good luck, friend 加油  ")["ok"]);
     ASSERT_TRUE(a.TapWhenFree(dialog + "Send"));
     // The sender sees it in its own panel, the other in the sender's (the top one).
     const std::string line = "Good luck, friend 加油";
-    EXPECT_TRUE(b.UntilScene([&](const e2e::Json& n) { return e2e::TextAt(n, kGame + "Opp/InstantMessage/Bubble/Msg") == line; }));
-    EXPECT_TRUE(a.UntilScene([&](const e2e::Json& n) { return e2e::TextAt(n, kGame + "Me/InstantMessage/Bubble/Msg") == line; }));
+    EXPECT_TRUE(b.UntilScene([&](const e2e::Json& n) { return e2e::TextAt(n, kGame + "Side/Opp/InstantMessage/Bubble/Msg") == line; }));
+    EXPECT_TRUE(a.UntilScene([&](const e2e::Json& n) { return e2e::TextAt(n, kGame + "Side/Me/InstantMessage/Bubble/Msg") == line; }));
 
     ASSERT_TRUE(b.Tap(P::kChat));
     ASSERT_TRUE(b.TapWhenFree(dialog + "Emoji/5"));
-    const std::string bubble = kGame + "Opp/InstantMessage/Bubble/";
+    const std::string bubble = kGame + "Side/Opp/InstantMessage/Bubble/";
     EXPECT_TRUE(a.UntilScene([&](const e2e::Json& n) {
         const e2e::Json* msg = e2e::NodeAt(n, bubble + "Msg");
         return msg && msg->value("sprites", e2e::Json::array()) == e2e::Json{"EmojiOne/5"};

@@ -7,6 +7,9 @@
 #include "protocol/c.h"
 #include "tests/game/game_table_fixture.h"
 #include "ui/common_utils.h"
+#include "rules/match_record.h"
+#include "tests/kit/layout_check.h"
+#include "ui/camera_config.h"
 #include "ui/scene_probe.h"
 
 namespace {
@@ -67,24 +70,24 @@ TEST(GameUIClock, ConvertTime) {
 
 TEST_F(GameTableTest, ResigningShowsTheLossAtOnceAndTellsTheServer) {
     Playing(1);
-    ASSERT_TRUE(Tap("Canvas/GameUI/BottomPlaying/LoseButton"));
+    ASSERT_TRUE(Tap("Canvas/GameUI/Side/BottomPlaying/LoseButton"));
     EXPECT_EQ(Message(), "Do you want to resign? You will lose!");
     ASSERT_TRUE(Tap("Canvas/MsgDialog/Panel/Yes"));
     EXPECT_TRUE(server.LastSent(C::CategoryGame, C::FlagGameLose));
     EXPECT_TRUE(ui->LoseText->ActiveSelf());
     EXPECT_FALSE(RoomData::IsPlaying());
     // The banner fades, then the next game's controls come back.
-    EXPECT_TRUE(Until("Canvas/GameUI/ReadyButton", 8));
+    EXPECT_TRUE(Until("Canvas/GameUI/BoardArea/ReadyButton", 8));
     EXPECT_FALSE(ui->LoseText->ActiveSelf());
 }
 
 TEST_F(GameTableTest, ADeclinedConfirmationSendsNothing) {
     Playing(1);
-    ASSERT_TRUE(Tap("Canvas/GameUI/BottomPlaying/DrawButton"));
+    ASSERT_TRUE(Tap("Canvas/GameUI/Side/BottomPlaying/DrawButton"));
     ASSERT_TRUE(Tap("Canvas/MsgDialog/Panel/No"));
     EXPECT_FALSE(server.LastSent(C::CategoryGame, C::FlagGameDraw));
     EXPECT_FALSE(RoomData::IsRequesting);
-    ASSERT_TRUE(Tap("Canvas/GameUI/BottomPlaying/DrawButton"));
+    ASSERT_TRUE(Tap("Canvas/GameUI/Side/BottomPlaying/DrawButton"));
     ASSERT_TRUE(Tap("Canvas/MsgDialog/Panel/Yes"));
     EXPECT_TRUE(server.LastSent(C::CategoryGame, C::FlagGameDraw));
     EXPECT_TRUE(RoomData::IsRequesting);
@@ -149,7 +152,7 @@ TEST_F(GameTableTest, TheReadyCountdownStopsAtZero) {
     RunSeconds(12);
     EXPECT_EQ(ui->ReadyButton->Text->Text(), "0");
     EXPECT_TRUE(ui->ReadyButton->ActiveSelf());
-    ASSERT_TRUE(Tap("Canvas/GameUI/ReadyButton"));
+    ASSERT_TRUE(Tap("Canvas/GameUI/BoardArea/ReadyButton"));
     EXPECT_TRUE(server.LastSent(C::CategoryGame, C::FlagGameReady));
     EXPECT_TRUE(LoadingPanel::IsShowing());
 }
@@ -163,14 +166,14 @@ TEST_F(GameTableTest, ASpectatorSeesTheFirstSeatBelowAndMaySitDownAtAFreeSeat) {
     EXPECT_FALSE(ui->ReadyButton->ActiveSelf());
     EXPECT_FALSE(ui->UndoButton->Interactable());
     EXPECT_TRUE(ui->SitdownButton->ActiveSelf());
-    ASSERT_TRUE(Tap("Canvas/GameUI/SitdownButton"));
+    ASSERT_TRUE(Tap("Canvas/GameUI/BoardArea/SitdownButton"));
     EXPECT_TRUE(server.LastSent(C::CategoryGame, C::FlagGameSitDown));
 }
 
 TEST_F(GameTableTest, InviteWaitsTenSecondsWhateverTheReply) {
     SignIn(1);
     Enter(Seat(1, "Ann", PieceColor::Red), std::nullopt);
-    ASSERT_TRUE(Tap("Canvas/GameUI/InviteButton"));
+    ASSERT_TRUE(Tap("Canvas/GameUI/BoardArea/InviteButton"));
     EXPECT_TRUE(server.LastSent(C::CategoryLobby, C::FlagLobbyInviteJoinRoom));
     EXPECT_FALSE(ui->InviteButton->Interactable());
     RunSeconds(9.5);
@@ -181,7 +184,7 @@ TEST_F(GameTableTest, InviteWaitsTenSecondsWhateverTheReply) {
 
 TEST_F(GameTableTest, LeavingARunningGameAsksFirst) {
     Playing(1);
-    ASSERT_TRUE(Tap("Canvas/GameUI/TopBar/BackButton"));
+    ASSERT_TRUE(Tap("Canvas/GameUI/Side/TopBar/BackButton"));
     EXPECT_EQ(Message(), "Do you want to leave room? You may lose!");
     EXPECT_FALSE(server.LastSent(C::CategoryLobby, C::FlagLobbyLeaveRoom));
     ASSERT_TRUE(Tap("Canvas/MsgDialog/Panel/Yes"));
@@ -193,7 +196,7 @@ TEST_F(GameTableTest, LeavingARunningGameAsksFirst) {
 
 TEST_F(GameTableTest, ChatTextIsTrimmedCutAndEchoedInMyBubble) {
     Playing(1);
-    ASSERT_TRUE(Tap("Canvas/GameUI/BottomPlaying/ChatButton"));
+    ASSERT_TRUE(Tap("Canvas/GameUI/Side/BottomPlaying/ChatButton"));
     RunSeconds(0.5);
     ChatDialog* chat = ui->ChatDialog;
     chat->InputField->SetText("   ");
@@ -223,7 +226,7 @@ TEST_F(GameTableTest, AnEmojiButtonSendsItsIndex) {
     Enter(Seat(1, "Ann", PieceColor::Red, true), Seat(2, "Bob", PieceColor::Blue, true));
     ui->ChatDialog->Show();
     RunSeconds(1);
-    ASSERT_TRUE(Tap("Canvas/GameUI/ChatDialog/Dialog/Emoji/5"));
+    ASSERT_TRUE(Tap("Canvas/GameUI/Side/ChatDialog/Dialog/Emoji/5"));
     const auto sent = server.LastSent(C::CategoryGame, C::FlagGameChat);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->Payload, (std::vector<uint8_t>{0, 5, 0, 0, 0, 0, 0}));
@@ -238,7 +241,7 @@ TEST_F(GameTableTest, APhraseButtonSendsItsText) {
     Playing(1);
     ui->ChatDialog->Show();
     RunSeconds(1);
-    ASSERT_TRUE(Tap("Canvas/GameUI/ChatDialog/Dialog/Phrase1"));
+    ASSERT_TRUE(Tap("Canvas/GameUI/Side/ChatDialog/Dialog/Phrase1"));
     const auto sent = server.LastSent(C::CategoryGame, C::FlagGameChat);
     ASSERT_TRUE(sent);
     auto r = sent->Reader();
@@ -291,5 +294,75 @@ TEST_F(GameTableTest, HidingThePanelsKeepsTheQueue) {
     m->Show("Ann", "three", false, false, false);
     EXPECT_EQ(m->Msg->Text(), "two");
 }
+
+
+// The screen's arrangement at every window shape, in each way a game is shown: the controls lie
+// inside the window apart from one another, nothing of the column or the seats lies over the
+// board's frame, and a landscape board stands at least nine tenths of the window's height.
+struct ArrangedCase {
+    const char* state;
+    int w, h;
+};
+class GameScreenArrangement : public GameTableTest, public ::testing::WithParamInterface<ArrangedCase> {};
+
+TEST_P(GameScreenArrangement, ControlsApartAndTheBoardUncovered) {
+    const ArrangedCase& c = GetParam();
+    CameraConfig::Create(engine());
+    engine().SetScreenSize(c.w, c.h);
+    const std::string state = c.state;
+    if (state == "playing") {
+        Playing();
+    } else if (state == "spectating") {
+        SignIn(9);
+        Enter(Seat(1, "Ann", PieceColor::Red, true), Seat(2, "Bob", PieceColor::Blue, true), {}, PieceColor::Red, false, 2);
+    } else if (state == "covered") {
+        SignIn(1);
+        Enter(Seat(1, "Ann", PieceColor::Red, true), Seat(2, "Bob", PieceColor::Blue, true), {}, PieceColor::Red, true);
+    } else {
+        SignIn(1);
+        MatchRecord r;
+        r.Seat1 = {1, "Ann", "VN", 0, PieceColor::Red};
+        r.Seat2 = {2, "Bo", "JP", 0, PieceColor::Blue};
+        r.Moves = {7 | 2 << 8 | 4 << 16 | 2 << 24};
+        RoomData::LoadReview(r);
+        ui->SetActive(true);
+    }
+    Settle();
+    ASSERT_TRUE(ui->ActiveInHierarchy());
+    EXPECT_EQ(ui->BottomReviewing->ActiveSelf(), state == "reviewing");
+    EXPECT_TRUE(kit::InsideAndApart(engine(), kit::ActiveControls(ui)));
+
+    const Rect frame = SceneProbe::WindowRect(engine(), board->Find("BoardSprite/Frame"));
+    const Rect window{0, 0, static_cast<float>(c.w), static_cast<float>(c.h)};
+    auto inside = [](const Rect& a, const Rect& b) {
+        return a.x >= b.x - 0.5f && a.y >= b.y - 0.5f && a.XMax() <= b.XMax() + 0.5f && a.YMax() <= b.YMax() + 0.5f;
+    };
+    EXPECT_TRUE(inside(frame, window));
+    if (engine().Landscape()) {
+        EXPECT_GE(frame.height, 0.9f * c.h);
+    }
+    // The column's own parts and the seats (a chat bubble may cross the board while it passes).
+    for (Node* part : {ui->TopBar, static_cast<Node*>(ui->Opp), static_cast<Node*>(ui->Me), ui->MyFlag, ui->BottomPlaying,
+                       static_cast<Node*>(ui->BottomReviewing), ui->MoveList})
+        for (Node* n : part->FindAll<Node>(false)) {
+            if (dynamic_cast<InstantMessage*>(n) || (n->Parent() && dynamic_cast<InstantMessage*>(n->Parent()))) continue;
+            const Rect r = SceneProbe::WindowRect(engine(), n);
+            if (r.width <= 0 || r.height <= 0 || n->IsInterface() == false) continue;
+            const bool apart = r.XMax() <= frame.x + 0.5f || frame.XMax() <= r.x + 0.5f || r.YMax() <= frame.y + 0.5f ||
+                               frame.YMax() <= r.y + 0.5f;
+            EXPECT_TRUE(apart) << SceneProbe::PathOf(n) << " over the board at " << c.w << "x" << c.h;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, GameScreenArrangement, ::testing::ValuesIn([] {
+    std::vector<ArrangedCase> cases;
+    for (const char* state : {"playing", "spectating", "covered", "reviewing"})
+        for (auto [w, h] : {std::pair{450, 800}, {1080, 1920}, {1000, 1000}, {1280, 720}, {1280, 800}, {1920, 1080},
+                            {2560, 1440}})
+            cases.push_back({state, w, h});
+    return cases;
+}()), [](const auto& info) {
+    return std::string(info.param.state) + "_" + std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+});
 
 }  // namespace

@@ -147,13 +147,29 @@ Engine::~Engine() {
 Engine* Engine::Current() { return gCurrent; }
 
 void Engine::SetScreenSize(int width, int height) {
+    const int oldW = mScreenW, oldH = mScreenH;
     if (width > 0) mScreenW = width;
     if (height > 0) mScreenH = height;
     mCamera.SetScreenSize(static_cast<float>(mScreenW), static_cast<float>(mScreenH));
     mCanvasScale = std::min(mScreenW / kCanvasWidth, mScreenH / kCanvasHeight);
     if (mCanvasScale <= 0) mCanvasScale = 1;
     mCanvas->mSizeDelta = CanvasSize();
+    mForm = FormFactorFor(mScreenW, mScreenH, mForm);
     MarkDirty();
+    if (mScreenW == oldW && mScreenH == oldH) return;
+    // A listener may subscribe another while it runs: that one hears the next change.
+    std::erase_if(mResizeListeners, [](const ResizeListener& l) { return l.owned && !l.owner; });
+    const size_t count = mResizeListeners.size();
+    for (size_t i = 0; i < count && i < mResizeListeners.size(); ++i) {
+        if (mResizeListeners[i].owned && !mResizeListeners[i].owner) continue;
+        auto fn = mResizeListeners[i].fn;  // the call may subscribe and move the list
+        if (fn) fn();
+    }
+}
+
+void Engine::OnResize(const Node* owner, std::function<void()> fn) {
+    if (!fn) return;
+    mResizeListeners.push_back({NodeHandle<>(const_cast<Node*>(owner)), owner != nullptr, std::move(fn)});
 }
 
 // --- tree walks ---------------------------------------------------------------------------

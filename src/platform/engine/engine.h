@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/engine/camera.h"
+#include "platform/engine/form_factor.h"
 #include "platform/engine/node.h"
 #include "platform/engine/routine.h"
 
@@ -107,10 +108,18 @@ public:
     bool CaretVisible() const;
 
     // --- screen and canvas ---
-    // The window's size in pixels; the camera and the canvas follow it.
+    // The window's size in pixels; the camera's screen, the canvas and the form factor follow it,
+    // then, when the size changed, the resize event runs.
     void SetScreenSize(int width, int height);
     int ScreenWidth() const { return mScreenW; }
     int ScreenHeight() const { return mScreenH; }
+    // The window's shape (FormFactorFor, kept from one size to the next).
+    FormFactor Form() const { return mForm; }
+    bool Landscape() const { return IsLandscape(mForm); }
+    // The resize event: `fn` runs after every change of the window's size, in the order of
+    // subscription, for as long as `owner` lives (nullptr: as long as the engine). Whatever
+    // follows the window's shape subscribes here once instead of looking every frame.
+    void OnResize(const Node* owner, std::function<void()> fn);
     // Screen pixels per canvas unit: the 750 x 1334 layout fits the screen, the canvas grows
     // along the longer axis.
     float CanvasScale() const { return mCanvasScale; }
@@ -229,6 +238,13 @@ private:
 
     int mScreenW = 750, mScreenH = 1334;
     float mCanvasScale = 1;
+    FormFactor mForm = FormFactor::Portrait;
+    struct ResizeListener {
+        NodeHandle<> owner;
+        bool owned = false;
+        std::function<void()> fn;
+    };
+    std::vector<ResizeListener> mResizeListeners;
 
     int mWalkDepth = 0;
     uint64_t mTreeVersion = 1, mSnapshotVersion = 0;
