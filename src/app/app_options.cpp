@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ui/game_version.h"
+
 namespace {
 
 bool ParseLong(const std::string& s, long& out, long min, long max) {
@@ -45,7 +47,7 @@ std::string FindAssetRoot(const std::string& builtIn, const std::string& relativ
     return builtIn;
 }
 
-std::string AppVersionLine() { return std::string("pavoro ") + PAVORO_VERSION; }
+std::string AppVersionLine() { return std::string("pavoro ") + GameVersion::BuildVersion(); }
 
 AppOptionsResult ParseAppOptions(const std::vector<std::string>& args, AppOptions o) {
     for (size_t i = 0; i < args.size(); ++i) {

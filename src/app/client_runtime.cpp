@@ -20,6 +20,7 @@
 #include "protocol/handlers/handler_table.h"
 #include "protocol/handlers/listeners.h"
 #include "ui/audio_manager.h"
+#include "ui/game_version.h"
 #include "ui/loading_panel.h"
 #include "ui/msg_dialog.h"
 #include "ui/msg_text.h"
@@ -131,6 +132,8 @@ ClientRuntime::ClientRuntime(Engine& engine, const Options& options) : mEngine(e
         return;
     }
 
+    // The version line shows the protocol version that the endpoint sends.
+    GameVersion::ClientVersion = config->ClientVersion;
     Kesto::EndPoint::SetLogSink([](const std::string& line) { EngineLog::Info(line); });
     mSocket = std::make_unique<Kesto::Websocket>();
     mSocket->Configure(*config);

@@ -6,8 +6,12 @@
 
 class GameVersion : public Node {
 public:
-    // Set by the composition root before the scene is built.
-    static inline std::string AppVersion = "1.0.0";
+    // The application's version as the build names it (the project's version): the one version
+    // that the version line, the about screen and `pavoro --version` show.
+    static const char* BuildVersion();
+    // What the line shows: the build's version, and the endpoint's protocol client version, which
+    // the composition root sets from the client settings before the scene is built.
+    static std::string AppVersion;
     static inline int ClientVersion = 1;
 
     Label* Version = nullptr;

@@ -108,6 +108,10 @@ void RateDialog::OnNever() {
 
 // --- GameVersion ---
 
+const char* GameVersion::BuildVersion() { return PAVORO_VERSION; }
+
+std::string GameVersion::AppVersion = PAVORO_VERSION;
+
 std::string GameVersion::Key() {
     return TextKey("v{0} (client {1})|") + AppVersion + "|" + std::to_string(ClientVersion);
 }

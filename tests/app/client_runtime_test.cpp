@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +18,8 @@
 #include "platform/engine/widgets.h"
 #include "platform/services.h"
 #include "tests/kit/static_state.h"
+#include "ui/about_dialog.h"
+#include "ui/game_version.h"
 #include "tests/platform/ws/support/test_ws_server.h"
 
 namespace {
@@ -110,6 +113,25 @@ TEST_F(ClientRuntimeScripted, TheRefusalIsExplainedOncePerReason) {
     said = NoConnectionLines();
     ASSERT_EQ(said.size(), 2u);
     EXPECT_EQ(said[1], "no connection to the game server; trying again in 5 s (connect: Connection refused)");
+}
+
+// One version everywhere: the build's (the project's), in the about screen's line and in
+// `pavoro --version`, beside the protocol version of the client settings.
+TEST_F(ClientRuntimeScripted, TheAboutScreenAndTheVersionOptionShowTheBuildsVersion) {
+    GameVersion::ClientVersion = 99;  // the runtime takes it from the settings
+    TestWsServer server;
+    auto runtime = Start(server.Url());
+    auto* about = static_cast<AboutDialog*>(runtime->Controller()->AboutDialog);
+    about->Show();
+    const std::string expected = std::string("v") + PAVORO_PROJECT_VERSION + " (client 1)";
+    EXPECT_TRUE(RunUntil(engine, [&] { return about->Version->Text() == expected; }, 5)) << about->Version->Text();
+
+    FILE* p = ::popen(PAVORO_EXE " --version", "r");
+    ASSERT_NE(p, nullptr);
+    char line[128] = {};
+    const size_t n = std::fread(line, 1, sizeof line - 1, p);
+    EXPECT_EQ(::pclose(p), 0);
+    EXPECT_EQ(std::string(line, n), std::string("pavoro ") + PAVORO_PROJECT_VERSION + "\n");
 }
 
 TEST(ClientRuntime, RefusesAnAddressThatIsNotAWebSocket) {

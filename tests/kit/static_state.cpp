@@ -96,7 +96,7 @@ void ResetStaticState() {
     AboutDialog::instance = nullptr;
     RateDialog::instance = nullptr;
     InfoLinks::Current = nullptr;
-    GameVersion::AppVersion = "1.0.0";
+    GameVersion::AppVersion = GameVersion::BuildVersion();
     GameVersion::ClientVersion = 1;
     RankingDialog::instance = nullptr;
     FriendDialog::instance = nullptr;
