@@ -8,6 +8,7 @@
 #include "account/apple_manager.h"
 #include "account/fb_manager.h"
 #include "account/link_account_dialog.h"
+#include "account/player_info_dialog.h"
 #include "ads/ad_manager.h"
 #include "app/followed_players_auth.h"
 #include "api/api.h"
@@ -211,6 +212,11 @@ void TovikManager::SwitchToGame(Node* lastShowObject) {
 }
 
 void TovikManager::UpdateBasicInfo() { MenuUi->UpdateBasicInfo(); }
+
+// The profile dialog keeps the cached own profile.
+void TovikManager::OnUpdateHeart(int32_t newHeart) { ::PlayerInfoDialog::OnUpdateHeart(newHeart); }
+
+void TovikManager::OnUpdateElo(bool isDark, int32_t newElo) { ::PlayerInfoDialog::OnUpdateElo(isDark, newElo); }
 
 Routine TovikManager::Wait(float seconds, std::function<void()> callback) {
     co_await WaitSeconds(seconds);

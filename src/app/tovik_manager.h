@@ -89,6 +89,8 @@ public:
     void GoToStore() override;
     void Quit() override { mQuitRequested = true; }
     void UpdateBasicInfo() override;
+    void OnUpdateHeart(int32_t newHeart) override;
+    void OnUpdateElo(bool isDark, int32_t newElo) override;
 
     bool QuitRequested() const { return mQuitRequested; }
     // The dialogs the back key closes, first to last.

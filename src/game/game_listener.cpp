@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "api/api.h"
+#include "api/json_utils.h"
 #include "game/board.h"
 #include "game/game_ui.h"
 #include "game/instant_message.h"
@@ -30,14 +31,16 @@ std::shared_ptr<UserData> SeatOf(int32_t userId) {
 
 bool SignedInAndSeated() { return UserData::Me && RoomData::IsPlayer(UserData::Me->Id); }
 
-// The signed-in player's hearts or ratings changed.
-void PlayerChanged() {
-    if (AppController::instance) AppController::instance->UpdateBasicInfo();
+// The signed-in player's hearts changed: the cached own profile, then the menu's summary.
+void HeartChanged() {
+    if (!AppController::instance) return;
+    AppController::instance->OnUpdateHeart(UserData::Me->Heart);
+    AppController::instance->UpdateBasicInfo();
 }
 
 void AddHeart() {
     UserData::Me->Heart += 1;
-    PlayerChanged();
+    HeartChanged();
 }
 
 // An undo request or a draw offer: asked with the name of the seat that sent it.
@@ -46,6 +49,29 @@ void AskToAgree(int32_t userId, const char* key, void (*answer)(bool)) {
     if (!seat || seat->Name.empty()) return;
     MsgDialog::ShowMessage(LanguageUtils::LB(std::string(key) + "|" + seat->Name), LanguageUtils::L("Message"), true,
                            [answer](bool yes) { answer(yes); });
+}
+
+// A game that ended without a mate: its messages carry no rating, so the own profile is asked for
+// (quietly, the game screen stays free); what the rating of the table's variant moved by shows on
+// the rating banner, as after a mate.
+void ShowRatingChange() {
+    if (!SignedInAndSeated() || RoomData::IsReview) return;
+    const int32_t myId = UserData::Me->Id;
+    const bool dark = RoomData::IsTovik;
+    API::Send(API::MyInfoKey(), [myId, dark](const std::string& reply) {
+        if (!UserData::Me || UserData::Me->Id != myId) return;
+        const JsonUtils::Json profile = JsonUtils::Parse(reply);
+        if (!JsonUtils::IsValid(profile) || !profile.is_object() || !profile.contains(dark ? "eloDark" : "elo")) return;
+        const int32_t newElo = JsonUtils::GetInt(profile, dark ? "eloDark" : "elo");
+        int32_t& elo = dark ? UserData::Me->EloDark : UserData::Me->Elo;
+        const int32_t delta = newElo - elo;
+        if (delta == 0) return;
+        elo = newElo;
+        UserData::Me->DeltaElo = delta;
+        if (AppController::instance) AppController::instance->UpdateBasicInfo();
+        GameUI* ui = GameUI::instance;
+        if (ui && ui->ActiveInHierarchy() && RoomData::IsPlayer(myId) && !RoomData::IsReview) ui->ShowEloBanner(delta);
+    }, true, -1, true);
 }
 
 void Rejected(int32_t requesterId) {
@@ -62,8 +88,21 @@ void GameListener::OnMatch(const MatchMessage& m) {
         LoadingPanel::Hide();
         return;
     }
+    // After a game the table comes anew whenever a seat changes (the opponent leaves, somebody
+    // sits down), with the next game's start: the last position stays on the board, to be looked
+    // at, until a game starts.
+    const bool nextGameStarts = m.User1 && m.User1->IsReady && m.User2 && m.User2->IsReady;
+    const bool keep = mFinalPositionShown && !nextGameStarts && m.Moves.empty() && m.IsTovik == RoomData::IsTovik &&
+                      GameUI::instance && GameUI::instance->ActiveInHierarchy();
     RoomData::User1 = Seat(m.User1);
     RoomData::User2 = Seat(m.User2);
+    if (keep) {
+        RoomData::ViewerCount = m.ViewerCount;
+        if (RoomData::BoardLoadCallback) RoomData::BoardLoadCallback();
+        LoadingPanel::Hide();
+        return;
+    }
+    mFinalPositionShown = false;
     RoomData::IsTovik = m.IsTovik;
     RoomData::UserTurn = m.ColorToMove;
     // The replay below switches the turn once a move.
@@ -89,28 +128,34 @@ void GameListener::OnReady(const ReadyMessage& m) {
     if (RoomData::BoardLoadCallback) RoomData::BoardLoadCallback();
     if (RoomData::IsPlaying() && SignedInAndSeated()) {
         UserData::Me->Heart -= 1;  // the heart staked on this game
-        PlayerChanged();
+        HeartChanged();
     }
     LoadingPanel::Hide();
 }
 
+void GameListener::GameEnded() { mFinalPositionShown = true; }
+
 void GameListener::OnTurn(const TurnMessage& m) {
     RoomData::Move(m.FromX, m.FromY, m.ToX, m.ToY, m.IsCheckmate ? 1 : 0, true);
+    if (m.IsCheckmate) GameEnded();
     if (!m.IsCheckmate || !SignedInAndSeated() || !RoomData::IsPlaying()) return;
     API::RemoveMyInfoCache();
     UserData& me = *UserData::Me;
-    if (RoomData::UserTurn != RoomData::GetMyColor()) me.Heart += 1;  // the stake comes back to the winner
-    int32_t newElo = 0;
-    if (RoomData::User1 && RoomData::User1->Id == me.Id) newElo = m.Elo1;
-    else if (RoomData::User2 && RoomData::User2->Id == me.Id) newElo = m.Elo2;
-    else {
-        PlayerChanged();
-        return;
+    AppController* app = AppController::instance;
+    if (RoomData::UserTurn != RoomData::GetMyColor()) {
+        me.Heart += 1;  // the stake comes back to the winner
+        if (app) app->OnUpdateHeart(me.Heart);
     }
-    int32_t& elo = RoomData::IsTovik ? me.EloDark : me.Elo;
-    me.DeltaElo = newElo - elo;
-    elo = newElo;
-    PlayerChanged();
+    int32_t newElo = 0;
+    const bool seated = (RoomData::User1 && RoomData::User1->Id == me.Id) || (RoomData::User2 && RoomData::User2->Id == me.Id);
+    if (seated) {
+        newElo = RoomData::User1 && RoomData::User1->Id == me.Id ? m.Elo1 : m.Elo2;
+        int32_t& elo = RoomData::IsTovik ? me.EloDark : me.Elo;
+        me.DeltaElo = newElo - elo;
+        elo = newElo;
+        if (app) app->OnUpdateElo(RoomData::IsTovik, newElo);
+    }
+    if (app) app->UpdateBasicInfo();
 }
 
 void GameListener::OnUndo(const UndoMessage& m) {
@@ -126,7 +171,9 @@ void GameListener::OnDraw(const DrawMessage& m) {
 void GameListener::OnLose(const LoseMessage& m) {
     if (UserData::Me && m.UserId != UserData::Me->Id && SignedInAndSeated() && RoomData::IsPlaying()) AddHeart();
     if (Board::instance) Board::instance->OnGameOver(false, m.UserId);
+    GameEnded();
     API::RemoveMyInfoCache();
+    ShowRatingChange();
 }
 
 void GameListener::OnUndoResponse(const UndoResponseMessage& m) {
@@ -145,7 +192,9 @@ void GameListener::OnDrawResponse(const DrawResponseMessage& m) {
         return;
     }
     if (Board::instance) Board::instance->OnGameOver(true, m.UserId);
+    GameEnded();
     API::RemoveMyInfoCache();
+    ShowRatingChange();
 }
 
 void GameListener::OnChat(const ChatMessage& m) {
@@ -173,13 +222,16 @@ void GameListener::OnSitDown(const SitDownMessage& m) {
 
 void GameListener::OnForceDraw() {
     if (Board::instance) Board::instance->OnForceDraw();
+    GameEnded();
     API::RemoveMyInfoCache();
+    ShowRatingChange();
 }
 
 void GameListener::OnLeaveRoom(const LeaveRoomMessage& m) {
     const int32_t u = m.UserId;
     const int32_t myId = RoomData::MyId();
     const bool mine = UserData::Me && u == myId;
+    if (mine) mFinalPositionShown = false;  // the next table is another one
     if (SignedInAndSeated() && !mine && RoomData::IsPlayer(u) && RoomData::IsPlaying()) AddHeart();
     if (RoomData::User1 && RoomData::User1->Id == u) {
         RoomData::User1 = nullptr;

@@ -21,4 +21,10 @@ public:
 
     void OnLeaveRoom(const LeaveRoomMessage& m) override;
     void OnViewerUpdate(const ViewerUpdateMessage& m) override;
+
+private:
+    // A game ended at this table and its last position is on the board; the table sent anew
+    // before the next game starts leaves it there.
+    void GameEnded();
+    bool mFinalPositionShown = false;
 };

@@ -196,14 +196,15 @@ void GameUI::OnCheckmate() {
     }
     winner->Glory->SetActive(true);
 
-    if (!RoomData::IsReview && RoomData::IsPlayer(RoomData::MyId()) && UserData::Me) {
-        const int32_t d = UserData::Me->DeltaElo;
-        Label* banner = d < 0 ? EloLose : d > 0 ? EloWin : EloDraw;
-        std::string text = d < 0 ? "Elo " : "Elo +";
-        text.append(std::to_string(d));
-        banner->SetText(text);
-        FadeIn(banner, false);
-    }
+    if (!RoomData::IsReview && RoomData::IsPlayer(RoomData::MyId()) && UserData::Me) ShowEloBanner(UserData::Me->DeltaElo);
+}
+
+void GameUI::ShowEloBanner(int32_t d) {
+    Label* banner = d < 0 ? EloLose : d > 0 ? EloWin : EloDraw;
+    std::string text = d < 0 ? "Elo " : "Elo +";
+    text.append(std::to_string(d));
+    banner->SetText(text);
+    FadeIn(banner, false);
 }
 
 void GameUI::OnDraw() {

@@ -81,6 +81,9 @@ public:
     void OnViewerUpdate();
     // After a result banner: the controls of the next game.
     void ShowNextGame();
+    // The change of the local player's rating: "Elo -12" on the losing banner, "Elo +12" on the
+    // winning one, "Elo +0" on the draw one.
+    void ShowEloBanner(int32_t delta);
 
     // "mm:ss", minutes capped at 59.
     static std::string ConvertTime(int32_t seconds);

@@ -2,6 +2,7 @@
 // What the screens and the message listeners ask of the application controller. The controller
 // (app/) sits above every screen folder, so they reach it through this interface, the one way up
 // besides the listeners; app/ sets `instance` when it builds the scene.
+#include <cstdint>
 #include <functional>
 
 class Node;
@@ -30,4 +31,8 @@ public:
 
     // The menu's summary of the signed-in player (name, hearts, ratings, picture, flag).
     virtual void UpdateBasicInfo() = 0;
+    // The signed-in player's hearts or a rating changed in play: the cached copy of the own profile
+    // takes the new value, so that the profile opened now shows it.
+    virtual void OnUpdateHeart(int32_t newHeart) = 0;
+    virtual void OnUpdateElo(bool isDark, int32_t newElo) = 0;
 };

@@ -20,6 +20,9 @@
 #include "api/cache_utils.h"
 #include "app/tovik_manager.h"
 #include "core/setting_data.h"
+#include "api/json_utils.h"
+#include "game/game_listener.h"
+#include "ui/common_utils.h"
 #include "lobby/lobby_listener.h"
 #include "lobby/menu_ui.h"
 #include "platform/audio/fake_audio.h"
@@ -653,6 +656,38 @@ INSTANTIATE_TEST_SUITE_P(Table, RegisterReplies,
                                            RegisterCase{5, false, true, true, "",
                                                         "Your device can not register accounts anymore!"},
                                            RegisterCase{9, false, true, false, "", ""}));
+
+// The heart staked at the ready and the one back when the opponent leaves reach the cached copy of
+// the own profile, so that the profile opened in the game shows them.
+TEST_F(ControllerTest, HeartsChangedAtTheTableReachTheCachedOwnProfile) {
+    server->Receive(SignInReply(0, 1));  // player 501 with 12345 hearts
+    ASSERT_TRUE(UserData::Me);
+    API::UpdateMyFullInfo(R"({"id":501,"userName":"Player12345","heart":12345,"elo":1234,"eloDark":987})");
+    auto cachedHeart = [] {
+        const JsonUtils::Json p = JsonUtils::Parse(API::GetMyFullInfoFromCache().value_or(""));
+        return JsonUtils::IsValid(p) ? JsonUtils::GetInt(p, "heart") : -1;
+    };
+    GameListener table;
+    MatchMessage m;
+    UserData me, opp;
+    me.Id = 501;
+    me.Name = "Player12345";
+    me.Color = PieceColor::Red;
+    opp.Id = 502;
+    opp.Name = "Bob";
+    opp.Color = PieceColor::Blue;
+    m.User1 = me;
+    m.User2 = opp;
+    table.OnMatch(m);
+    table.OnReady({ReadyResult::Accepted, 501});
+    table.OnReady({ReadyResult::Accepted, 502});
+    EXPECT_EQ(UserData::Me->Heart, 12344);
+    EXPECT_EQ(cachedHeart(), 12344);
+    table.OnLeaveRoom({502});
+    EXPECT_EQ(UserData::Me->Heart, 12345);
+    EXPECT_EQ(cachedHeart(), 12345);
+    EXPECT_EQ(controller->MenuUi->Heart->Text(), CommonUtils::ToNativeCurrency(12345));
+}
 
 TEST_F(ControllerTest, SignOutForgetsThePlayerAndReopensTheSignInDialog) {
     Kesto::CacheUtils::PutText(Kesto::CacheUtils::LocaleCacheKey, "VN", 10080);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/api.h"
 #include "protocol/c.h"
 #include "tests/game/game_table_fixture.h"
 
@@ -38,6 +39,8 @@ public:
         Enter(std::move(a), std::move(b), std::move(moves), toMove);
     }
     void DoSettle() { Settle(); }
+    using GameTableTest::Enter;
+    std::vector<std::string> queries;
 };
 
 const std::vector<Case>& Cases() {
@@ -87,6 +90,7 @@ const std::vector<Case>& Cases() {
              EXPECT_TRUE(RoomData::IsPlaying());
              EXPECT_EQ(UserData::Me->Heart, 4);
              EXPECT_GE(f.Ctl().basicInfo, 1);
+             EXPECT_EQ(f.Ctl().hearts, std::vector<int32_t>{4});  // for the cached own profile
              EXPECT_TRUE(f.Ui()->LoseButton->Interactable());
              EXPECT_TRUE(f.Ui()->DrawButton->Interactable());
              EXPECT_FALSE(f.Ui()->UndoButton->Interactable());  // fewer than two moves
@@ -135,6 +139,8 @@ const std::vector<Case>& Cases() {
              EXPECT_EQ(UserData::Me->Heart, 5);
              EXPECT_EQ(UserData::Me->Elo, 1216);
              EXPECT_EQ(UserData::Me->DeltaElo, 16);
+             EXPECT_EQ(f.Ctl().hearts, (std::vector<int32_t>{4, 5}));
+             EXPECT_EQ(f.Ctl().ratings, (std::vector<std::pair<bool, int32_t>>{{false, 1216}}));
              EXPECT_TRUE(f.Ui()->WinText->ActiveSelf());
              EXPECT_TRUE(f.Ui()->EloWin->ActiveSelf());
              EXPECT_EQ(f.Ui()->EloWin->Text(), "Elo +16");
@@ -323,10 +329,92 @@ const std::vector<Case>& Cases() {
          [](GameTableTest& t) {
              auto& f = static_cast<GameListenerTable&>(t);
              EXPECT_EQ(UserData::Me->Heart, 5);
+             EXPECT_EQ(f.Ctl().hearts, (std::vector<int32_t>{4, 5}));
              EXPECT_EQ(RoomData::User2, nullptr);
              EXPECT_EQ(f.Ctl().toMenu, 0);
              EXPECT_EQ(f.Ui()->Opp->Name->Text(), "Finding Opponent");
              EXPECT_TRUE(f.Ui()->InviteButton->ActiveSelf());
+         }},
+        {"a resignation's cost is asked for and shown on the rating banner",
+         [](GameTableTest& t) {
+             auto& f = static_cast<GameListenerTable&>(t);
+             f.DoPlaying(1);
+             f.queries.clear();
+             API::SetQueryTransport([&f](const std::string& q, API::Callback answer) {
+                 f.queries.push_back(q);
+                 answer(R"({"id":1,"heart":4,"elo":1188,"eloDark":1300})");
+             });
+             f.L().OnLose({1});
+         },
+         [](GameTableTest& t) {
+             auto& f = static_cast<GameListenerTable&>(t);
+             EXPECT_EQ(f.queries, std::vector<std::string>{"PlayerInfo?id=1"});
+             EXPECT_FALSE(LoadingPanel::IsShowing());  // asked quietly
+             EXPECT_EQ(UserData::Me->Elo, 1188);
+             EXPECT_EQ(UserData::Me->DeltaElo, -12);
+             EXPECT_TRUE(f.Ui()->LoseText->ActiveSelf());
+             EXPECT_TRUE(f.Ui()->EloLose->ActiveSelf());
+             EXPECT_EQ(f.Ui()->EloLose->Text(), "Elo -12");
+             API::SetQueryTransport(nullptr);
+         }},
+        {"a draw of the covered variant that moved no rating shows no rating banner",
+         [](GameTableTest& t) {
+             auto& f = static_cast<GameListenerTable&>(t);
+             f.DoSignIn(1);
+             f.Enter(Seat(1, "Ann", PieceColor::Red), Seat(2, "Bob", PieceColor::Blue), {}, PieceColor::Red, true);
+             f.L().OnReady({ReadyResult::Accepted, 1});
+             f.L().OnReady({ReadyResult::Accepted, 2});
+             API::SetQueryTransport([](const std::string&, API::Callback answer) {
+                 answer(R"({"id":1,"elo":1250,"eloDark":1300})");  // the standard rating is not this table's
+             });
+             f.L().OnDrawResponse({RequestAnswer::Accepted, 2});
+         },
+         [](GameTableTest& t) {
+             auto& f = static_cast<GameListenerTable&>(t);
+             EXPECT_TRUE(f.Ui()->DrawText->ActiveSelf());
+             EXPECT_FALSE(f.Ui()->EloDraw->ActiveSelf());
+             EXPECT_FALSE(f.Ui()->EloWin->ActiveSelf());
+             EXPECT_EQ(UserData::Me->Elo, 1200);
+             API::SetQueryTransport(nullptr);
+         }},
+        {"the table sent anew after a game keeps its last position until the next game starts",
+         [](GameTableTest& t) {
+             auto& f = static_cast<GameListenerTable&>(t);
+             f.DoPlaying(1);
+             f.L().OnTurn({4, 3, 4, 4, false, 0, 0});
+             f.DoSettle();
+             f.L().OnLose({2});
+             // Bob leaves: the server sends the table with his seat empty and the next start.
+             f.L().OnLeaveRoom({2});
+             f.DoEnter(Seat(1, "Ann", PieceColor::Red), std::nullopt);
+         },
+         [](GameTableTest& t) {
+             auto& f = static_cast<GameListenerTable&>(t);
+             EXPECT_EQ(RoomData::MoveState, std::vector<int32_t>{kRedPawn});
+             EXPECT_NE(RoomData::BoardData.At(4, 4), 0);
+             EXPECT_EQ(f.Find("World/Board/RedSoldier3")->LocalPosition().y, f.board->PointOf(4, 4).y);
+             EXPECT_EQ(f.Ui()->Opp->Name->Text(), "Finding Opponent");
+             // Somebody sits down, still no game: the position stays; the game starts: the start.
+             f.DoEnter(Seat(1, "Ann", PieceColor::Red), Seat(3, "Cai", PieceColor::Blue));
+             EXPECT_EQ(RoomData::MoveState.size(), 1u);
+             EXPECT_EQ(f.Ui()->Opp->Name->Text(), "Cai");
+             f.DoEnter(Seat(1, "Ann", PieceColor::Red, true), Seat(3, "Cai", PieceColor::Blue, true));
+             EXPECT_TRUE(RoomData::MoveState.empty());
+             EXPECT_EQ(RoomData::BoardData.At(4, 4), 0);
+             EXPECT_NE(RoomData::BoardData.At(4, 3), 0);
+         }},
+        {"another table after leaving shows its own position",
+         [](GameTableTest& t) {
+             auto& f = static_cast<GameListenerTable&>(t);
+             f.DoPlaying(1);
+             f.L().OnTurn({4, 3, 4, 4, false, 0, 0});
+             f.L().OnLose({2});
+             f.L().OnLeaveRoom({1});
+             f.DoEnter(Seat(1, "Ann", PieceColor::Red), std::nullopt);
+         },
+         [](GameTableTest&) {
+             EXPECT_TRUE(RoomData::MoveState.empty());
+             EXPECT_NE(RoomData::BoardData.At(4, 3), 0);
          }},
         {"the opponent leaving before the game raises nothing",
          [](GameTableTest& t) {
@@ -368,6 +456,7 @@ TEST_F(GameListenerTable, EachMessageLeavesItsState) {
         UserData::Me.reset();
         controller = gametest::FakeController{};
         controller.ui = ui;
+        listener = GameListener{};
         ui->SetActive(false);
         MsgDialog::instance->SetActive(false);
         LoadingPanel::Hide();

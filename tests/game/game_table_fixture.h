@@ -22,6 +22,8 @@ class FakeController : public AppController {
 public:
     GameUI* ui = nullptr;
     int toGame = 0, toMenu = 0, basicInfo = 0;
+    std::vector<int32_t> hearts;                   // every OnUpdateHeart, in order
+    std::vector<std::pair<bool, int32_t>> ratings;  // every OnUpdateElo
     void StartSignIn() override {}
     void StartGuestSignIn() override {}
     void StartFBLogin() override {}
@@ -38,6 +40,8 @@ public:
     void GoToStore() override {}
     void Quit() override {}
     void UpdateBasicInfo() override { ++basicInfo; }
+    void OnUpdateHeart(int32_t newHeart) override { hearts.push_back(newHeart); }
+    void OnUpdateElo(bool isDark, int32_t newElo) override { ratings.emplace_back(isDark, newElo); }
 };
 
 inline UserData Seat(int32_t id, const std::string& name, PieceColor color, bool ready = false) {

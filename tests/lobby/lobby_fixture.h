@@ -39,6 +39,8 @@ public:
     void GoToStore() override {}
     void Quit() override {}
     void UpdateBasicInfo() override {}
+    void OnUpdateHeart(int32_t) override {}
+    void OnUpdateElo(bool, int32_t) override {}
     int toMenu = 0, toGame = 0;
     Node* lastShown = nullptr;
 };

@@ -38,6 +38,8 @@ struct CountingApp : AppController {
     void GoToStore() override {}
     void Quit() override {}
     void UpdateBasicInfo() override { ++basicInfo; }
+    void OnUpdateHeart(int32_t) override {}
+    void OnUpdateElo(bool, int32_t) override {}
 };
 
 class LobbyScreenTest : public kit::SceneTest {
