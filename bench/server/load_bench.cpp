@@ -200,9 +200,11 @@ std::vector<double> PlayTheBot(TestClient& c, int32_t me, const std::atomic<bool
 
 // The server's own bot at its default budget against this many loopback players at once, one
 // table each: seconds from a player's move to the bot's answer. The answer is due after the
-// least delay, a tick and the thinking budget (0.3 + 0.1 + 0.5 s by default).
+// least delay, a tick and the thinking budget (0.3 + 0.1 + 0.5 s by default). Second argument:
+// 0 = the default level, N = the hard level with N threads an answer (--bot-threads).
 void BM_BotReplyTime(benchmark::State& state) {
     const int tableCount = static_cast<int>(state.range(0));
+    const int botThreads = static_cast<int>(state.range(1));
     for (auto _ : state) {
         SqliteStorage storage;
         if (!storage.Open(":memory:")) return state.SkipWithError("storage");
@@ -210,6 +212,10 @@ void BM_BotReplyTime(benchmark::State& state) {
         settings.EncryptKey = proto::kKey;
         settings.BotWaitSeconds = 0.001;
         settings.StartHearts = 1000000;
+        if (botThreads > 0) {
+            settings.BotLevel = BotLevel::Hard;
+            settings.BotThreads = botThreads;
+        }
         WsServer server(settings, storage);
         std::string error;
         uint16_t port = server.Listen(0, &error);
@@ -253,6 +259,15 @@ void BM_BotReplyTime(benchmark::State& state) {
         state.counters["max_s"] = replies.empty() ? 0 : replies.back();
     }
 }
-BENCHMARK(BM_BotReplyTime)->Arg(1)->Arg(40)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BotReplyTime)
+    ->Args({1, 0})
+    ->Args({40, 0})
+    ->Args({200, 0})
+    ->Args({1, 2})
+    ->Args({200, 1})
+    ->Args({200, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "server/bot/bot.h"
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "server/bot/bot_search.h"
 
@@ -31,5 +35,30 @@ std::optional<BotMove> ChooseMove(const Position& visible, PieceColor side, cons
                                   BotSearchInfo* info) {
     // The search's tables are large: keep them off the caller's stack.
     auto search = std::make_unique<BotSearch>(opts);
-    return search->Run(visible, static_cast<int>(side), info);
+    const int helpers = std::clamp(opts.Threads, 1, BotOptions::MaxThreads) - 1;
+    if (helpers == 0 || side == PieceColor::None) return search->Run(visible, static_cast<int>(side), info);
+
+    // Lazy SMP: helpers search the same position on the same table, half of them a ply ahead;
+    // what they store guides this thread's search, whose answer is the one given.
+    std::vector<BotTableSlot>* table = search->PrepareTable(visible, static_cast<int>(side));
+    std::atomic<bool> stop{false};
+    BotOptions helperOptions = opts;
+    helperOptions.Cancel = &stop;
+    helperOptions.VarietyMargin = 0;
+    std::vector<BotSearchInfo> helperInfo(static_cast<size_t>(helpers));
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(helpers));
+    for (int i = 0; i < helpers; ++i) {
+        threads.emplace_back([&, i] {
+            auto helper = std::make_unique<BotSearch>(helperOptions);
+            helper->Help(table, i % 2 == 0);
+            helper->Run(visible, static_cast<int>(side), &helperInfo[static_cast<size_t>(i)]);
+        });
+    }
+    auto move = search->Run(visible, static_cast<int>(side), info);
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    if (info != nullptr)
+        for (const BotSearchInfo& h : helperInfo) info->Nodes += h.Nodes;
+    return move;
 }

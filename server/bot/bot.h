@@ -38,13 +38,17 @@ struct BotOptions {
     // A position that comes again is a draw, unless this is set and one side gave check with
     // every move of the cycle while the other did not: then the side that kept checking loses.
     bool PerpetualCheckLoses = false;
-    // The transposition table holds 2^TableBits entries (24 bytes each).
+    // The transposition table holds 2^TableBits entries (16 bytes each).
     int TableBits = 16;
     // Keep the table on this thread for its next search: when that one's position follows from
     // this one by a move of each side (the same game going on), what this search learned about
     // the moves ahead is not lost. Any other position starts with an empty table, so the same
     // question asked twice still gets the same answer.
     bool KeepTable = false;
+    // Threads searching the one question (sharing the transposition table); the answer no
+    // longer repeats exactly with more than one.
+    int Threads = 1;
+    static constexpr int MaxThreads = 16;
     // Set from another thread to stop early; the best move found so far is returned.
     const std::atomic<bool>* Cancel = nullptr;
 

@@ -1,6 +1,7 @@
 #include "server/bot/bot_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "server/bot/bot_eval.h"
@@ -70,15 +71,32 @@ constexpr int OrderBadCapture = -(1 << 20);
 
 BotSearch::BotSearch(const BotOptions& opts) : mOptions(opts) { mHistory.assign(3 * 90 * 90, 0); }
 
+void BotSearch::Help(std::vector<BotTableSlot>* table, bool skew) {
+    mTable = table;
+    mHelper = true;
+    mFirstDepth = skew ? 2 : 1;
+}
+
+std::vector<BotTableSlot>* BotSearch::PrepareTable(const Position& visible, int side) {
+    Node root;
+    root.Pos = MaskHidden(visible);
+    root.Pool = HiddenPool::FromVisible(root.Pos, mOptions.Captured);
+    root.Side = side;
+    ChooseTable(root);
+    mTablePrepared = true;
+    return mTable;
+}
+
 void BotSearch::ChooseTable(const Node& root) {
+    if (mHelper || mTablePrepared) return;
     const size_t size = size_t{1} << std::clamp(mOptions.TableBits, 10, 24);
     if (!mOptions.KeepTable) {
-        mOwnTable.assign(size, TtEntry{});
+        mOwnTable.assign(size, BotTableSlot{});
         mTable = &mOwnTable;
         return;
     }
     struct Kept {
-        std::vector<TtEntry> Entries;
+        std::vector<BotTableSlot> Entries;
         Position Root;
         int Side = 0;
     };
@@ -89,7 +107,7 @@ void BotSearch::ChooseTable(const Node& root) {
     for (size_t sq = 0; sq < root.Pos.Cells.size(); ++sq) changed += kept.Root.Cells[sq] != root.Pos.Cells[sq];
     const bool follows = kept.Entries.size() == size && kept.Side == root.Side &&
                          kept.Root.IsTovik == root.Pos.IsTovik && changed > 0 && changed <= 4;
-    if (!follows) kept.Entries.assign(size, TtEntry{});
+    if (!follows) kept.Entries.assign(size, BotTableSlot{});
     kept.Root = root.Pos;
     kept.Side = root.Side;
     mTable = &kept.Entries;
@@ -112,18 +130,42 @@ void BotSearch::CountNode() {
     if (mOptions.Cancel != nullptr && mOptions.Cancel->load(std::memory_order_relaxed)) mStopped = true;
 }
 
+namespace {
+
+// A table entry in 64 bits: score (32), move as two squares (7 + 7), depth (8), bound (2).
+uint64_t PackEntry(int score, uint32_t move, int depth, uint8_t bound) {
+    const uint64_t squares = move == 0 ? 0 : static_cast<uint64_t>(FromSquare(move)) | static_cast<uint64_t>(ToSquare(move)) << 7;
+    return static_cast<uint64_t>(static_cast<uint32_t>(score)) | squares << 32 |
+           static_cast<uint64_t>(std::clamp(depth, 0, 255)) << 46 | static_cast<uint64_t>(bound & 3) << 54;
+}
+
+}  // namespace
+
+BotSearch::TtEntry BotSearch::Probe(uint64_t key) const {
+    const BotTableSlot& slot = (*mTable)[key & (mTable->size() - 1)];
+    const uint64_t data = std::atomic_ref<const uint64_t>(slot.Data).load(std::memory_order_relaxed);
+    const uint64_t check = std::atomic_ref<const uint64_t>(slot.Check).load(std::memory_order_relaxed);
+    TtEntry e;
+    if ((check ^ data) != key || data == 0) return e;
+    e.Score = static_cast<int32_t>(static_cast<uint32_t>(data));
+    const int from = static_cast<int>((data >> 32) & 127), to = static_cast<int>((data >> 39) & 127);
+    e.Move = from == 0 && to == 0 ? 0 : PackMove(from % 9, from / 9, to % 9, to / 9);
+    e.Depth = static_cast<int>((data >> 46) & 255);
+    e.Bound = static_cast<uint8_t>((data >> 54) & 3);
+    return e;
+}
+
 void BotSearch::Store(uint64_t key, int depth, int score, int ply, uint8_t bound, uint32_t move) {
     // Mate scores are kept relative to the stored position, not the root.
     if (score >= MateBound) score += ply;
     if (score <= -MateBound) score -= ply;
-    TtEntry& e = (*mTable)[key & (mTable->size() - 1)];
     // A deeper bound on the same position is worth more than a shallower one.
-    if (e.Key == key && e.Depth > depth && bound != BoundExact) return;
-    e.Key = key;
-    e.Score = score;
-    e.Move = move;
-    e.Depth = static_cast<int16_t>(depth);
-    e.Bound = bound;
+    const TtEntry old = Probe(key);
+    if (old.Bound != BoundNone && old.Depth > depth && bound != BoundExact) return;
+    BotTableSlot& slot = (*mTable)[key & (mTable->size() - 1)];
+    const uint64_t data = PackEntry(score, move, depth, bound);
+    std::atomic_ref<uint64_t>(slot.Data).store(data, std::memory_order_relaxed);
+    std::atomic_ref<uint64_t>(slot.Check).store(key ^ data, std::memory_order_relaxed);
 }
 
 void BotSearch::Generate(const Node& node, bool capturesOnly, bool coveredMovers, uint32_t ttMove, int ply,
@@ -318,8 +360,8 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
     const int originalAlpha = alpha;
     const bool pv = beta - alpha > 1;
     uint32_t ttMove = 0;
-    const TtEntry& e = (*mTable)[node.Hash & (mTable->size() - 1)];
-    if (e.Key == node.Hash && e.Bound != BoundNone) {
+    const TtEntry e = Probe(node.Hash);
+    if (e.Bound != BoundNone) {
         ttMove = e.Move;
         if (ply > 0 && e.Depth >= depth) {
             int score = e.Score;
@@ -555,7 +597,7 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
     int completedDepth = 0;
     bool promoted = false;
     const int maxDepth = std::clamp(mOptions.MaxDepth, 1, MaxPly / 2);
-    for (int depth = 1; depth <= maxDepth; ++depth) {
+    for (int depth = std::min(mFirstDepth, maxDepth); depth <= maxDepth; ++depth) {
         int best = -Infinity;
         bool aborted = false;
         size_t finished = 0;

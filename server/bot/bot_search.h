@@ -16,6 +16,13 @@
 // kind the piece may turn out to be, weighted by what is still unrevealed; near the leaves it
 // searches the likeliest kind and corrects the material by the average. Either way the result
 // never depends on the piece's true type.
+// One slot of the transposition table, read and written by several threads at once without a
+// lock: the key is stored xor the data, so that a slot torn by two writers never matches.
+struct BotTableSlot {
+    uint64_t Check = 0;
+    uint64_t Data = 0;
+};
+
 class BotSearch {
 public:
     static constexpr int Infinity = 1'000'000;
@@ -24,6 +31,13 @@ public:
 
     explicit BotSearch(const BotOptions& opts);
     std::optional<BotMove> Run(const Position& visible, int side, BotSearchInfo* info);
+    // Makes this search a helper of another one on the same position (several threads on one
+    // question): it shares that one's table and starts its deepening one ply further when `skew`
+    // is set, so that the threads do not all search the same tree at the same time.
+    void Help(std::vector<BotTableSlot>* table, bool skew);
+    // Chooses the table a search of this position uses (see BotOptions::KeepTable) ahead of Run,
+    // for helpers to share.
+    std::vector<BotTableSlot>* PrepareTable(const Position& visible, int side);
 
 private:
     static constexpr int MaxPly = 64;
@@ -67,10 +81,9 @@ private:
         int Size = 0;
     };
     struct TtEntry {
-        uint64_t Key = 0;
         int32_t Score = 0;
         uint32_t Move = 0;
-        int16_t Depth = -1;
+        int Depth = -1;
         uint8_t Bound = 0;
     };
     enum : uint8_t { BoundNone = 0, BoundUpper = 1, BoundLower = 2, BoundExact = 3 };
@@ -103,6 +116,8 @@ private:
     void TakeBack(const Node& root, const std::vector<int32_t>& recent);
     void CountNode();
     void Store(uint64_t key, int depth, int score, int ply, uint8_t bound, uint32_t move);
+    // The entry stored for `key`, if the table holds one (BoundNone otherwise).
+    TtEntry Probe(uint64_t key) const;
     // Points mTable at the table this search of `root` uses (see BotOptions::KeepTable).
     void ChooseTable(const Node& root);
 
@@ -111,9 +126,12 @@ private:
     bool mHasDeadline = false;
     bool mStopped = false;
     uint64_t mNodes = 0;
-    // The table searched with: this search's own, or the thread's kept one (KeepTable).
-    std::vector<TtEntry> mOwnTable;
-    std::vector<TtEntry>* mTable = &mOwnTable;
+    // The table searched with: this search's own, the thread's kept one (KeepTable), or the one
+    // of the search this one helps (Helping).
+    std::vector<BotTableSlot> mOwnTable;
+    std::vector<BotTableSlot>* mTable = &mOwnTable;
+    bool mHelper = false;
+    bool mTablePrepared = false;
     std::vector<int> mHistory;  // [side][from square][to square]
     std::array<std::array<uint32_t, 2>, MaxPly + 1> mKillers{};
     // Hashes and check flags (side to move in check) of the positions before the root, then of
@@ -123,4 +141,5 @@ private:
     std::vector<uint8_t> mChecked;
     int mBase = 0;
     std::array<int, MaxPly + 2> mFloor{};
+    int mFirstDepth = 1;
 };

@@ -15,6 +15,7 @@ std::optional<int32_t> ChooseBotMove(const BotJob& job) {
     opts.Seed = job.Seed;
     opts.Captured = job.Captured;
     opts.Recent = job.Recent;
+    if (job.Level == BotLevel::Hard) opts.Threads = job.Threads;
     auto move = ChooseMove(job.Visible, job.Side, opts);
     if (!move) return std::nullopt;
     return move->Packed();
@@ -45,6 +46,11 @@ double BudgetUnderLoad(double seconds, double waited, int workers, size_t queued
     const int w = std::max(workers, 1);
     const double share = seconds * w / (w + static_cast<double>(queued));
     return std::max(std::min(share, seconds - waited), seconds * floorShare);
+}
+
+int GrantThreads(int wanted, int workers, int inUse, size_t queued) {
+    const long spare = static_cast<long>(workers) - inUse - static_cast<long>(queued);
+    return static_cast<int>(std::clamp<long>(spare, 1, std::max(wanted, 1)));
 }
 
 ThreadBotRunner::ThreadBotRunner(int workers) {
@@ -83,7 +89,14 @@ void ThreadBotRunner::Run() {
             const double waited =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - p.Queued).count();
             p.Job.Seconds = BudgetUnderLoad(p.Job.Seconds, waited, Workers(), mJobs.size());
+            p.Job.Threads = p.Job.Level == BotLevel::Hard ? GrantThreads(p.Job.Threads, Workers(), mInUse, mJobs.size()) : 1;
+            mInUse += p.Job.Threads;
         }
-        p.Done(ChooseBotMove(p.Job));
+        auto move = ChooseBotMove(p.Job);
+        {
+            std::lock_guard lock(mMutex);
+            mInUse -= p.Job.Threads;
+        }
+        p.Done(move);
     }
 }

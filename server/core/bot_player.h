@@ -22,6 +22,9 @@ struct BotJob {
     double Seconds = 0.5;
     BotLevel Level = BotLevel::Normal;
     uint64_t Seed = 0;
+    // Threads the hard level may search with (the other levels use one); a pool grants fewer
+    // when it has no cores to spare.
+    int Threads = 1;
 };
 
 // The bot's move (a move integer), or nullopt when it has none. Blocking; any thread.
@@ -51,8 +54,14 @@ public:
     void Think(BotJob job, std::function<void(std::optional<int32_t>)> done) override { done(ChooseBotMove(job)); }
 };
 
+// The threads a job asking for `wanted` gets from a pool of `workers` cores of which `inUse` are
+// searching and `queued` jobs wait for at least one each: what is spare, at least one.
+int GrantThreads(int wanted, int workers, int inUse, size_t queued);
+
 // A pool of worker threads on one queue; each job's budget shrinks with the queue (see
-// BudgetUnderLoad). Stops and joins when destroyed; jobs still queued then are dropped.
+// BudgetUnderLoad), and a job that may search with several threads gets only the cores no other
+// job needs (GrantThreads), so that a full pool runs one thread a job. Stops and joins when
+// destroyed; jobs still queued then are dropped.
 class ThreadBotRunner : public BotRunner {
 public:
     // 0 workers means the cores less one, at least one.
@@ -73,5 +82,6 @@ private:
     std::deque<Pending> mJobs;
     bool mStop = false;
     int mWorkers = 1;
+    int mInUse = 0;  // threads of the jobs being searched
     std::vector<std::thread> mThreads;
 };

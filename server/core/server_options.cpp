@@ -15,6 +15,8 @@ const char* ServerOptions::Usage() {
            "                    pavoro-server.db in the data folder) or postgresql://USER@HOST:PORT/DB\n"
            "  --bot-wait S      seconds a lone player waits before the bot sits down (0 = no bot)\n"
            "  --bot-level L     how hard the bot plays: easy, normal (the default) or hard\n"
+           "  --bot-threads N   threads of one hard-level answer while the bot pool has cores to\n"
+           "                    spare (1 to 16, default 1); a busy pool gives each answer one\n"
            "  --key TEXT        key text of the encrypted sign-in messages (must match the client;\n"
            "                    default: \"EncryptKey\" of config/server.json in the assets folder,\n"
            "                    $PAVORO_ASSETS or the built-in one)\n"
@@ -87,6 +89,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             auto level = v ? ParseBotLevel(*v) : std::nullopt;
             if (!level) return fail("--bot-level needs easy, normal or hard");
             o.Settings.BotLevel = *level;
+        } else if (a == "--bot-threads") {
+            const std::string* v = value();
+            auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
+            if (!n || *n < 1 || *n > 16) return fail("--bot-threads needs a number from 1 to 16");
+            o.Settings.BotThreads = static_cast<int32_t>(*n);
         } else if (a == "--key") {
             const std::string* v = value();
             if (!v || v->empty()) return fail("--key needs a text");

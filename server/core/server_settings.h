@@ -37,6 +37,8 @@ struct ServerSettings {
     double BotThinkSeconds = 0.5;
     double BotMinDelaySeconds = 0.3;
     ::BotLevel BotLevel = ::BotLevel::Normal;
+    // Threads one answer of the hard level searches with while the bot pool has cores to spare.
+    int32_t BotThreads = 1;
 
     // Clocks: each player's game time and the longest single turn.
     int32_t GameSeconds = 900;

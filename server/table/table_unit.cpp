@@ -452,6 +452,7 @@ void TableUnit::BotAnswers(double now, TableChanges& out) {
     job.Recent = QuietTail(t.Start, t.Moves);
     job.Seconds = mSettings.BotThinkSeconds;
     job.Level = mSettings.BotLevel;
+    job.Threads = mSettings.BotThreads;
     job.Seed = static_cast<uint64_t>(mRng());
     out.Think = std::move(job);
     out.ThinkSerial = t.GameSerial;

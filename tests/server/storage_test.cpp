@@ -214,12 +214,15 @@ TEST(ServerOptions, CommandLine) {
     EXPECT_EQ(ServerOptions::Parse({"--gift-hearts", "0"}, &error)->Settings.GiftHearts, 0);
     for (auto [text, level] : {std::pair{"easy", BotLevel::Easy}, {"normal", BotLevel::Normal}, {"hard", BotLevel::Hard}})
         EXPECT_EQ(ServerOptions::Parse({"--bot-level", text}, &error)->Settings.BotLevel, level);
+    EXPECT_EQ(o->Settings.BotThreads, 1);
+    EXPECT_EQ(ServerOptions::Parse({"--bot-threads", "4"}, &error)->Settings.BotThreads, 4);
     for (std::vector<std::string> bad : {std::vector<std::string>{"--port", "70000"}, {"--port"}, {"--bot-wait", "-1"},
                                          {"--bot-wait", "x"}, {"--what"}, {"--data", ""}, {"--bot-level"},
                                          {"--bot-level", "Hard"}, {"--max-connections", "0"}, {"--idle-seconds", "0"},
                                          {"--gift-every", "-5"}, {"--gift-every"},
                                          {"--gift-hearts", "-1"}, {"--gift-hearts", "x"},
                                          {"--max-moves", "0"}, {"--max-moves"}, {"--max-moves", "2.5"},
+                                         {"--bot-threads", "0"}, {"--bot-threads", "17"}, {"--bot-threads"},
                                          {"--store"}, {"--store", "sqlite:"}, {"--store", "/tmp/x.db"},
                                          {"--store", "mysql://h/db"}}) {
         EXPECT_FALSE(ServerOptions::Parse(bad, &error)) << bad[0];

@@ -1,7 +1,7 @@
 // The bot behind the UCI protocol, so that the match tool can play one build of it against another
 // (a saved copy of an older build) or against any UCI xiangqi engine, each in its own process.
 //
-// Understands: uci, isready, ucinewgame, setoption name Level|TableBits value V,
+// Understands: uci, isready, ucinewgame, setoption name Level|Threads|TableBits value V,
 // position startpos [moves ...], go movetime MS | go nodes N, quit. Standard xiangqi only.
 #include <algorithm>
 #include <chrono>
@@ -53,6 +53,7 @@ bool Replay(std::istringstream& in, Game& g) {
 int main() {
     BotLevel level = BotLevel::Hard;
     int tableBits = 0;  // 0: the level's own
+    int threads = 1;
     Game game;
     std::string line;
     std::ios::sync_with_stdio(false);
@@ -62,6 +63,7 @@ int main() {
         in >> cmd;
         if (cmd == "uci") {
             std::printf("id name pavoro-bot\noption name Level type combo default hard var easy var normal var hard\n"
+                        "option name Threads type spin default 1 min 1 max 16\n"
                         "option name TableBits type spin default 0 min 0 max 24\nuciok\n");
         } else if (cmd == "isready") {
             std::printf("readyok\n");
@@ -72,6 +74,8 @@ int main() {
             in >> word >> name >> word >> value;
             if (name == "Level") {
                 if (auto l = ParseBotLevel(value)) level = *l;
+            } else if (name == "Threads") {
+                threads = std::clamp(std::atoi(value.c_str()), 1, BotOptions::MaxThreads);
             } else if (name == "TableBits") {
                 tableBits = std::atoi(value.c_str());
             }
@@ -84,6 +88,7 @@ int main() {
             BotOptions o = BotOptions::ForLevel(level, what == "movetime" ? amount / 1000.0 : 0.0);
             if (what == "nodes") o.MaxNodes = static_cast<uint64_t>(amount);
             if (tableBits > 0) o.TableBits = tableBits;
+            o.Threads = threads;
             o.Captured = game.Captured;
             o.Recent = game.Quiet;
             o.PerpetualCheckLoses = true;

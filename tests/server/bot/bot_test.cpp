@@ -50,11 +50,12 @@ TEST(Bot, NoAnswerWithoutLegalMoveOrSeat) {
     EXPECT_FALSE(ChooseMove(StartPosition(false, false), PieceColor::None, Fixed(3)).has_value());
 }
 
-// Bot against bot for a stretch of each variant: every answer is legal on the true position
-// (covered identities included), and no answer comes exactly when the side has lost.
+// Bot against bot for a stretch of each variant, on one thread and on several sharing a table:
+// every answer is legal on the true position (covered identities included), and no answer comes
+// exactly when the side has lost.
 TEST(Bot, SelfPlayStaysLegalInBothVariants) {
-    for (bool tovik : {false, true}) {
-        SCOPED_TRACE(tovik ? "covered" : "standard");
+    for (const auto& [tovik, threads] : {std::pair{false, 1}, {true, 1}, {false, 3}, {true, 3}}) {
+        SCOPED_TRACE(std::string(tovik ? "covered, " : "standard, ") + std::to_string(threads) + " thread(s)");
         Position pos = tovik ? Deal(7) : StartPosition(false, false);
         std::vector<int32_t> captured;
         PieceColor side = R;
@@ -62,6 +63,7 @@ TEST(Bot, SelfPlayStaysLegalInBothVariants) {
             BotOptions o = Fixed(3, 4000, 20);
             o.Seed = static_cast<uint64_t>(ply);
             o.Captured = captured;
+            o.Threads = threads;
             const auto m = ChooseMove(pos, side, o);
             if (!m) {
                 EXPECT_FALSE(HasLegalMove(pos, side)) << "ply " << ply;
@@ -241,9 +243,11 @@ TEST(Bot, FindsAMateInOne) {
             mateExists = mateExists || !HasLegalMove(next, Opposite(c.Side));
         }
         ASSERT_TRUE(mateExists);
-        for (uint64_t seed = 0; seed < 3; ++seed) {
+        // The last seed with helper threads on the same table.
+        for (uint64_t seed = 0; seed < 4; ++seed) {
             BotOptions o = Fixed(3, 200000, 50);
             o.Seed = seed;
+            o.Threads = seed == 3 ? 4 : 1;
             BotSearchInfo info;
             const auto m = ChooseMove(c.Pos, c.Side, o, &info);
             ASSERT_TRUE(m.has_value());

@@ -63,6 +63,28 @@ TEST(BotPlayer, BudgetShrinksWithTheQueueAndTheWait) {
     }
 }
 
+TEST(BotPlayer, ThreadsOfAJobAreWhatThePoolHasToSpare) {
+    struct Case {
+        int Wanted, Workers, InUse;
+        size_t Queued;
+        int Expected;
+    };
+    const Case cases[] = {
+        {2, 14, 0, 0, 2},     // idle pool: what it asks for
+        {4, 14, 12, 0, 2},    // only two cores left
+        {4, 14, 10, 3, 1},    // the waiting jobs need the rest
+        {2, 14, 13, 186, 1},  // 200 tables: one thread each
+        {1, 14, 0, 0, 1},     // one asked, one given
+        {0, 14, 0, 0, 1},     // never none
+        {3, 1, 0, 0, 1},      // a pool of one core
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Wanted << " wanted, " << c.Workers << " workers, " << c.InUse
+                                        << " in use, " << c.Queued << " queued");
+        EXPECT_EQ(GrantThreads(c.Wanted, c.Workers, c.InUse, c.Queued), c.Expected);
+    }
+}
+
 TEST(BotPlayer, QuietTailStartsAfterTheLastCaptureOrReveal) {
     const Position start = StartPosition(false, false);
     // Cannon takes the horse at (1,9), then four quiet moves.
@@ -92,6 +114,9 @@ TEST(BotPlayer, PoolAnswersEveryJobOnSeveralWorkers) {
         job.Visible = pos;
         job.Seconds = 0.5;
         job.Seed = static_cast<uint64_t>(i);
+        // Some at the hard level asking for helper threads, which the pool grants while it can.
+        job.Level = i % 4 == 0 ? BotLevel::Hard : BotLevel::Normal;
+        job.Threads = 3;
         pool.Think(job, [&](std::optional<int32_t> move) {
             std::lock_guard lock(mutex);
             ++answered;
