@@ -36,6 +36,7 @@ void Board::Init() {
     RoomData::BoardMoveCallback = [this](int32_t fx, int32_t fy, int32_t tx, int32_t ty, int32_t data, int32_t mate) {
         OnMove(fx, fy, tx, ty, data, mate);
     };
+    RoomData::BoardRevealCallback = [this](int32_t x, int32_t y, int32_t ox, int32_t oy) { OnReveal(x, y, ox, oy); };
     for (Piece* p : Pieces) {
         if (p->PieceType == PieceType::General) (p->PieceColor == PieceColor::Red ? RedGeneral : BlueGeneral) = p;
         p->SetActive(false);
@@ -197,6 +198,32 @@ void Board::OnMove(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32
         }
     }
     _isCheckmate = isCheckmate == 1;
+}
+
+void Board::OnReveal(int32_t x, int32_t y, int32_t otherX, int32_t otherY) {
+    // The view named by the true identity stands on (x, y) from now on; when it stood on another
+    // covered square as that square's placeholder, the two face-down views trade places.
+    const int32_t w = RoomData::BoardData.At(x, y);
+    Piece* here = BoardData[y][x];
+    Piece* named = GetPiece(GetPieceColor(w), GetPieceType(w));
+    if (!here || !named) return OnBoardLoaded();
+    if (named != here && OnBoard(otherX, otherY) && BoardData[otherY][otherX] == named) {
+        const Vec2 herePos = here->Pos, namedPos = named->Pos;
+        named->Pos = herePos;
+        named->SetLocalPosition(herePos);
+        here->Pos = namedPos;
+        here->SetLocalPosition(namedPos);
+        here->Data = RoomData::BoardData.At(otherX, otherY);
+        BoardData[otherY][otherX] = here;
+        BoardData[y][x] = named;
+        // A selection follows its square, not the view that stood there.
+        if (SelectingPiece == here) SelectingPiece = named;
+        else if (SelectingPiece == named) SelectingPiece = here;
+    }
+    // Views out of step with the model (never by the model's own hook) are redrawn from it.
+    if (BoardData[y][x] != named) return OnBoardLoaded();
+    named->Data = w;
+    named->SetHidden(true);
 }
 
 void Board::OnMoveCompleted(Piece* piece) {

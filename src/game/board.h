@@ -96,6 +96,8 @@ public:
     void OnBoardLoaded();
     void OnMove(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t newData, int32_t isCheckmate);
     void OnMoveCompleted(Piece* piece);
+    // RoomData's reveal hook: the view of the true identity takes the square (see RoomData::Reveal).
+    void OnReveal(int32_t x, int32_t y, int32_t otherX, int32_t otherY);
     void OnSelectPiece(Piece* piece);
     void OnSelectMovablePoint(MovablePoint* movablePoint);
     Piece* GetPiece(PieceColor pieceColor, PieceType pieceType) const;

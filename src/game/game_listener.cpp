@@ -8,6 +8,7 @@
 #include "game/game_ui.h"
 #include "game/instant_message.h"
 #include "i18n/language_utils.h"
+#include "platform/engine/log.h"
 #include "protocol/game_sender.h"
 #include "protocol/lobby_sender.h"
 #include "rules/room_data.h"
@@ -134,6 +135,17 @@ void GameListener::OnReady(const ReadyMessage& m) {
 }
 
 void GameListener::GameEnded() { mFinalPositionShown = true; }
+
+void GameListener::OnReveal(const RevealMessage& m) {
+    static constexpr const char* why[] = {"", "off the board", "no covered piece of that colour there",
+                                          "that piece was revealed already", "no piece type",
+                                          "that identity is shown elsewhere"};
+    for (int32_t w : m.Words) {
+        const RoomData::RevealResult r = RoomData::Reveal(w);
+        if (r != RoomData::RevealResult::Applied)
+            EngineLog::Warning("reveal of " + std::to_string(w) + " ignored: " + why[static_cast<int>(r)]);
+    }
+}
 
 void GameListener::OnTurn(const TurnMessage& m) {
     RoomData::Move(m.FromX, m.FromY, m.ToX, m.ToY, m.IsCheckmate ? 1 : 0, true);

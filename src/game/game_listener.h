@@ -18,6 +18,7 @@ public:
     void OnChat(const ChatMessage& m) override;
     void OnSitDown(const SitDownMessage& m) override;
     void OnForceDraw() override;
+    void OnReveal(const RevealMessage& m) override;
 
     void OnLeaveRoom(const LeaveRoomMessage& m) override;
     void OnViewerUpdate(const ViewerUpdateMessage& m) override;

@@ -29,12 +29,14 @@ void RoomData::Init() {
     MoveState.clear();
     // The capture list belongs to the moves: a stale entry would pair with the wrong move on undo.
     EatState.clear();
+    sState.Revealed.reset();
     BoardData = RandomSource ? DealCoveredStart(RandomSource) : DealCoveredStart(FallbackRandom);
 }
 
 void RoomData::InitWithData(const std::vector<int32_t>& startPos, const std::vector<int32_t>& moves) {
     MoveState.clear();
     EatState.clear();
+    sState.Revealed.reset();
     IsReview = false;
     IsRequesting = false;
     BoardData = TableStart(IsTovik, startPos);
@@ -44,13 +46,47 @@ void RoomData::InitWithData(const std::vector<int32_t>& startPos, const std::vec
 
 bool RoomData::Move(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t isCheckmate,
                     bool willCallCallback) {
+    const int32_t mover = BoardData.At(fromX, fromY);
     const std::optional<AppliedMove> applied = ApplyMove(BoardData, fromX, fromY, toX, toY);
     if (!applied) return false;
+    // A covered piece never leaves its start square while covered: the square names it.
+    if (GetPieceHidden(mover)) sState.Revealed.set(Position::Index(fromX, fromY));
+    if (GetPieceHidden(applied->Captured)) sState.Revealed.set(Position::Index(toX, toY));
     EatState.push_back(applied->Captured);
     MoveState.push_back(MakeMove(fromX, fromY, toX, toY));
     SwitchTurn();
     if (willCallCallback && BoardMoveCallback) BoardMoveCallback(fromX, fromY, toX, toY, applied->Moved, isCheckmate);
     return true;
+}
+
+RoomData::RevealResult RoomData::Reveal(int32_t word) {
+    const int32_t x = GetPiecePosX(word), y = GetPiecePosY(word);
+    if (!OnBoard(x, y)) return RevealResult::NotOnBoard;
+    const int32_t here = BoardData.At(x, y);
+    const PieceColor color = ::GetPieceColor(word);
+    if (here == 0 || !::GetPieceHidden(here) || ::GetPieceColor(here) != color) return RevealResult::NoCoveredPiece;
+    if (sState.Revealed[Position::Index(x, y)]) return RevealResult::AlreadyRevealed;
+    const PieceType type = ::GetPieceType(word);
+    if (static_cast<int32_t>(type) < 2 || static_cast<int32_t>(type) > 16) return RevealResult::NotAnIdentity;
+    int32_t otherX = -1, otherY = -1;
+    if (type != ::GetPieceType(here)) {
+        for (int32_t w : EatState)
+            if (w != 0 && ::GetPieceColor(w) == color && ::GetPieceType(w) == type) return RevealResult::IdentityShown;
+        for (int sq = 0; sq < 90; ++sq) {
+            const int32_t w = BoardData.Cells[sq];
+            if (sq == Position::Index(x, y) || w == 0 || ::GetPieceColor(w) != color || ::GetPieceType(w) != type)
+                continue;
+            // Only a placeholder can give its type away; a piece shown is what it is.
+            if (!::GetPieceHidden(w) || sState.Revealed[sq]) return RevealResult::IdentityShown;
+            otherX = sq % 9;
+            otherY = sq / 9;
+        }
+    }
+    if (otherX >= 0) BoardData.Set(otherX, otherY, IdentityAt(here, otherX, otherY));
+    BoardData.Set(x, y, MakePieceData(color, type, x, y, true));
+    sState.Revealed.set(Position::Index(x, y));
+    if (BoardRevealCallback) BoardRevealCallback(x, y, otherX, otherY);
+    return RevealResult::Applied;
 }
 
 void RoomData::SwitchTurn() {
@@ -118,6 +154,7 @@ void RoomData::LoadReview(const MatchRecord& given) {
     IsReview = true;
     MoveState.clear();
     EatState.clear();
+    sState.Revealed.reset();
     sState._reviewCursor = -1;
     auto seat = [](const MatchRecordSeat& s) {
         auto user = std::make_shared<UserData>();

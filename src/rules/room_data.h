@@ -1,4 +1,5 @@
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,10 @@ struct RoomState {
     std::function<void(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t newData, int32_t isCheckmate)>
         BoardMoveCallback;
     std::function<void()> BoardLoadCallback;
+    // A covered piece took its true identity on (x, y); when (otherX, otherY) is on the board, the
+    // covered piece there took over the placeholder (x, y) held, so the two views trade places.
+    std::function<void(int32_t x, int32_t y, int32_t otherX, int32_t otherY)> BoardRevealCallback;
+    std::bitset<90> Revealed;  // start squares whose covered piece's identity has been shown
     std::function<int(int, int)> Random;  // for the local deal; a seeded engine when not set
     std::vector<int32_t> _reviewMoves;
     int32_t _reviewUserWin = 0;
@@ -53,6 +58,7 @@ public:
     static inline bool& IsReview = sState.IsReview;
     static inline auto& BoardMoveCallback = sState.BoardMoveCallback;
     static inline auto& BoardLoadCallback = sState.BoardLoadCallback;
+    static inline auto& BoardRevealCallback = sState.BoardRevealCallback;
     // Random source of Init(): uniform integer in [min, maxExclusive). The composition root points
     // it at the platform's random service.
     static inline auto& RandomSource = sState.Random;
@@ -88,6 +94,17 @@ public:
     static bool Move(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t isCheckmate,
                      bool willCallCallback);
     static void SwitchTurn();
+
+    // Why a reveal was not applied (Applied when it was).
+    enum class RevealResult { Applied, NotOnBoard, NoCoveredPiece, AlreadyRevealed, NotAnIdentity, IdentityShown };
+    // A covered piece's true identity, shown before the move that turns it up (a server that tells
+    // only what the board has shown). The word's type replaces the placeholder on its square; a
+    // covered piece elsewhere holding that type as its placeholder takes over the old one, so no two
+    // words name one piece view. Anything that does not fit changes nothing.
+    static RevealResult Reveal(int32_t word);
+    // Whether the covered piece that started on (x, y) has shown its identity in this game: it moved
+    // or was captured while covered (as far as this client saw it happen).
+    static bool IsRevealed(int32_t x, int32_t y) { return OnBoard(x, y) && sState.Revealed[Position::Index(x, y)]; }
 
     // Rules on the current position.
     static std::vector<int32_t> GetPossibleMove(int32_t piece);

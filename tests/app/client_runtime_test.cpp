@@ -123,7 +123,7 @@ TEST_F(ClientRuntimeScripted, TheAboutScreenAndTheVersionOptionShowTheBuildsVers
     auto runtime = Start(server.Url());
     auto* about = static_cast<AboutDialog*>(runtime->Controller()->AboutDialog);
     about->Show();
-    const std::string expected = std::string("v") + PAVORO_PROJECT_VERSION + " (client 1)";
+    const std::string expected = std::string("v") + PAVORO_PROJECT_VERSION + " (client 2)";
     EXPECT_TRUE(RunUntil(engine, [&] { return about->Version->Text() == expected; }, 5)) << about->Version->Text();
 
     FILE* p = ::popen(PAVORO_EXE " --version", "r");

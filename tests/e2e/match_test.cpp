@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <regex>
 #include <vector>
 
@@ -39,15 +40,17 @@ bool EndsInMate(Position pos, const std::vector<int32_t>& line) {
     return !HasLegalMove(pos, side);
 }
 
-// A line of `depth` plies from `pos`, Red to move, after which `mated` is in check with no move;
-// moves toward the mated general are tried first. False when none is found within `budget`.
+// A line of `depth` plies from `pos`, `side` to move, after which `mated` is in check with no
+// move; moves toward the mated general are tried first. With `shownOnly` only face-up pieces move,
+// so the line holds whatever the covered ones are. False when none is found within `budget`.
 bool MateSearch(const Position& pos, PieceColor side, int depth, PieceColor mated, long& budget,
-                std::vector<int32_t>& line) {
+                std::vector<int32_t>& line, bool shownOnly) {
     int32_t gx = 4, gy = 0;
     for (int32_t w : pos.Cells)
         if (w != 0 && GetPieceColor(w) == mated && GetPieceType(w) == PieceType::General)
             gx = GetPiecePosX(w), gy = GetPiecePosY(w);
     std::vector<int32_t> moves = LegalMoves(pos, side);
+    if (shownOnly) std::erase_if(moves, [&](int32_t m) { return GetPieceHidden(pos.At(MoveFromX(m), MoveFromY(m))) != 0; });
     auto distance = [&](int32_t m) { return std::abs(MoveToX(m) - gx) + std::abs(MoveToY(m) - gy); };
     std::stable_sort(moves.begin(), moves.end(), [&](int32_t a, int32_t b) { return distance(a) < distance(b); });
     for (int32_t m : moves) {
@@ -57,20 +60,20 @@ bool MateSearch(const Position& pos, PieceColor side, int depth, PieceColor mate
         line.push_back(m);
         const PieceColor other = Opposite(side);
         if (depth == 1 ? other == mated && IsDanger(next, other) && !HasLegalMove(next, other)
-                       : MateSearch(next, other, depth - 1, mated, budget, line))
+                       : MateSearch(next, other, depth - 1, mated, budget, line, shownOnly))
             return true;
         line.pop_back();
     }
     return false;
 }
 
-// The shortest cooperative mate of at most five plies that the budget finds; empty when none.
-std::vector<int32_t> CooperativeMate(const Position& pos) {
-    long budget = 8'000'000;
+// The shortest cooperative mate of at most five plies, `side` to move, that the budget finds;
+// empty when none.
+std::vector<int32_t> CooperativeMate(const Position& pos, PieceColor side = PieceColor::Red, bool shownOnly = false,
+                                     long budget = 8'000'000) {
     for (int depth = 1; depth <= 5 && budget > 0; ++depth) {
         std::vector<int32_t> line;
-        if (MateSearch(pos, PieceColor::Red, depth, depth % 2 ? PieceColor::Blue : PieceColor::Red, budget, line))
-            return line;
+        if (MateSearch(pos, side, depth, depth % 2 ? Opposite(side) : side, budget, line, shownOnly)) return line;
     }
     return {};
 }
@@ -112,46 +115,107 @@ TEST(Match, StandardRedMatesInFiveMovesAndBothSeeTheResult) {
     EXPECT_EQ(cb.Quit(), 0);
 }
 
+// `held` is what `pos` became after `move` as far as the dealt identities go: the same squares,
+// colours and faces, and the same identity for every piece shown before; only the moving piece,
+// if it lay covered, and covered pieces (whose placeholders may trade names) may differ.
+bool AgreesAfterReveal(const Position& pos, int32_t move, const Position& held) {
+    Position after = pos;
+    const int32_t mover = pos.At(MoveFromX(move), MoveFromY(move));
+    ApplyMove(after, move);
+    for (int sq = 0; sq < 90; ++sq) {
+        const int32_t a = after.Cells[sq], h = held.Cells[sq];
+        if ((a == 0) != (h == 0)) return false;
+        if (a == 0) continue;
+        if (GetPieceColor(a) != GetPieceColor(h) || GetPieceHidden(a) != GetPieceHidden(h)) return false;
+        const bool moved = sq == Position::Index(MoveToX(move), MoveToY(move));
+        if (!GetPieceHidden(a) && !(moved && GetPieceHidden(mover)) && a != h) return false;
+    }
+    return true;
+}
+
 TEST(Match, CoveredPiecesShowTheirFacesOnArrivalOnlyAndAMateEndsTheGame) {
     e2e::Server server;
     e2e::Client ca(Headless(server)), cb(Headless(server));
     e2e::TablePlayer a(ca), b(cb);
     ASSERT_TRUE(e2e::SeatBoth(a, b, true)) << ca.GetProcess().ErrorText() << cb.GetProcess().ErrorText();
-    // A deal without a short mate is resigned and dealt again.
-    for (int deal = 0; deal < 8; ++deal) {
+    // The clients are told no identity before it is revealed, so pieces are turned up first and a
+    // mate is looked for among the pieces face up only, a line that holds whatever lies beneath
+    // the others. A deal that finds none in its first plies is resigned and dealt again.
+    for (int deal = 0; deal < 4; ++deal) {
         Position pos, seenByB;
         ASSERT_TRUE(a.ReadPosition(pos));
         ASSERT_TRUE(b.ReadPosition(seenByB));
         EXPECT_EQ(pos, seenByB);
         int covered = 0;
-        for (int32_t w : pos.Cells) covered += w != 0 && GetPieceHidden(w);
+        for (int32_t w : pos.Cells) {
+            covered += w != 0 && GetPieceHidden(w);
+            // Every covered view is its square's own start piece: the deal is not on the screen.
+            if (w != 0 && GetPieceHidden(w)) {
+                EXPECT_EQ(GetPieceType(w), DefaultBoard[GetPiecePosY(w)][GetPiecePosX(w)]);
+            }
+        }
         ASSERT_EQ(covered, 30) << "every piece but the generals lies face down";
         pos.IsTovik = true;
         for (e2e::TablePlayer* p : {&a, &b}) ASSERT_TRUE(p->UntilShows(pos));
 
         e2e::TablePlayer& red = a.Color() == PieceColor::Red ? a : b;
         e2e::TablePlayer& blue = &red == &a ? b : a;
-        const std::vector<int32_t> line = CooperativeMate(pos);
-        if (line.empty()) {
-            ASSERT_TRUE(red.GetClient().Tap(e2e::GamePaths::kLose));
-            ASSERT_TRUE(red.GetClient().TapWhenFree(e2e::GamePaths::kYes));
-            ASSERT_TRUE(blue.GetClient().Until(kGame + "BoardArea/WinText"));
-            for (e2e::TablePlayer* p : {&a, &b}) ASSERT_TRUE(p->GetReady());
-            for (e2e::TablePlayer* p : {&a, &b}) ASSERT_TRUE(p->UntilPlaying());
-            for (e2e::TablePlayer* p : {&a, &b}) ASSERT_TRUE(p->LearnBoard());
-            continue;
+        PieceColor side = PieceColor::Red;
+        std::vector<int32_t> line;
+        std::mt19937 pick(static_cast<uint32_t>(deal) + 1);
+        for (size_t played = 0; played < 40 && HasLegalMove(pos, side); ++played) {
+            e2e::TablePlayer& mover = side == PieceColor::Red ? red : blue;
+            e2e::TablePlayer& other = &mover == &red ? blue : red;
+            if (line.empty()) line = CooperativeMate(pos, side, true, 2'000'000);
+            int32_t move = 0;
+            if (!line.empty()) {
+                move = line.front();
+                line.erase(line.begin());
+            } else {
+                // No mate among the pieces shown: turn one more up.
+                std::vector<int32_t> moves = LegalMoves(pos, side), covered;
+                for (int32_t m : moves)
+                    if (GetPieceHidden(pos.At(MoveFromX(m), MoveFromY(m)))) covered.push_back(m);
+                const std::vector<int32_t>& from = covered.empty() ? moves : covered;
+                move = from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(pick)];
+            }
+            ASSERT_TRUE(mover.Play(pos, move, played % 2 == 1));
+            // Both clients come to rest on the same table, which is the move applied with the
+            // moving piece's true face.
+            e2e::HeldBoard shown[2];
+            ASSERT_TRUE(mover.GetClient().UntilScene([&](const e2e::Json&) {
+                for (int i = 0; i < 2; ++i) {
+                    auto h = (i == 0 ? mover : other).ReadBoard();
+                    if (!h || h->Moving || h->Moves != played + 1) return false;
+                    shown[i] = *h;
+                }
+                return true;
+            }, 15)) << "the move " << move << " never came to rest on both screens";
+            shown[0].Pos.IsTovik = shown[1].Pos.IsTovik = true;
+            ASSERT_EQ(shown[0].Pos, shown[1].Pos) << "both players hold the same table";
+            ASSERT_TRUE(AgreesAfterReveal(pos, move, shown[0].Pos));
+            const Position before = pos;
+            pos = shown[0].Pos;
+            for (e2e::TablePlayer* p : {&mover, &other}) ASSERT_TRUE(p->UntilShows(pos, &before));
+            side = Opposite(side);
         }
-        for (size_t i = 0; i < line.size(); ++i) {
-            e2e::TablePlayer& mover = i % 2 == 0 ? red : blue;
-            ASSERT_TRUE(e2e::PlayMove(mover, &mover == &red ? blue : red, pos, line[i], i % 2 == 1));
+        if (!HasLegalMove(pos, side)) {
+            const bool redWon = side == PieceColor::Blue;
+            ExpectResult(redWon ? red : blue, redWon ? blue : red);
+            EXPECT_EQ(ca.Quit(), 0);
+            EXPECT_EQ(cb.Quit(), 0);
+            return;
         }
-        const bool redWon = line.size() % 2 == 1;
-        ExpectResult(redWon ? red : blue, redWon ? blue : red);
-        EXPECT_EQ(ca.Quit(), 0);
-        EXPECT_EQ(cb.Quit(), 0);
-        return;
+        e2e::TablePlayer& resigner = side == PieceColor::Red ? red : blue;
+        e2e::TablePlayer& winner = &resigner == &red ? blue : red;
+        ASSERT_TRUE(resigner.GetClient().Tap(e2e::GamePaths::kLose));
+        ASSERT_TRUE(resigner.GetClient().TapWhenFree(e2e::GamePaths::kYes));
+        ASSERT_TRUE(winner.GetClient().Until(kGame + "BoardArea/WinText"));
+        for (e2e::TablePlayer* p : {&a, &b}) ASSERT_TRUE(p->GetReady());
+        for (e2e::TablePlayer* p : {&a, &b}) ASSERT_TRUE(p->UntilPlaying());
+        for (e2e::TablePlayer* p : {&a, &b}) ASSERT_TRUE(p->LearnBoard());
     }
-    FAIL() << "no deal with a short mate in eight";
+    FAIL() << "no mate in four deals";
 }
 
 }  // namespace

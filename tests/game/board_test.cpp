@@ -383,3 +383,57 @@ TEST_F(BoardTest, ArtNamesDescribeTheirLook) {
 }
 
 }  // namespace
+
+TEST_F(BoardTest, ARevealPutsTheTrueViewOnTheSquareAndTheMoveGlidesDocksAndChecksWithIt) {
+    Seat(B);
+    // A withheld covered start: every covered square shows its own start piece.
+    std::vector<int32_t> words;
+    for (int32_t w : StartPosition(true, true).Cells)
+        if (w) words.push_back(w);
+    RoomData::IsTovik = true;
+    RoomData::UserTurn = R;
+    RoomData::InitWithData(words, {});
+    Piece* chariotView = board->GetPiece(R, T::Chariot1);
+    Piece* cannonView = board->GetPiece(R, T::Cannon1);
+    ASSERT_EQ(At(0, 3), board->GetPiece(R, T::Soldier1));
+    ASSERT_EQ(At(1, 2), cannonView);
+    // The blue player has picked the covered piece on (1, 7) while Red's reveal comes in.
+    RoomData::UserTurn = B;
+    board->OnSelectPiece(At(1, 7));
+    RoomData::UserTurn = R;
+    Piece* selected = board->SelectingPiece;
+    ASSERT_NE(selected, nullptr);
+
+    // Red's covered piece on the cannon square is a chariot; it takes Blue's covered piece on
+    // (1, 7), which is Blue's Chariot2 (the server decides the move; the model only applies it).
+    RoomData::Reveal(W(R, T::Chariot1, 1, 2, true));
+    RoomData::Reveal(W(B, T::Chariot2, 1, 7, true));
+    EXPECT_EQ(At(1, 2), chariotView) << "the true view takes the square";
+    EXPECT_EQ(At(0, 0), cannonView) << "the placeholder it stood for trades places";
+    EXPECT_EQ(cannonView->LocalPosition(), board->PointOf(0, 0));
+    EXPECT_EQ(chariotView->LocalPosition(), board->PointOf(1, 2));
+    EXPECT_TRUE(cannonView->IsHidden());
+    EXPECT_TRUE(chariotView->IsHidden());
+    EXPECT_EQ(At(1, 7), board->GetPiece(B, T::Chariot2));
+    EXPECT_EQ(board->SelectingPiece, At(1, 7)) << "the selection stays on its square";
+    EXPECT_EQ(GetPiecePosX(board->SelectingPiece->Data), 1);
+    EXPECT_EQ(GetPiecePosY(board->SelectingPiece->Data), 7);
+    for (Piece* p : board->Pieces) {
+        const int32_t x = GetPiecePosX(p->Data), y = GetPiecePosY(p->Data);
+        if (p->ActiveSelf()) {
+            EXPECT_EQ(At(x, y), p) << "every view stands where its word says";
+        }
+    }
+
+    RoomData::Move(1, 2, 1, 7, 0, true);
+    EXPECT_TRUE(chariotView->WillMoving);
+    Frames(120);
+    EXPECT_EQ(At(1, 7), chariotView);
+    EXPECT_FALSE(chariotView->IsHidden());
+    EXPECT_EQ(chariotView->CurrentArt(), chariotView->Sprite[1]) << "arrives face up as what it is";
+    Piece* taken = board->GetPiece(B, T::Chariot2);
+    EXPECT_FALSE(taken->ActiveSelf());
+    EXPECT_EQ(board->OpponentEatenDock->CountOf(taken->Sprite[1]), 1) << "the dock shows the true piece";
+    // The check test runs on the true position: a chariot on (1, 7) does not attack the general.
+    EXPECT_FALSE(RoomData::IsDanger(B));
+}

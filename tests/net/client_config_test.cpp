@@ -45,7 +45,8 @@ TEST(ClientConfig, ReadsTheShippedSettingsFile) {
     auto c = ClientConfig::Load(assets, &error);
     ASSERT_TRUE(c) << error;
     EXPECT_EQ(c->EncriptKey, "Tk8$vQ3pWn+5rJ?x");
-    EXPECT_EQ(c->ClientVersion, 1);
+    // Version 2: the shipped client takes covered identities as they are revealed.
+    EXPECT_EQ(c->ClientVersion, 2);
     EXPECT_FALSE(c->IsDebug);
     EXPECT_FALSE(c->LiveServer.Ip.empty());
     EXPECT_FALSE(c->DevServer.Ip.empty());

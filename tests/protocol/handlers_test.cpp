@@ -136,6 +136,7 @@ public:
     }
     void OnSitDown(const SitDownMessage& m) override { Put("sitdown " + std::to_string(N(m.Result))); }
     void OnForceDraw() override { Put("forcedraw"); }
+    void OnReveal(const RevealMessage& m) override { Put("reveal " + Ints(m.Words)); }
 
 private:
     void Put(std::string line) { Lines.push_back(std::move(line)); }
@@ -213,6 +214,7 @@ TEST_F(HandlersTest, DecodesEachMessageIntoItsFields) {
         {"chat, text", F(3, 9).I(43).B(1).I(0).S("hi there"), "chat 43 t1 i0 'hi there'"},
         {"sit-down refused", F(3, 10).B(1), "sitdown 1"},
         {"forced draw", F(3, 11), "forcedraw"},
+        {"reveal of the mover and the piece it takes", Bytes{3, 12, 0, 0, 2, 5, 6, 0, 0, 6, 2, 0x91, 0}, "reveal [1541 9503238]"},
     };
     for (const Case& c : cases) EXPECT_EQ(Heard(c.frame), c.heard) << c.name;
 }
@@ -256,6 +258,7 @@ TEST_F(HandlersTest, ShortAndBrokenFramesNeverReadPastTheEnd) {
         {"match with more moves than bytes", F(3, 1).B(0).B(0).B(0).B(0).I(0x7FFFFFFF).I(1), ""},
         {"match with a negative move count", F(3, 1).B(0).B(0).B(0).B(0).I(-1), ""},
         {"match with more start words than bytes", F(3, 1).B(0).B(0).B(0).B(1).B(9).I(1).I(2), ""},
+        {"reveal with more words than bytes", F(3, 12).B(3).I(5).I(6), ""},
         {"match seat name past the end", F(3, 1).B(0).B(1).I(1).L(0).Raw({40, 0, 'A'}), ""},
         {"header cut short: category and flag read as zero, no handler", Bytes{3}, ""},
     };

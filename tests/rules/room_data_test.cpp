@@ -272,3 +272,97 @@ TEST_F(RoomDataTest, SwitchTurnFromAnyValue) {
         EXPECT_EQ(RoomData::UserTurn, to);
     }
 }
+
+namespace {
+
+// A covered start as a server that withholds the deal sends it: every covered square shows its
+// own start piece.
+void LoadPlaceholderStart() {
+    RoomData::IsTovik = true;
+    RoomData::UserTurn = PieceColor::Red;
+    std::vector<int32_t> words;
+    for (int32_t w : StartPosition(true, true).Cells)
+        if (w) words.push_back(w);
+    RoomData::InitWithData(words, {});
+}
+
+}  // namespace
+
+TEST_F(RoomDataTest, ARevealGivesTheTrueIdentityAndTradesPlaceholdersSoEachViewIsNamedOnce) {
+    std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> reveals;
+    RoomData::BoardRevealCallback = [&](int32_t x, int32_t y, int32_t ox, int32_t oy) { reveals.emplace_back(x, y, ox, oy); };
+    LoadPlaceholderStart();
+    const auto R = PieceColor::Red;
+    // The piece on the chariot's square is a horse; the horse's square takes the chariot placeholder.
+    ASSERT_EQ(RoomData::Reveal(MakePieceData(R, PieceType::Horse1, 0, 0, true)), RoomData::RevealResult::Applied);
+    EXPECT_EQ(RoomData::BoardData.At(0, 0), MakePieceData(R, PieceType::Horse1, 0, 0, true));
+    EXPECT_EQ(RoomData::BoardData.At(1, 0), MakePieceData(R, PieceType::Chariot1, 1, 0, true));
+    EXPECT_TRUE(RoomData::IsRevealed(0, 0));
+    EXPECT_FALSE(RoomData::IsRevealed(1, 0));
+    // A piece whose placeholder was already its identity trades with nobody.
+    ASSERT_EQ(RoomData::Reveal(MakePieceData(R, PieceType::Cannon1, 1, 2, true)), RoomData::RevealResult::Applied);
+    EXPECT_EQ(reveals, (std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>>{{0, 0, 1, 0}, {1, 2, -1, -1}}));
+    // The revealed covered piece still moves as its square's piece (a chariot's straight line) and
+    // arrives face up as what it is.
+    RoomData::Move(0, 0, 0, 2, 0, true);
+    EXPECT_EQ(RoomData::BoardData.At(0, 2), MakePieceData(R, PieceType::Horse1, 0, 2, false));
+    std::map<std::pair<int, int>, int> named;
+    for (int32_t w : RoomData::BoardData.Cells)
+        if (w) ++named[{static_cast<int>(GetPieceColor(w)), static_cast<int>(GetPieceType(w))}];
+    EXPECT_EQ(named.size(), 32u) << "no two words name one view";
+}
+
+TEST_F(RoomDataTest, RevealsThatDoNotFitChangeNothing) {
+    const auto R = PieceColor::Red, B = PieceColor::Blue;
+    using T = PieceType;
+    using Res = RoomData::RevealResult;
+    struct Case {
+        const char* what;
+        std::vector<int32_t> before;  // reveals applied first
+        int32_t word;
+        Res expected;
+    };
+    const std::vector<Case> cases = {
+        {"off the board", {}, MakePieceData(R, T::Horse1, 9, 0, true), Res::NotOnBoard},
+        {"an empty square", {}, MakePieceData(R, T::Horse1, 4, 4, true), Res::NoCoveredPiece},
+        {"a face-up piece", {}, MakePieceData(R, T::Advisor1, 4, 0, true), Res::NoCoveredPiece},
+        {"the other colour's square", {}, MakePieceData(B, T::Horse1, 0, 0, true), Res::NoCoveredPiece},
+        {"the same piece twice", {MakePieceData(R, T::Horse1, 0, 0, true)}, MakePieceData(R, T::Horse2, 0, 0, true),
+         Res::AlreadyRevealed},
+        {"a general", {}, MakePieceData(R, T::General, 0, 0, true), Res::NotAnIdentity},
+        {"no type", {}, MakePieceData(R, T::None, 0, 0, true), Res::NotAnIdentity},
+        {"an identity shown elsewhere", {MakePieceData(R, T::Horse1, 0, 0, true)},
+         MakePieceData(R, T::Horse1, 2, 0, true), Res::IdentityShown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadPlaceholderStart();
+        for (int32_t w : c.before) ASSERT_EQ(RoomData::Reveal(w), Res::Applied);
+        const Position before = RoomData::BoardData;
+        int calls = 0;
+        RoomData::BoardRevealCallback = [&](int32_t, int32_t, int32_t, int32_t) { ++calls; };
+        EXPECT_EQ(RoomData::Reveal(c.word), c.expected);
+        EXPECT_EQ(RoomData::BoardData, before);
+        EXPECT_EQ(calls, 0);
+        RoomData::BoardRevealCallback = nullptr;
+    }
+    // A piece taken after its reveal keeps its identity to itself: nobody else may claim it.
+    LoadPlaceholderStart();
+    ASSERT_EQ(RoomData::Reveal(MakePieceData(R, T::Cannon2, 1, 2, true)), Res::Applied);
+    RoomData::Move(1, 7, 1, 2, 0, false);
+    EXPECT_EQ(RoomData::Reveal(MakePieceData(R, T::Cannon2, 7, 2, true)), Res::IdentityShown);
+}
+
+TEST_F(RoomDataTest, PiecesTurnedUpByMovesCountAsRevealedAndANewTableForgetsThem) {
+    LoadPlaceholderStart();
+    RoomData::Move(1, 2, 1, 9, 0, false);  // a covered cannon takes a covered horse
+    RoomData::Move(0, 9, 0, 8, 0, false);  // a covered chariot moves
+    RoomData::Move(1, 9, 1, 5, 0, false);  // the cannon, face up now, moves on
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{1, 2}, {1, 9}, {0, 9}}) EXPECT_TRUE(RoomData::IsRevealed(x, y));
+    EXPECT_FALSE(RoomData::IsRevealed(1, 5));
+    EXPECT_FALSE(RoomData::IsRevealed(7, 2));
+    EXPECT_EQ(RoomData::Reveal(MakePieceData(PieceColor::Blue, PieceType::Chariot1, 1, 9, true)),
+              RoomData::RevealResult::NoCoveredPiece);
+    LoadPlaceholderStart();
+    EXPECT_FALSE(RoomData::IsRevealed(1, 2));
+}

@@ -109,4 +109,7 @@ void ChatHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Game().OnChat(Deco
 SitDownMessage SitDownHandler::Decode(Kesto::RawBytes& in) { return {Byte<SitDownResult>(in)}; }
 void SitDownHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Game().OnSitDown(Decode(in)); }
 
+RevealMessage RevealHandler::Decode(Kesto::RawBytes& in) { return {ReadInts(in, in.GetByte())}; }
+void RevealHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Game().OnReveal(Decode(in)); }
+
 void ForceDrawHandler::OnMessage(Kesto::RawBytes&) { Listeners::Game().OnForceDraw(); }

@@ -67,6 +67,13 @@ public:
     void OnMessage(Kesto::RawBytes& in) override;
 };
 
+// A count of words that the frame cannot hold throws Kesto::DecodeError.
+class RevealHandler : public Kesto::HandlerOf<C::CategoryGame, C::FlagGameReveal> {
+public:
+    static RevealMessage Decode(Kesto::RawBytes& in);
+    void OnMessage(Kesto::RawBytes& in) override;
+};
+
 // No payload.
 class ForceDrawHandler : public Kesto::HandlerOf<C::CategoryGame, C::FlagGameForceDraw> {
 public:

@@ -66,6 +66,11 @@ struct ChatMessage {
     std::string Text;
 };
 
+// Covered identities the next turn shows: true piece data words, covered bit set, on their squares.
+struct RevealMessage {
+    std::vector<int32_t> Words;
+};
+
 struct SitDownMessage {
     SitDownResult Result = SitDownResult::Seated;
 };
@@ -84,4 +89,5 @@ public:
     virtual void OnChat(const ChatMessage&) {}
     virtual void OnSitDown(const SitDownMessage&) {}
     virtual void OnForceDraw() {}
+    virtual void OnReveal(const RevealMessage&) {}
 };

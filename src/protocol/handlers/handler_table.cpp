@@ -22,5 +22,5 @@ std::vector<std::unique_ptr<Kesto::BaseHandler>> CreateAllHandlers() {
                 InviteJoinRoomHandler, JoinRoomHandler, LeaveRoomHandler, ViewerUpdateHandler, CheckOnlineHandler,
                 FriendVersionUpdateHandler,
                 MatchHandler, ReadyHandler, TurnHandler, UndoHandler, DrawHandler, LoseHandler, UndoResponseHandler,
-                DrawResponseHandler, ChatHandler, SitDownHandler, ForceDrawHandler>();
+                DrawResponseHandler, ChatHandler, SitDownHandler, ForceDrawHandler, RevealHandler>();
 }
