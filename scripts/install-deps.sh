@@ -8,6 +8,7 @@ PACKAGES=(
   libboost-dev libssl-dev nlohmann-json3-dev libcurl4-openssl-dev libstb-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libsqlite3-dev libsodium-dev libsecret-1-dev libre2-dev libpq-dev postgresql
+  libhiredis-dev redis-server haproxy
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-noto-color-emoji famfamfam-flag-png
   fairy-stockfish xvfb xauth xdg-utils desktop-file-utils

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "server/cluster/cluster_node.h"
+#include "server/core/game_server.h"
 #include "server/core/server_assets.h"
 #include "server/core/server_options.h"
 #include "server/store/open_storage.h"
@@ -30,7 +32,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pavoro-server: %s\n", error.c_str());
         return 1;
     }
-    WsServer server(options->Settings, *storage);
+    // One node of several: Redis must answer before anything is served.
+    std::unique_ptr<ClusterNode> cluster;
+    if (!options->Cluster.empty()) {
+        auto address = RedisLink::Parse(options->Cluster, &error);
+        if (!address) {
+            std::fprintf(stderr, "pavoro-server: %s\n", error.c_str());
+            return 2;
+        }
+        cluster = std::make_unique<ClusterNode>(*address, options->NodeId, options->Settings);
+        if (!cluster->Check(&error)) {
+            std::fprintf(stderr, "pavoro-server: cannot reach Redis at %s: %s\n", options->Cluster.c_str(),
+                         error.c_str());
+            return 1;
+        }
+    }
+    WsServer server(options->Settings, *storage, cluster ? &cluster->SharedPresence() : nullptr);
+    if (cluster) {
+        server.Game().SetNode(options->NodeId, 0);
+        cluster->Attach(server.Game(), server.Host());
+        server.OnTick([&cluster] { cluster->Tick(); });
+    }
     uint16_t port = server.Listen(options->Port, &error);
     if (port == 0) {
         std::fprintf(stderr, "pavoro-server: cannot listen on port %u: %s\n", options->Port, error.c_str());
@@ -40,6 +62,7 @@ int main(int argc, char** argv) {
     std::printf("listening on ws://127.0.0.1:%u/\n", port);
     std::fflush(stdout);
     server.Run();
+    if (cluster) cluster->Stop();
     std::fprintf(stderr, "pavoro-server: stopped\n");
     return 0;
 }

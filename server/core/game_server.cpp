@@ -86,6 +86,13 @@ void GameServer::Detach(uint64_t connId) {
     it->second.PlayerId = 0;
     PlayerSession* s = mPresence.Find(playerId);
     if (!s || s->ConnId != connId) return;
+    if (mLink) mLink->Online(playerId, false, 0, false);
+    if (const int32_t owner = RemoteOwner(s->TableId)) {
+        // The owner keeps the seat or gives it up, as it would for a connection of its own.
+        mLink->Gone(owner, playerId);
+        mPresence.Close(playerId);
+        return;
+    }
     TableUnit* t = TableOf(playerId);
     if (t && t->State().Playing && t->State().SeatOf(playerId) >= 0) {
         s->ConnId = 0;
@@ -186,6 +193,11 @@ void GameServer::Dispatch(uint64_t connId, Client& c, uint8_t category, uint8_t 
     // Everything else acts for the signed-in player of this connection, and only for them.
     const int32_t me = c.PlayerId;
     if (me == 0) return;
+    if (mLink && ForwardIfRemote(me, category, flag, in, data, size)) return;
+    DispatchPlayer(me, connId, category, flag, in);
+}
+
+void GameServer::DispatchPlayer(int32_t me, uint64_t connId, uint8_t category, uint8_t flag, Kesto::RawBytes& in) {
     if (category == C::CategoryLobby) {
         switch (flag) {
             case C::FlagLobbyInviteJoinRoom: return HandleInvite(me);
@@ -255,7 +267,9 @@ void GameServer::SendText(uint64_t connId, std::string text) {
 
 void GameServer::SendToPlayer(int32_t playerId, const std::vector<uint8_t>& frame) {
     PlayerSession* s = mPresence.Find(playerId);
-    if (s && s->ConnId != 0) SendTo(s->ConnId, frame);
+    if (!s) return;
+    if (s->ConnId != 0) SendTo(s->ConnId, frame);
+    else if (s->Node != 0 && mLink) mLink->Direct(s->Node, playerId, frame);
 }
 
 bool GameServer::WithholdsDeal(int32_t playerId) const {
@@ -438,6 +452,10 @@ void GameServer::FinishSignIn(uint64_t connId, const PlayerRecord& player, uint8
             if (oc->second.Conn) oc->second.Conn->Close();
         }
         s->ConnId = 0;
+    } else if (!s || s->ConnId == 0) {
+        // Live on another node: the same rule, with the code that node holds.
+        if (auto code = mPresence.ResumeCodeElsewhere(player.Id); code && resumeCode != *code)
+            return SendSignInRefusal(connId, SignInResult::AlreadySignedIn, method);
     }
     CompleteSignIn(connId, player, method, resumeCode, locale);
 }
@@ -452,6 +470,9 @@ void GameServer::CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t 
     PlayerSession& s = mPresence.Open(p.Id);
     s.ConnId = connId;
     s.ResumeCode = NewResumeCode();
+    // Every other node hears of it; one that held this player's connection closes it, and the
+    // owner of the player's table sends it here.
+    if (mLink) mLink->Online(p.Id, true, s.ResumeCode, true);
     mStorage.TouchPlayer(p.Id, locale, mHost.UnixNow());
     auto fresh = mStorage.GetPlayer(p.Id);
     const PlayerRecord& r = fresh ? *fresh : p;
@@ -538,6 +559,7 @@ void GameServer::HandleSignOut(uint64_t connId) {
     auto cit = mClients.find(connId);
     if (cit == mClients.end() || cit->second.PlayerId == 0) return;
     int32_t playerId = cit->second.PlayerId;
+    if (mLink) mLink->Online(playerId, false, 0, false);
     RemoveFromTable(playerId);
     mPresence.Close(playerId);
     cit->second.PlayerId = 0;
@@ -628,6 +650,7 @@ void GameServer::HandleInvite(int32_t playerId) {
         }
     });
     unit->SetInvited(std::move(invited));
+    if (mLink) mLink->Invite(unit->Id(), playerId, frame);
 }
 
 void GameServer::HandleJoinRoom(int32_t playerId, int64_t roomId) {

@@ -18,6 +18,7 @@
 #include "server/core/server_settings.h"
 #include "server/core/storage.h"
 #include "server/core/work_queue.h"
+#include "server/presence/node_link.h"
 #include "server/presence/presence.h"
 #include "server/table/table_unit.h"
 
@@ -58,6 +59,26 @@ public:
     void SetNode(int32_t node, int32_t epoch);
     // Where game results are written (the store's thread); inline without one.
     void SetStoreWork(WorkQueue* work) { mStoreWork = work ? work : &mInlineWork; }
+
+    // The other nodes of the service (none: this node serves alone). What they send arrives
+    // below, on the game thread.
+    void SetLink(NodeLink* link) { mLink = link; }
+    void OnRemoteRequest(int32_t node, int32_t playerId, const std::vector<uint8_t>& frame);
+    void OnRemoteSeat(int32_t node, int64_t tableId, int32_t playerId, uint8_t type);
+    void OnRemoteFull(int32_t playerId, uint8_t type);
+    void OnRemoteEvent(const RelayedEvent& e);
+    void OnRemoteDirect(int32_t playerId, const std::vector<uint8_t>& frame);
+    void OnRemoteGone(int32_t node, int32_t playerId);
+    void OnResyncWanted(int32_t node, int64_t tableId);
+    void OnRemoteOnline(int32_t node, int32_t playerId, bool online, bool takeOver);
+    void OnRemoteInvite(int32_t node, int64_t tableId, int32_t fromPlayer, const std::vector<uint8_t>& frame);
+    void OnRemoteInvited(int64_t tableId, const std::vector<int32_t>& players);
+    // A node stopped answering: the tables it owned are gone for the players here.
+    void OnNodeLost(int32_t node);
+    // The line to the other nodes was down: every table followed from here is asked for again.
+    void ResyncAll();
+    // The running games of this node, as the live-match list shows them (JSON).
+    std::string LiveTables() const;
     // The bot's player id (created on first use).
     int32_t BotId();
 
@@ -80,6 +101,14 @@ private:
     bool AdmitAuth(Client& c);
     void Dispatch(uint64_t connId, Client& c, uint8_t category, uint8_t flag, Kesto::RawBytes& in,
                   const uint8_t* data, size_t size);
+    // A request of a signed-in player (here, or relayed from the player's node).
+    void DispatchPlayer(int32_t me, uint64_t connId, uint8_t category, uint8_t flag, Kesto::RawBytes& in);
+    // The node that owns a table that is not here (0: unknown or this one).
+    int32_t RemoteOwner(int64_t tableId) const;
+    // Sends the request to the owner of the player's table when that is another node.
+    bool ForwardIfRemote(int32_t me, uint8_t category, uint8_t flag, Kesto::RawBytes& in, const uint8_t* data,
+                         size_t size);
+    void Relay(const TableUnit& t, const TableChanges& ch);
     std::optional<std::vector<uint8_t>> Decrypt(const uint8_t* data, size_t size) const;
 
     // Auth.
@@ -111,7 +140,8 @@ private:
     void HandleCheckOnline(uint64_t connId, Kesto::RawBytes& in);
 
     // Game.
-    void HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable = 0);
+    // `anyNode`: a waiting table of another node will do (false: here, or a new one).
+    void HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable = 0, bool anyNode = true);
     void HandleReady(int32_t playerId);
     void HandleChat(int32_t playerId, uint8_t type, int32_t emoji, std::string text);
     void HandleSitDown(int32_t playerId);
@@ -137,6 +167,10 @@ private:
     bool IsOnline(int32_t playerId) const;
     // Whether the player's connection is told only the covered identities revealed so far.
     bool WithholdsDeal(int32_t playerId) const;
+    // Whether the player's client takes an event of this form.
+    bool Receives(int32_t playerId, EventForm form) const {
+        return form == EventForm::Everyone || (form == EventForm::Withheld) == WithholdsDeal(playerId);
+    }
 
     // Queries.
     std::string Query(int32_t playerId, std::string_view text);
@@ -161,6 +195,17 @@ private:
     std::mt19937 mRng;
     std::map<uint64_t, Client> mClients;
     std::map<int64_t, TableUnit> mTables;
+    NodeLink* mLink = nullptr;
+    // Tables of other nodes that players here sit at or watch: their owner and the last event seen.
+    struct RemoteTable {
+        int32_t Owner = 0;
+        int64_t Epoch = 0;
+        uint64_t LastSeq = 0;
+        bool Resyncing = false;
+        double AskedAt = 0;  // when the whole table was last asked for (asked again if it does not come)
+    };
+    std::map<int64_t, RemoteTable> mRemote;
+    void AskResync(int64_t tableId, RemoteTable& rt);
     uint64_t mNextConn = 1;
     int64_t mNextTable = 1;
     int32_t mNode = 0;

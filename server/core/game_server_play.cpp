@@ -63,9 +63,11 @@ void GameServer::Apply(int64_t tableId, TableChanges& ch) {
     for (int32_t id : ch.Left) mPresence.SetTable(id, 0);
     for (int32_t id : ch.Joined) mPresence.SetTable(id, tableId);
     for (const TableEvent& e : ch.Events)
-        for (int32_t id : e.To)
-            if (e.Form == EventForm::Everyone || (e.Form == EventForm::Withheld) == WithholdsDeal(id))
-                SendToPlayer(id, e.Frame);
+        for (int32_t id : e.To) {
+            const PlayerSession* s = mPresence.Find(id);
+            if (s && s->ConnId != 0 && Receives(id, e.Form)) SendTo(s->ConnId, e.Frame);
+        }
+    if (mLink) Relay(t, ch);
     for (int32_t id : ch.Staked) mStorage.AddHearts(id, -1);
     if (ch.Ended) RecordGameEnd(*ch.Ended);
     if (ch.Think) {
@@ -78,6 +80,10 @@ void GameServer::Apply(int64_t tableId, TableChanges& ch) {
             });
         });
     }
+    // Players of other nodes who are no longer at a table here are no longer this node's.
+    for (int32_t id : ch.Left)
+        if (const PlayerSession* s = mPresence.Find(id); s && s->ConnId == 0 && s->Node != 0 && s->TableId == 0)
+            mPresence.Close(id);
     if (ch.Closed) {
         mPresence.ClearWaiting(tableId);
         mTables.erase(it);
@@ -92,7 +98,7 @@ void GameServer::Apply(int64_t tableId, TableChanges& ch) {
         for (const Seat& s : state.Seats) {
             if (s.IsBot || !s.Taken()) continue;
             PlayerSession* ss = mPresence.Find(s.PlayerId);
-            if (ss && ss->ConnId == 0) {
+            if (ss && !ss->Connected()) {
                 const int32_t id = s.PlayerId;
                 RemoveFromTable(id);
                 mPresence.Close(id);
@@ -138,7 +144,7 @@ void GameServer::RecordGameEnd(const FinishedGame& end) {
 
 // ---- seating ----
 
-void GameServer::HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable) {
+void GameServer::HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable, bool anyNode) {
     if (type > 1) return;
     if (TableUnit* current = TableOf(playerId)) {
         if (current->State().Playing && current->State().SeatOf(playerId) >= 0) return;
@@ -147,7 +153,8 @@ void GameServer::HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable)
     const bool tovik = type == CodeByte(GameType::Covered);
     auto p = SeatedFromStore(playerId, tovik);
     if (!p) return;
-    const int64_t waiting = mPresence.OldestWaiting(tovik, avoidTable);
+    const int64_t waiting = anyNode ? mPresence.TakeWaiting(tovik, avoidTable) : 0;
+    if (const int32_t owner = RemoteOwner(waiting)) return mLink->Seat(owner, waiting, playerId, type);
     auto found = mTables.find(waiting);
     TableUnit& t = found != mTables.end() ? found->second : NewTable(tovik);
     TableChanges changes;
@@ -225,6 +232,9 @@ void GameServer::Tick() {
         mPresence.AccountTries().Prune(now);
         mPresence.AddressTries().Prune(now);
     }
+    // A resync request or its answer can be lost too (a node that was not subscribed yet).
+    for (auto& [tableId, rt] : mRemote)
+        if (rt.Resyncing && now - rt.AskedAt >= 2.0) AskResync(tableId, rt);
     std::vector<int64_t> ids;
     ids.reserve(mTables.size());
     for (auto& [id, t] : mTables) ids.push_back(id);

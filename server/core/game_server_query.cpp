@@ -35,6 +35,24 @@ Json MatchRow(const StoredMatch& m) {
 }
 }  // namespace
 
+std::string GameServer::LiveTables() const {
+    Json arr = Json::array();
+    for (const auto& [id, unit] : mTables) {
+        const GameTable& t = unit.State();
+        if (!t.Playing) continue;
+        arr.push_back({{"id", t.Id},
+                       {"gameType", t.IsTovik ? 1 : 0},
+                       {"viewCount", t.Spectators.size()},
+                       {"username1", t.Seats[0].Name},
+                       {"username2", t.Seats[1].Name},
+                       {"locale1", t.Seats[0].Locale},
+                       {"locale2", t.Seats[1].Locale},
+                       {"avatar1", std::to_string(t.Seats[0].Avatar)},
+                       {"avatar2", std::to_string(t.Seats[1].Avatar)}});
+    }
+    return Dump(arr);
+}
+
 std::string GameServer::Query(int32_t playerId, std::string_view text) {
     const ServerText::Query q = ServerText::ParseQuery(text);
     auto intParam = [&](const char* key) -> std::optional<int64_t> {
@@ -167,18 +185,15 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
     if (q.Name == "GetOnPlayingMatch") {
         auto type = intParam("type").value_or(-1);
         Json arr = Json::array();
-        for (const auto& [id, unit] : mTables) {
-            const GameTable& t = unit.State();
-            if (!t.Playing || (type >= 0 && type != (t.IsTovik ? 1 : 0))) continue;
-            arr.push_back({{"id", t.Id},
-                           {"gameType", t.IsTovik ? 1 : 0},
-                           {"viewCount", t.Spectators.size()},
-                           {"username1", t.Seats[0].Name},
-                           {"username2", t.Seats[1].Name},
-                           {"locale1", t.Seats[0].Locale},
-                           {"locale2", t.Seats[1].Locale},
-                           {"avatar1", std::to_string(t.Seats[0].Avatar)},
-                           {"avatar2", std::to_string(t.Seats[1].Avatar)}});
+        auto add = [&](const Json& rows) {
+            for (const Json& row : rows)
+                if (row.is_object() && (type < 0 || row.value("gameType", -1) == type)) arr.push_back(row);
+        };
+        add(Json::parse(LiveTables()));
+        // Tables of the other nodes, as each last listed them.
+        for (const std::string& rows : mPresence.LiveElsewhere()) {
+            Json parsed = Json::parse(rows, nullptr, false);
+            if (parsed.is_array()) add(parsed);
         }
         return Dump(arr);
     }

@@ -27,6 +27,9 @@ const char* ServerOptions::Usage() {
            "  --gift-every S    seconds between a player's gifts (default a day; 0 = every request)\n"
            "  --gift-hearts N   hearts of the gift (0 = no gift)\n"
            "  --max-moves N     a game that reaches N moves is drawn by force (default 300)\n"
+           "  --cluster redis://HOST:PORT   serve as one node of several sharing a service\n"
+           "                    through that Redis (with --node-id)\n"
+           "  --node-id N       this node's number in the cluster, 1 to 1023\n"
            "  --help            this text\n";
 }
 
@@ -131,10 +134,21 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
             if (!n || *n < 1 || *n > 100000) return fail("--max-moves needs a number from 1 to 100000");
             o.Settings.MaxMoves = static_cast<int32_t>(*n);
+        } else if (a == "--cluster") {
+            const std::string* v = value();
+            if (!v || v->empty()) return fail("--cluster needs redis://HOST:PORT");
+            o.Cluster = *v;
+        } else if (a == "--node-id") {
+            const std::string* v = value();
+            auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
+            if (!n || *n < 1 || *n > 1023) return fail("--node-id needs a number from 1 to 1023");
+            o.NodeId = static_cast<int32_t>(*n);
         } else {
             return fail("unknown option: " + a);
         }
     }
+    if (!o.Cluster.empty() && o.NodeId == 0) return fail("--cluster needs --node-id");
+    if (o.Cluster.empty() && o.NodeId != 0) return fail("--node-id needs --cluster");
     return o;
 }
 

@@ -12,6 +12,8 @@ struct ServerOptions {
     std::string DataDir = ".";
     std::string Store;  // --store as given; empty: the SQLite file in DataDir
     bool Help = false;
+    std::string Cluster;  // redis://HOST:PORT; empty: the node serves alone
+    int32_t NodeId = 0;
     ServerSettings Settings;
 
     static const char* Usage();

@@ -40,9 +40,13 @@ void LocalPresence::ClearWaiting(int64_t tableId) {
     mWaitingOf.erase(it);
 }
 
-int64_t LocalPresence::OldestWaiting(bool covered, int64_t avoid) const {
+int64_t LocalPresence::TakeWaiting(bool covered, int64_t avoid) {
     for (auto it = mWaiting.lower_bound(std::make_tuple(covered, -1e300, int64_t{0}));
-         it != mWaiting.end() && std::get<0>(*it) == covered; ++it)
-        if (std::get<2>(*it) != avoid) return std::get<2>(*it);
+         it != mWaiting.end() && std::get<0>(*it) == covered; ++it) {
+        const int64_t id = std::get<2>(*it);
+        if (id == avoid) continue;
+        ClearWaiting(id);
+        return id;
+    }
     return 0;
 }

@@ -20,7 +20,7 @@ public:
 
     void SetWaiting(int64_t tableId, bool covered, double since) override;
     void ClearWaiting(int64_t tableId) override;
-    int64_t OldestWaiting(bool covered, int64_t avoid) const override;
+    int64_t TakeWaiting(bool covered, int64_t avoid) override;
 
     PasswordRation& AccountTries() override { return mAccountTries; }
     PasswordRation& AddressTries() override { return mAddressTries; }

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "server/core/password_ration.h"
 
@@ -10,6 +13,11 @@ struct PlayerSession {
     int32_t ResumeCode = 0;
     int64_t TableId = 0;
     double LastInviteAt = -1e9;
+    // On the node that owns the player's table: the node holding the player's connection when
+    // that is another one (0 = here).
+    int32_t Node = 0;
+
+    bool Connected() const { return ConnId != 0 || Node != 0; }
 };
 
 // Who is where: the sessions, online status, who sits at which table, the tables waiting for a
@@ -28,12 +36,18 @@ public:
     virtual void SetTable(int32_t playerId, int64_t tableId) = 0;
     virtual bool IsOnline(int32_t playerId) const = 0;
 
+    // Signed in on another node of the service: the resume code its session there holds.
+    virtual std::optional<int32_t> ResumeCodeElsewhere(int32_t) { return std::nullopt; }
+
     // Tables with one human waiting for an opponent, oldest wait first per variant.
     virtual void SetWaiting(int64_t tableId, bool covered, double since) = 0;
     virtual void ClearWaiting(int64_t tableId) = 0;
-    // The longest-waiting table of the variant other than `avoid` (0 = none); it stays listed
-    // until the dispatcher clears it.
-    virtual int64_t OldestWaiting(bool covered, int64_t avoid) const = 0;
+    // Takes the longest-waiting table of the variant other than `avoid` off the list (0 = none);
+    // the dispatcher lists it again if it still waits after all.
+    virtual int64_t TakeWaiting(bool covered, int64_t avoid) = 0;
+
+    // The running games of the other nodes, a JSON array per node.
+    virtual std::vector<std::string> LiveElsewhere() { return {}; }
 
     // Password tries per account name and per peer address.
     virtual PasswordRation& AccountTries() = 0;

@@ -65,6 +65,7 @@ public:
 
     // Challenges: who was invited, so that joining takes the free seat.
     void SetInvited(std::vector<int32_t> ids) { mT.Invited = std::move(ids); }
+    void AddInvited(const std::vector<int32_t>& ids) { mT.Invited.insert(mT.Invited.end(), ids.begin(), ids.end()); }
     // True (and the invitation used) when this player was invited and the seat is still free.
     bool TakeInvitation(int32_t playerId);
     void NoteInvite(double now) { mT.LastInviteAt = now; }

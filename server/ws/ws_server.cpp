@@ -258,10 +258,10 @@ private:
 }  // namespace
 
 struct WsServer::Impl {
-    Impl(const ServerSettings& settings, Storage& storage)
+    Impl(const ServerSettings& settings, Storage& storage, Presence* presence)
         : host(io),
           slowWork(settings.PwHashThreads, static_cast<size_t>(std::max(settings.PwHashQueueMax, 0))),
-          game(settings, storage, host, bots, &slowWork),
+          game(settings, storage, host, bots, &slowWork, presence),
           pgn(storage, host, game.Settings()),
           acceptor(io),
           acceptRetry(io),
@@ -295,6 +295,7 @@ struct WsServer::Impl {
         tick.async_wait([this](beast::error_code ec) {
             if (ec || stopping) return;
             game.Tick();
+            if (onTick) onTick();
             Tick();
         });
     }
@@ -325,10 +326,11 @@ struct WsServer::Impl {
     asio::signal_set signals;
     asio::steady_timer stopTimer;
     bool stopping = false;
+    std::function<void()> onTick;
 };
 
-WsServer::WsServer(const ServerSettings& settings, Storage& storage)
-    : mImpl(std::make_unique<Impl>(settings, storage)) {}
+WsServer::WsServer(const ServerSettings& settings, Storage& storage, Presence* presence)
+    : mImpl(std::make_unique<Impl>(settings, storage, presence)) {}
 
 WsServer::~WsServer() {
     // Sessions hold the io_context's sockets: let the game drop them before the context goes.
@@ -369,3 +371,7 @@ void WsServer::Stop() {
 }
 
 GameServer& WsServer::Game() { return mImpl->game; }
+
+ServerHost& WsServer::Host() { return mImpl->host; }
+
+void WsServer::OnTick(std::function<void()> fn) { mImpl->onTick = std::move(fn); }

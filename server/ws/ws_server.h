@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -7,12 +8,15 @@
 
 class Storage;
 class GameServer;
+class Presence;
+class ServerHost;
 
 // The WebSocket front of the game server: a listener on 127.0.0.1, one session per connection,
 // and the game logic, all on the one thread that calls Run. Boost.Beast stays inside the .cpp.
 class WsServer {
 public:
-    WsServer(const ServerSettings& settings, Storage& storage);
+    // Without `presence` the node keeps its own (it serves alone).
+    WsServer(const ServerSettings& settings, Storage& storage, Presence* presence = nullptr);
     ~WsServer();
     WsServer(const WsServer&) = delete;
     WsServer& operator=(const WsServer&) = delete;
@@ -27,6 +31,9 @@ public:
     void Stop();
     // The game logic (use on the Run thread only, or before Run).
     GameServer& Game();
+    ServerHost& Host();
+    // Runs with every tick of the game, on the Run thread.
+    void OnTick(std::function<void()> fn);
 
 private:
     struct Impl;

@@ -6,24 +6,23 @@
 
 namespace {
 
-TEST(LocalPresence, OffersTheLongestWaitingTableOfTheVariantAndForgetsClearedOnes) {
+TEST(LocalPresence, HandsOutTheLongestWaitingTableOfTheVariantOnce) {
     ServerSettings s;
     LocalPresence p(s);
-    EXPECT_EQ(p.OldestWaiting(false, 0), 0);
+    EXPECT_EQ(p.TakeWaiting(false, 0), 0);
     p.SetWaiting(5, false, 3.0);
     p.SetWaiting(6, false, 1.0);
     p.SetWaiting(7, true, 0.5);
-    EXPECT_EQ(p.OldestWaiting(false, 0), 6);
-    EXPECT_EQ(p.OldestWaiting(true, 0), 7);
-    EXPECT_EQ(p.OldestWaiting(false, 6), 5);  // the table the player just left is avoided
-    EXPECT_EQ(p.OldestWaiting(true, 7), 0);
-    p.SetWaiting(6, false, 4.0);  // waiting again, from later
-    EXPECT_EQ(p.OldestWaiting(false, 0), 5);
-    p.ClearWaiting(5);
-    p.ClearWaiting(5);
-    EXPECT_EQ(p.OldestWaiting(false, 0), 6);
-    p.ClearWaiting(6);
-    EXPECT_EQ(p.OldestWaiting(false, 0), 0);
+    p.SetWaiting(8, false, 2.0);
+    p.SetWaiting(8, false, 5.0);  // waiting again, from later
+    EXPECT_EQ(p.TakeWaiting(true, 7), 0);  // the table the player just left is avoided
+    EXPECT_EQ(p.TakeWaiting(false, 6), 5);
+    EXPECT_EQ(p.TakeWaiting(false, 0), 6);
+    p.ClearWaiting(8);
+    p.ClearWaiting(8);
+    EXPECT_EQ(p.TakeWaiting(false, 0), 0);
+    EXPECT_EQ(p.TakeWaiting(true, 0), 7);
+    EXPECT_EQ(p.TakeWaiting(true, 0), 0);
 }
 
 TEST(LocalPresence, OnlineOnlyWhileConnected) {

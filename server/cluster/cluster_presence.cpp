@@ -1,0 +1,114 @@
+#include "server/cluster/cluster_presence.h"
+
+#include <chrono>
+#include <string>
+
+#include "server/table/table_id.h"
+
+namespace {
+// The oldest waiting table but `avoid` (ARGV[1]), taken off the set in the same step.
+constexpr const char* kTakeScript =
+    "local ids = redis.call('ZRANGE', KEYS[1], 0, 31)\n"
+    "for _, id in ipairs(ids) do\n"
+    "  if id ~= ARGV[1] then redis.call('ZREM', KEYS[1], id) return id end\n"
+    "end\n"
+    "return false\n";
+
+int64_t UnixMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+ClusterPresence::ClusterPresence(const ServerSettings& s, RedisLink& redis, int32_t self)
+    : LocalPresence(s), mRedis(redis), mSelf(self) {}
+
+std::string ClusterPresence::WaitingKey(bool covered) { return covered ? "pavoro:waiting:1" : "pavoro:waiting:0"; }
+
+bool ClusterPresence::IsOnline(int32_t playerId) const {
+    return LocalPresence::IsOnline(playerId) || NodeOf(playerId) != 0;
+}
+
+int32_t ClusterPresence::NodeOf(int32_t playerId) const {
+    auto it = mElsewhere.find(playerId);
+    if (it == mElsewhere.end() || it->second == mSelf) return 0;
+    return !mAlive || mAlive(it->second) ? it->second : 0;
+}
+
+std::optional<int32_t> ClusterPresence::ResumeCodeElsewhere(int32_t playerId) {
+    if (NodeOf(playerId) == 0) return std::nullopt;
+    auto r = mRedis.Call({"GET", "pavoro:resume:" + std::to_string(playerId)});
+    // Without an answer nothing can match: the session elsewhere is not taken over blindly.
+    if (!r || r->Type != RedisReply::Kind::String) return -1;
+    try {
+        return std::stoi(r->Str);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+void ClusterPresence::Heard(int32_t playerId, int32_t node, bool online) {
+    if (online) {
+        mElsewhere[playerId] = node;
+    } else if (auto it = mElsewhere.find(playerId); it != mElsewhere.end() && it->second == node) {
+        mElsewhere.erase(it);
+    }
+}
+
+void ClusterPresence::NodeLost(int32_t node) {
+    std::erase_if(mElsewhere, [node](const auto& kv) { return kv.second == node; });
+}
+
+void ClusterPresence::SetWaiting(int64_t tableId, bool covered, double since) {
+    LocalPresence::SetWaiting(tableId, covered, since);
+    if (mListed.count(tableId)) return;
+    const int64_t ms = UnixMs();
+    mListed[tableId] = Listed{covered, ms};
+    mRedis.Send({"ZADD", WaitingKey(covered), std::to_string(ms), std::to_string(tableId)});
+}
+
+void ClusterPresence::ClearWaiting(int64_t tableId) {
+    LocalPresence::ClearWaiting(tableId);
+    auto it = mListed.find(tableId);
+    if (it == mListed.end()) return;
+    mRedis.Send({"ZREM", WaitingKey(it->second.Covered), std::to_string(tableId)});
+    mListed.erase(it);
+}
+
+int64_t ClusterPresence::TakeWaiting(bool covered, int64_t avoid) {
+    // A few tries: a table whose node has died since it was listed is thrown away.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        auto r = mRedis.Call({"EVAL", kTakeScript, "1", WaitingKey(covered), std::to_string(avoid)});
+        if (!r || r->Type == RedisReply::Kind::Error) return LocalPresence::TakeWaiting(covered, avoid);
+        if (r->Type != RedisReply::Kind::String) return 0;
+        int64_t id = 0;
+        try {
+            id = std::stoll(r->Str);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (auto it = mListed.find(id); it != mListed.end()) {
+            LocalPresence::ClearWaiting(id);
+            mListed.erase(it);
+            return id;
+        }
+        const int32_t node = static_cast<int32_t>(TableId::Node(id));
+        if (node != mSelf && (!mAlive || mAlive(node))) return id;
+    }
+    return 0;
+}
+
+void ClusterPresence::Relist() {
+    for (const auto& [id, l] : mListed)
+        mRedis.Send({"ZADD", WaitingKey(l.Covered), std::to_string(l.SinceMs), std::to_string(id)});
+}
+
+std::vector<std::string> ClusterPresence::LiveElsewhere() {
+    std::vector<std::string> out;
+    if (!mNodes) return out;
+    for (int32_t node : mNodes()) {
+        auto r = mRedis.Call({"GET", LiveKey(node)});
+        if (r && r->Type == RedisReply::Kind::String) out.push_back(std::move(r->Str));
+    }
+    return out;
+}

@@ -1,0 +1,287 @@
+// Nodes sharing one service: real pavoro-server processes over a real Redis, clients on
+// different nodes meeting at one table, the relay's faults and a node that cannot start.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
+
+#include "protocol/reply_codes.h"
+#include "server/cluster/redis_link.h"
+#include "tests/server/cluster/cluster_fixture.h"
+#include "tests/server/proto.h"
+#include "tests/server/test_client.h"
+
+using namespace proto;
+using namespace cluster_test;
+
+namespace {
+
+// The helpmate of the loopback tests: Red takes a soldier, then the elephant behind Blue's advisor.
+const std::vector<int32_t> kMateLine = {0x02020201, 0x07020701, 0x06020202, 0x08040905, 0x09020602};
+
+class Nodes : public ::testing::Test {
+protected:
+    std::unique_ptr<Cluster> cluster;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    int nodeCount = 0;
+
+    void Up(const std::string& name, int nodes) {
+        cluster = std::make_unique<Cluster>(name);
+        nodeCount = nodes;
+        ASSERT_TRUE(cluster->StartRedis());
+        for (int i = 1; i <= nodes; ++i) ASSERT_NE(cluster->StartNode(i), 0) << cluster->Node(i).LogText();
+        ASSERT_TRUE(cluster->WaitMeshed(nodes));
+    }
+    void TearDown() override {
+        // What the nodes said, to read a failure by.
+        if (HasFailure() && cluster)
+            for (int i = 1; i <= nodeCount; ++i) std::fprintf(stderr, "--- node %d\n%s", i, cluster->Node(i).LogText().c_str());
+        clients.clear();
+        cluster.reset();
+    }
+    TestClient& Connect(int node) {
+        clients.push_back(std::make_unique<TestClient>(cluster->Port(node)));
+        EXPECT_TRUE(clients.back()->Connected());
+        return *clients.back();
+    }
+    SignInReply Guest(TestClient& c, const std::string& device, const std::string& name, int32_t resume = 0) {
+        c.Send(SignInGuest(device, name, resume));
+        auto f = c.Expect(C::CategoryAuth, C::FlagAuthSignIn);
+        EXPECT_TRUE(f.has_value());
+        return f ? ReadSignIn(*f) : SignInReply{};
+    }
+    MatchStart NextMatch(TestClient& c) {
+        auto f = c.Expect(C::CategoryGame, C::FlagGameMatch);
+        EXPECT_TRUE(f.has_value());
+        return f ? ReadMatchStart(*f) : MatchStart{};
+    }
+    std::optional<TurnMsg> NextTurn(TestClient& c, int32_t move) {
+        for (int i = 0; i < 3; ++i) {
+            auto f = c.Expect(C::CategoryGame, C::FlagGameTurn);
+            if (!f) return std::nullopt;
+            if (ReadTurn(*f).Move == move) return ReadTurn(*f);
+        }
+        return std::nullopt;
+    }
+
+    // A guest on node `na` and one on node `nb` matched across nodes, their game running.
+    struct Pair {
+        TestClient* Red = nullptr;
+        TestClient* Blue = nullptr;
+        int32_t RedId = 0, BlueId = 0;
+        SignInReply RedSignIn, BlueSignIn;
+        TestClient* Home = nullptr;  // on the node that owns the table (the first to ask)
+        TestClient* Away = nullptr;
+    };
+    Pair PlayingPair(int na, int nb) {
+        TestClient& a = Connect(na);
+        TestClient& b = Connect(nb);
+        auto ra = Guest(a, "dev-a", "Alice");
+        auto rb = Guest(b, "dev-b", "Bobby");
+        a.Send(Match(0));
+        MatchStart alone = NextMatch(a);
+        EXPECT_TRUE(alone.Seats[0] && !alone.Seats[1]);
+        // Listed for every node a moment after: the second player may ask a little later.
+        MatchStart both;
+        EXPECT_TRUE(WaitFor([&] {
+            b.Send(Match(0));
+            both = NextMatch(b);
+            return both.Seats[0] && both.Seats[1];
+        }, std::chrono::seconds(5)));
+        EXPECT_TRUE(both.Seats[0] && both.Seats[1]);
+        a.Send(Ready());
+        b.Send(Ready());
+        MatchStart game;
+        EXPECT_TRUE(WaitFor([&] {
+            game = NextMatch(a);
+            return game.Seats[0] && game.Seats[1] && game.Seats[0]->Ready && game.Seats[1]->Ready;
+        }));
+        EXPECT_TRUE(WaitFor([&] {
+            MatchStart m = NextMatch(b);
+            return m.Seats[0] && m.Seats[1] && m.Seats[0]->Ready && m.Seats[1]->Ready;
+        }));
+        Pair p;
+        const bool aRed = game.Seats[0]->Id == ra.Id ? game.Seats[0]->Color == 1 : game.Seats[1]->Color == 1;
+        p.Red = aRed ? &a : &b;
+        p.Blue = aRed ? &b : &a;
+        p.RedId = aRed ? ra.Id : rb.Id;
+        p.BlueId = aRed ? rb.Id : ra.Id;
+        p.RedSignIn = aRed ? ra : rb;
+        p.BlueSignIn = aRed ? rb : ra;
+        p.Home = &a;
+        p.Away = &b;
+        a.Clear();
+        b.Clear();
+        return p;
+    }
+    nlohmann::json Query(TestClient& c, const std::string& q) {
+        return nlohmann::json::parse(c.Query(q).value_or("null"), nullptr, false);
+    }
+    // Publishes straight onto a node's channel, as a broken or foreign node would.
+    bool Publish(int node, const std::string& payload) {
+        RedisLink::Address a{"127.0.0.1", cluster->RedisPort};
+        RedisLink redis(a, {}, [](const std::string&, const std::string&) {}, [] {});
+        auto r = redis.Call({"PUBLISH", "pavoro:node:" + std::to_string(node), payload});
+        return r && r->Type == RedisReply::Kind::Integer && r->Integer == 1;
+    }
+};
+
+TEST_F(Nodes, PlayersOnTwoNodesMeetPlayChatAndAreWatchedFromAThird) {
+    Up("game", 3);
+    Pair p = PlayingPair(1, 2);
+
+    // A spectator on the third node finds the game in the live list and watches it.
+    TestClient& watcher = Connect(3);
+    Guest(watcher, "dev-w", "Wanda");
+    int64_t table = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        auto live = Query(watcher, "GetOnPlayingMatch?type=-1");
+        if (!live.is_array() || live.empty()) return false;
+        table = live[0]["id"].get<int64_t>();
+        return true;
+    }));
+    watcher.Send(JoinRoom(table));
+    MatchStart seen = NextMatch(watcher);
+    ASSERT_TRUE(seen.Seats[0] && seen.Seats[1]);
+    EXPECT_EQ(seen.Viewers, 1);
+    for (TestClient* c : {p.Red, p.Blue}) {
+        auto count = c->Expect(C::CategoryLobby, C::FlagLobbyViewerUpdate);
+        ASSERT_TRUE(count);
+        EXPECT_EQ(In(*count).R.GetByte(), 1);
+    }
+
+    // Chat from one node reaches the other player and the watcher, not the sender.
+    p.Blue->Send(Chat(CodeByte(ChatType::Text), 0, "hello there"));
+    for (TestClient* c : {p.Red, &watcher}) {
+        auto chat = c->Expect(C::CategoryGame, C::FlagGameChat);
+        ASSERT_TRUE(chat);
+        In in(*chat);
+        EXPECT_EQ(in.R.GetInt(), p.BlueId);
+        in.R.GetByte();
+        in.R.GetInt();
+        EXPECT_EQ(in.R.GetString(), "hello there");
+    }
+
+    // The whole game, every move seen on all three screens, to the mate.
+    for (size_t i = 0; i < kMateLine.size(); ++i) {
+        TestClient* mover = i % 2 == 0 ? p.Red : p.Blue;
+        mover->Send(Turn(kMateLine[i]));
+        for (TestClient* c : {p.Red, p.Blue, &watcher}) {
+            auto t = NextTurn(*c, kMateLine[i]);
+            ASSERT_TRUE(t) << "move " << i;
+            EXPECT_EQ(t->Mate, i + 1 == kMateLine.size() ? 1 : 0);
+        }
+    }
+    EXPECT_EQ(p.Blue->Count(C::CategoryGame, C::FlagGameChat), 0u);
+
+    // Written once: one match record, one win and one loss, whichever node is asked.
+    ASSERT_TRUE(WaitFor([&] {
+        auto red = Query(watcher, "PlayerInfo?id=" + std::to_string(p.RedId));
+        return red.is_object() && red.value("win", 0) == 1;
+    }));
+    for (TestClient* c : {p.Red, p.Blue, &watcher}) {
+        auto red = Query(*c, "PlayerInfo?id=" + std::to_string(p.RedId));
+        auto blue = Query(*c, "PlayerInfo?id=" + std::to_string(p.BlueId));
+        EXPECT_EQ(red.value("win", -1), 1);
+        EXPECT_EQ(red.value("lose", -1), 0);
+        EXPECT_EQ(blue.value("lose", -1), 1);
+        EXPECT_GT(red.value("elo", 0), p.RedSignIn.Elo);
+        EXPECT_LT(blue.value("elo", 0), p.BlueSignIn.Elo);
+        auto history = Query(*c, "GetMatchHistory?userId=" + std::to_string(p.BlueId));
+        ASSERT_TRUE(history.is_array());
+        EXPECT_EQ(history.size(), 1u);
+    }
+    // Online on any node, as every node sees it.
+    watcher.Send(Out(C::CategoryLobby, C::FlagLobbyCheckOnline).Byte(2).Int(p.RedId).Int(p.BlueId).Bytes());
+    auto online = watcher.Expect(C::CategoryLobby, C::FlagLobbyCheckOnline);
+    ASSERT_TRUE(online);
+    In on(*online);
+    ASSERT_EQ(on.R.GetByte(), 2);
+    for (int i = 0; i < 2; ++i) {
+        on.R.GetInt();
+        EXPECT_EQ(on.R.GetByte(), CodeByte(OnlineStatus::Online));
+    }
+}
+
+TEST_F(Nodes, MessagesThatDoNotParseComeFromNobodyOrAnOldEpochAreDroppedWithALogLine) {
+    Up("bad", 2);
+    Pair p = PlayingPair(1, 2);
+    // Node 2 follows node 1's table at epoch 1; the cases are published straight to node 2.
+    auto live = Query(*p.Home, "GetOnPlayingMatch?type=-1");
+    ASSERT_TRUE(live.is_array() && live.size() == 1);
+    const int64_t table = live[0]["id"].get<int64_t>();
+    const std::string tableText = std::to_string(table);
+    struct Case {
+        const char* What;
+        std::string Payload;
+        const char* Logged;
+    } cases[] = {
+        {"not JSON", "{{ not json", "does not parse"},
+        {"no kind", R"({"n":1})", "no kind or node"},
+        {"unknown node", R"({"k":"req","n":77,"p":1,"f":"00"})", "from an unknown node"},
+        {"bad frame", R"({"k":"req","n":1,"p":1,"f":"zz"})", "malformed"},
+        {"unknown kind", R"({"k":"boom","n":1})", "unknown kind"},
+        {"old epoch",
+         R"({"k":"ev","n":1,"t":)" + tableText + R"(,"e":0,"s":999,"to":[],"f":"0000000000"})", "old epoch"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Publish(2, c.Payload)) << c.What;
+        EXPECT_TRUE(WaitFor([&] { return cluster->Node(2).LogText().find(c.Logged) != std::string::npos; },
+                            std::chrono::seconds(5)))
+            << c.What;
+    }
+    // None of it was applied: the game goes on across the nodes.
+    p.Red->Send(Turn(kMateLine[0]));
+    EXPECT_TRUE(NextTurn(*p.Blue, kMateLine[0]));
+}
+
+TEST_F(Nodes, ARedisRestartMidGameLosesNoMoveTheOtherNodeDoesNotCatchUpOn) {
+    Up("redis", 2);
+    Pair p = PlayingPair(1, 2);
+    // The move during the outage is the home player's (it lands on the table's own node).
+    size_t ply = 0;
+    if (p.Home == p.Blue) {
+        p.Red->Send(Turn(kMateLine[ply]));
+        ASSERT_TRUE(NextTurn(*p.Blue, kMateLine[ply]));
+        ++ply;
+    }
+    cluster->StopRedis();
+    p.Home->Send(Turn(kMateLine[ply]));
+    ASSERT_TRUE(NextTurn(*p.Home, kMateLine[ply]));
+    ++ply;
+    ASSERT_TRUE(cluster->StartRedis());
+    // The away node asks for the table again and its player gets it whole, the move included.
+    ASSERT_TRUE(WaitFor([&] {
+        auto f = p.Away->Expect(C::CategoryGame, C::FlagGameMatch, std::chrono::milliseconds(200));
+        return f && ReadMatchStart(*f).Moves.size() == ply;
+    }, std::chrono::seconds(20)));
+    EXPECT_NE(cluster->Node(2).LogText().find("subscribed"), std::string::npos);
+    // And the game goes on through the relay.
+    p.Away->Send(Turn(kMateLine[ply]));
+    EXPECT_TRUE(NextTurn(*p.Home, kMateLine[ply]));
+}
+
+TEST(NodeStart, AnUnreachableOrMisnamedRedisIsAClearErrorAndExitCode) {
+    Cluster c("start");
+    const std::string closed = "redis://127.0.0.1:" + std::to_string(FreePort());
+    struct Case {
+        std::vector<std::string> Args;
+        int Code;
+        const char* Says;
+    } cases[] = {
+        {{"--cluster", closed, "--node-id", "1"}, 1, "cannot reach Redis"},
+        {{"--cluster", "http://127.0.0.1:1", "--node-id", "1"}, 2, "redis://HOST:PORT"},
+        {{"--cluster", closed}, 2, "--cluster needs --node-id"},
+        {{"--node-id", "3"}, 2, "--node-id needs --cluster"},
+        {{"--cluster", closed, "--node-id", "0"}, 2, "--node-id needs a number"},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        ++n;
+        c.StartNode(n, k.Args);
+        EXPECT_EQ(c.Node(n).Wait(), k.Code) << k.Says;
+        EXPECT_NE(c.Node(n).LogText().find(k.Says), std::string::npos) << c.Node(n).LogText();
+    }
+}
+
+}  // namespace
