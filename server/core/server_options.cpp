@@ -24,6 +24,8 @@ const char* ServerOptions::Usage() {
            "  --locale CODE     country code answered to players who have none\n"
            "  --max-connections N   connections served at once; more are turned away\n"
            "  --idle-seconds S  a connection that sends nothing this long is closed\n"
+           "  --ping-quiet S    a connection silent this long is pinged (default 15)\n"
+           "  --ping-answer S   and dropped when nothing comes within this long (default 10)\n"
            "  --gift-every S    seconds between a player's gifts (default a day; 0 = every request)\n"
            "  --gift-hearts N   hearts of the gift (0 = no gift)\n"
            "  --max-moves N     a game that reaches N moves is drawn by force (default 300)\n"
@@ -129,6 +131,10 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             auto s = seconds();
             if (!s || *s <= 0) return fail("--idle-seconds needs seconds");
             o.Settings.IdleSeconds = *s;
+        } else if (a == "--ping-quiet" || a == "--ping-answer") {
+            auto s = seconds();
+            if (!s || *s <= 0) return fail(a + " needs seconds");
+            (a == "--ping-quiet" ? o.Settings.PingQuietSeconds : o.Settings.PingAnswerSeconds) = *s;
         } else if (a == "--max-moves") {
             const std::string* v = value();
             auto n = v ? ServerText::ParseInt(*v) : std::nullopt;

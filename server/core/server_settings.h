@@ -64,10 +64,15 @@ struct ServerSettings {
     // Hostile clients. Connections served at once (past it a new one is turned away with a
     // close reason); bytes waiting to go out on one connection before it is dropped (a client
     // that never reads); seconds without a message or a ping before a connection is closed (the
-    // client pings after 150 s of quiet).
+    // client pings when the server has been quiet, and after 150 s without a send).
     int32_t MaxConnections = 10000;
     size_t SendQueueMaxBytes = 1u << 20;
     double IdleSeconds = 400.0;
+    // Liveness: a connection from which nothing has come this long (no message, ping or pong) is
+    // pinged, and dropped when nothing comes within the answer time, so that a client whose
+    // machine or network stalled frees its seat after these plus the table's reconnect grace.
+    double PingQuietSeconds = 15.0;
+    double PingAnswerSeconds = 10.0;
     // Password tries per account and per peer address: after the free failures each further
     // one doubles the wait before the next try, from FailDelaySeconds up to FailMaxDelaySeconds;
     // failures are forgotten FailForgetSeconds after the last.

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <deque>
+#include <optional>
 #include <variant>
 
 #include "server/core/bot_player.h"
@@ -53,10 +55,20 @@ private:
     asio::io_context& mIo;
 };
 
+using Clock = std::chrono::steady_clock;
+
+Clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// One line on standard error: what an operator reads in the server's log.
+void LogLine(const std::string& line) { std::fprintf(stderr, "pavoro-server: %s\n", line.c_str()); }
+
 class Session : public Connection, public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket&& socket, GameServer& game, PgnExport& pgn, std::string peer)
-        : mWs(std::move(socket)), mGame(game), mPgn(pgn), mPeer(std::move(peer)), mIdleTimer(mWs.get_executor()) {}
+        : mWs(std::move(socket)), mGame(game), mPgn(pgn), mPeer(std::move(peer)), mIdleTimer(mWs.get_executor()),
+          mLifeTimer(mWs.get_executor()) {}
 
     // The opening request decides: a WebSocket upgrade, or a plain GET of the game export.
     void Start() {
@@ -125,11 +137,51 @@ private:
         mOpen = true;
         mId = mGame.OnOpen(shared_from_this(), mPeer);
         Heard();
+        Alive();
         WatchIdle();
+        WatchLife();
         DoRead();
     }
 
-    void Heard() { mLastHeard = std::chrono::steady_clock::now(); }
+    // A message or a ping: the client is using the connection.
+    void Heard() { mLastHeard = Clock::now(); }
+    // Anything at all, a pong too: the client is there.
+    void Alive() { mLastAlive = Clock::now(); }
+
+    std::string Who() const { return "connection " + std::to_string(mId) + " from " + mPeer; }
+
+    // A connection silent for the quiet time is pinged; nothing within the answer time after
+    // that, and it is dropped (its seat then has the table's reconnect grace, as after a close).
+    void WatchLife() {
+        const Clock::duration quiet = Seconds(mGame.Settings().PingQuietSeconds);
+        const Clock::duration answer = Seconds(mGame.Settings().PingAnswerSeconds);
+        mLifeTimer.expires_at(mPingedAt ? *mPingedAt + answer : mLastAlive + quiet);
+        mLifeTimer.async_wait([self = shared_from_this(), quiet, answer](beast::error_code ec) {
+            if (ec || self->mGone || self->mAborted) return;
+            const Clock::time_point now = Clock::now();
+            if (self->mPingedAt && self->mLastAlive < *self->mPingedAt) {
+                if (now - *self->mPingedAt < answer) return self->WatchLife();
+                char silent[32];
+                std::snprintf(silent, sizeof silent, "%.1f",
+                              std::chrono::duration<double>(now - self->mLastAlive).count());
+                LogLine("dropped " + self->Who() + ": silent for " + silent + " s, no answer to a ping");
+                return self->Abort();
+            }
+            self->mPingedAt.reset();
+            if (now - self->mLastAlive >= quiet) self->Ping(now);
+            self->WatchLife();
+        });
+    }
+
+    void Ping(Clock::time_point now) {
+        mPingedAt = now;
+        if (mPinging || mClosing) return;  // one control write at a time; a close ends it anyway
+        mPinging = true;
+        mWs.async_ping({}, [self = shared_from_this()](beast::error_code) {
+            self->mPinging = false;
+            if (self->mCloseAfterPing) self->DoClose();
+        });
+    }
 
     void WatchIdle() {
         const auto idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -144,7 +196,13 @@ private:
 
     void OnControl(websocket::frame_type kind) {
         if (kind == websocket::frame_type::close) return;
+        Alive();
         if (kind == websocket::frame_type::ping) Heard();
+        if (kind == websocket::frame_type::pong && !mPingedAt && !mStrayPongLogged) {
+            // Allowed (a one-way heartbeat), but not what our client does: noted once.
+            mStrayPongLogged = true;
+            LogLine(Who() + ": a pong that answers no ping (further ones not logged)");
+        }
         // Counted by the game after this read step, not inside it.
         asio::post(mWs.get_executor(), [self = shared_from_this()] {
             if (!self->mGone) self->mGame.OnControl(self->mId);
@@ -156,8 +214,15 @@ private:
     }
 
     void OnRead(beast::error_code ec) {
-        if (ec) return Gone();
+        if (ec) {
+            // A peer that breaks the protocol (a control frame over 125 bytes, a frame past the
+            // cap, bad framing) is told in the log; ordinary ends are not.
+            if (ec == websocket::condition::protocol_violation || ec == websocket::error::buffer_overflow)
+                LogLine("dropped " + Who() + ": " + ec.message());
+            return Gone();
+        }
         Heard();
+        Alive();
         auto data = mBuffer.cdata();
         const auto* bytes = static_cast<const uint8_t*>(data.data());
         if (mWs.got_text())
@@ -223,6 +288,12 @@ private:
     }
 
     void DoClose() {
+        // A close may not overlap a ping: it follows when the ping is out.
+        if (mPinging) {
+            mCloseAfterPing = true;
+            return;
+        }
+        mCloseAfterPing = false;
         mWs.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {});
     }
 
@@ -231,6 +302,7 @@ private:
         if (mGone) return;
         mGone = true;
         mIdleTimer.cancel();
+        mLifeTimer.cancel();
         DropQueue();
         // A write still waiting on a peer that does not read would hold the session forever.
         if (mWriting) Abort();
@@ -244,7 +316,13 @@ private:
     PgnExport& mPgn;
     const std::string mPeer;
     asio::steady_timer mIdleTimer;
-    std::chrono::steady_clock::time_point mLastHeard;
+    asio::steady_timer mLifeTimer;
+    Clock::time_point mLastHeard;
+    Clock::time_point mLastAlive;
+    std::optional<Clock::time_point> mPingedAt;  // our ping, not answered yet
+    bool mPinging = false;
+    bool mCloseAfterPing = false;
+    bool mStrayPongLogged = false;
     std::deque<Message> mQueue;
     size_t mQueuedBytes = 0;
     uint64_t mId = 0;

@@ -4,6 +4,7 @@
 
 #include "api/api.h"
 #include "game/game_listener.h"
+#include "game/game_ui.h"
 #include "lobby/lobby_listener.h"
 #include "i18n/language_manager.h"
 #include "i18n/language_utils.h"
@@ -29,8 +30,9 @@
 
 namespace {
 
-// Drives the loaders that deliver on the main thread: one socket event and the finished
-// downloads, every frame.
+// Drives the loaders that deliver on the main thread: the socket's events and the finished
+// downloads, every frame. At a table the link is watched more closely: a dead server must be
+// noticed well within a turn.
 class FramePump : public Node {
 public:
     Kesto::Websocket* socket = nullptr;
@@ -38,7 +40,11 @@ public:
 
 protected:
     void OnFrame(float) override {
-        if (socket) socket->Update();
+        if (socket) {
+            const bool atTable = GameUI::instance && GameUI::instance->ActiveInHierarchy();
+            socket->SetLinkWatch(atTable ? Kesto::EndPoint::GameWatch : Kesto::EndPoint::MenuWatch);
+            socket->Update();
+        }
         if (http) http->Update();
     }
 };
@@ -64,6 +70,7 @@ public:
         events.OnBinary = Waking(mEngine, std::move(events.OnBinary));
         events.OnText = Waking(mEngine, std::move(events.OnText));
         events.OnPing = Waking(mEngine, std::move(events.OnPing));
+        events.OnPong = Waking(mEngine, std::move(events.OnPong));
         mInner->Connect(url, subProtocol, std::move(events));
     }
     void SendBinary(std::vector<uint8_t> bytes, Completion done) override {

@@ -1,5 +1,7 @@
 #include "net/end_point.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -52,12 +54,17 @@ void EndPoint::Connect(const std::string& url, const std::optional<std::string>&
     bool replacing = socket != nullptr;
     socket.reset();
     mError.clear();
-    if (replacing && restApiCalling && restApiCalling != mAnswering) {
+    if (replacing) {
+        std::lock_guard<std::mutex> lock(mSlots->Mutex);
+        // Late replies can only still come from the old connection, out of what it queued.
+        size_t queuedReplies = 0;
+        for (const SharedSlots::Text& t : mSlots->RestMessages) queuedReplies += t.Lost ? 0 : 1;
+        mLateReplies = std::min(mLateReplies, queuedReplies);
         // The reply to the request in flight can only have come from the old connection: unless it
         // (or its failed send) is waiting already, answer it empty on the next frame like a failed
         // send, and the queue goes on over the new connection.
-        std::lock_guard<std::mutex> lock(mSlots->Mutex);
-        if (mSlots->RestMessages.empty()) mSlots->RestMessages.emplace_back();
+        if (restApiCalling && restApiCalling != mAnswering && mSlots->RestMessages.size() <= mLateReplies)
+            mSlots->RestMessages.push_back({{}, true});
     }
     socket = std::make_unique<WebSocketKernel>(url, protocolString, mSlots, mFactory);
 }
@@ -84,12 +91,13 @@ void EndPoint::Send(const std::string& message, std::function<void(const std::st
 }
 
 void EndPoint::SendCurrentRequest() {
+    mRequestSentAt = Platform::Clock().RealtimeSeconds();
     if (socket) {
         socket->Send(restApiCalling->Url);
     } else {
         // No connection was ever made: answer on the next frame like a failed send.
         std::lock_guard<std::mutex> lock(mSlots->Mutex);
-        mSlots->RestMessages.emplace_back();
+        mSlots->RestMessages.push_back({{}, true});
     }
 }
 
@@ -102,9 +110,34 @@ void EndPoint::Log(const std::string& msg) const {
 }
 
 void EndPoint::Update() {
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::duration<double>(DeliveryBudgetSeconds);
+    while (DeliverNext() && std::chrono::steady_clock::now() - start < budget) {
+    }
+
+    const double now = Platform::Clock().RealtimeSeconds();
+    const double dt = mLastFrameTime ? now - *mLastFrameTime : 0.0;
+    mLastFrameTime = now;
+    WatchLink(now);
+    if (IsConnected && dt > 0) {
+        _countTime += dt;
+        if (_countTime >= PingIntervalSeconds) {
+            SendPing();
+            _countTime = 0;
+        }
+    }
+    if (restApiCalling && restApiCalling != mAnswering && mRequestSentAt &&
+        now - *mRequestSentAt >= RequestTimeoutSeconds) {
+        Log("Text reply not in " + std::to_string(static_cast<int>(RequestTimeoutSeconds)) + " s: answered empty");
+        ++mLateReplies;
+        CompleteRequest(std::string());
+    }
+}
+
+bool EndPoint::DeliverNext() {
     enum class Kind { None, Open, Binary, Text, Error, Close } kind = Kind::None;
     std::vector<uint8_t> frame;
-    std::string text;
+    SharedSlots::Text text;
     {
         std::lock_guard<std::mutex> lock(mSlots->Mutex);
         if (mSlots->Open) {
@@ -119,14 +152,14 @@ void EndPoint::Update() {
             kind = Kind::Text;
             text = std::move(mSlots->RestMessages.front());
             mSlots->RestMessages.pop_front();
-            mSlots->QueuedBytes -= text.size();
+            mSlots->QueuedBytes -= text.Body.size();
         } else if (mSlots->Error) {
             kind = Kind::Error;
-            text = std::move(*mSlots->Error);
+            text.Body = std::move(*mSlots->Error);
             mSlots->Error.reset();
         } else if (mSlots->Close) {
             kind = Kind::Close;
-            text = std::move(*mSlots->Close);
+            text.Body = std::move(*mSlots->Close);
             mSlots->Close.reset();
         }
     }
@@ -135,21 +168,50 @@ void EndPoint::Update() {
         case Kind::Open: OnOpen(); break;
         case Kind::Binary: Dispatch(frame); break;
         case Kind::Text: DeliverText(text); break;
-        case Kind::Error: OnError(text); break;
-        case Kind::Close: OnClose(text); break;
-        case Kind::None: break;
+        case Kind::Error: OnError(text.Body); break;
+        case Kind::Close: OnClose(text.Body); break;
+        case Kind::None: return false;
     }
+    return true;
+}
 
-    double now = Platform::Clock().RealtimeSeconds();
-    double dt = mLastFrameTime ? now - *mLastFrameTime : 0.0;
-    mLastFrameTime = now;
-    if (IsConnected && dt > 0) {
-        _countTime += dt;
-        if (_countTime >= PingIntervalSeconds) {
-            SendPing();
-            _countTime = 0;
-        }
+void EndPoint::WatchLink(double now) {
+    uint64_t heard = 0;
+    {
+        std::lock_guard<std::mutex> lock(mSlots->Mutex);
+        heard = mSlots->Heard;
     }
+    if (heard != mHeardCount) {
+        mHeardCount = heard;
+        mLastHeard = now;
+        mProbeSentAt.reset();
+    }
+    if (!IsConnected || !socket) return;
+    if (!mProbeSentAt) {
+        if (now - mLastHeard < mWatch.QuietSeconds) return;
+        mProbeSentAt = now;
+        SendPing();
+    } else if (now - *mProbeSentAt >= mWatch.AnswerSeconds) {
+        DropSilentLink(now - mLastHeard);
+    }
+}
+
+void EndPoint::DropSilentLink(double silentSeconds) {
+    const std::string why = "nothing from the server in " + std::to_string(static_cast<int>(silentSeconds)) +
+                            " s, not even an answer to a ping";
+    Log("Link silent: closed (" + why + ")");
+    // Gone at once: a dead peer would never finish a close handshake. Its late events belong to
+    // nobody (the kernel's generation ends with it).
+    socket.reset();
+    {
+        std::lock_guard<std::mutex> lock(mSlots->Mutex);
+        mSlots->Open = false;
+        mSlots->Error.reset();
+        mSlots->Close.reset();
+    }
+    mProbeSentAt.reset();
+    mError = why;
+    OnClose(why);
 }
 
 void EndPoint::Dispatch(const std::vector<uint8_t>& bytes) {
@@ -170,8 +232,18 @@ void EndPoint::Dispatch(const std::vector<uint8_t>& bytes) {
     ReadBuffer.SetData(nullptr, 0);
 }
 
-void EndPoint::DeliverText(const std::string& text) {
+void EndPoint::DeliverText(const SharedSlots::Text& text) {
+    // A reply to a request that was answered empty on its time-out: it belongs to nobody now.
+    if (!text.Lost && mLateReplies > 0) {
+        --mLateReplies;
+        return;
+    }
+    CompleteRequest(text.Body);
+}
+
+void EndPoint::CompleteRequest(const std::string& text) {
     if (!restApiCalling) return;
+    mRequestSentAt.reset();
     Answer(restApiCalling, text);
     if (!restApi.empty()) {
         restApiCalling = restApi.front();
@@ -188,6 +260,7 @@ void EndPoint::AnswerAllRequests() {
     std::deque<RestApiData*> waiting;
     if (restApiCalling) waiting.push_back(restApiCalling);
     restApiCalling = nullptr;
+    mRequestSentAt.reset();
     for (RestApiData* r : restApi) waiting.push_back(r);
     restApi.clear();
     for (RestApiData* r : waiting) Answer(r, std::string());
@@ -211,6 +284,8 @@ void EndPoint::OnOpen() {
     Log("OnOpen");
     IsConnected = true;
     _countTime = 0;
+    mLastHeard = Platform::Clock().RealtimeSeconds();
+    mProbeSentAt.reset();
     mError.clear();
 }
 
@@ -225,6 +300,8 @@ void EndPoint::OnClose(const std::string& msg) {
     mFailureReason = LogText(!mError.empty() ? mError : msg == "OnClose" ? "closed without a reason" : msg);
     mError.clear();
     IsConnected = false;
+    mProbeSentAt.reset();
+    mLateReplies = 0;
     AnswerAllRequests();
 }
 

@@ -17,8 +17,10 @@
 namespace Kesto {
 
 // The one connection to the game server as the main thread sees it: events of the client's
-// thread are taken one per frame (open, binary frame, text frame, error, close), binary frames go
-// to the handler registered for their category and flag, text requests go out one at a time.
+// thread are taken in order each frame for as long as the frame's delivery budget lasts (open,
+// binary frames, text frames, error, close), binary frames go to the handler registered for their
+// category and flag, text requests go out one at a time. A link that stays silent is pinged, and
+// closed when even the ping gets no answer.
 class EndPoint {
 public:
     EndPoint();
@@ -30,7 +32,27 @@ public:
     inline static std::string KEY;
     static void SetKey(const std::string& aesKey) { KEY = aesKey; }
 
+    // Keep-alive: a ping after this long without a send, so that the server's idle timer sees us.
     static constexpr double PingIntervalSeconds = 150.0;
+
+    // Liveness, measured from the last thing received (any frame, ping or pong): after
+    // QuietSeconds of silence the link is pinged; after AnswerSeconds more it counts as dead and
+    // is closed like any lost connection. Shorter at a table, where the turn clock runs.
+    struct LinkWatch {
+        double QuietSeconds;
+        double AnswerSeconds;
+    };
+    static constexpr LinkWatch MenuWatch{12.0, 8.0};
+    static constexpr LinkWatch GameWatch{5.0, 5.0};
+    void SetLinkWatch(const LinkWatch& watch) { mWatch = watch; }
+    const LinkWatch& GetLinkWatch() const { return mWatch; }
+
+    // A text request unanswered this long is answered empty, as on a close; its reply, should it
+    // come after all, is dropped.
+    static constexpr double RequestTimeoutSeconds = 15.0;
+    // Main-thread time one frame may spend delivering queued events (at least one is delivered):
+    // a burst reaches the screens within a few frames, and a close is never stuck behind it.
+    static constexpr double DeliveryBudgetSeconds = 0.004;
 
     // Where Log lines go (the engine's log); stderr until set.
     static void SetLogSink(std::function<void(const std::string&)> sink);
@@ -54,7 +76,8 @@ public:
     void SendPing();
     void Log(const std::string& msg) const;
 
-    // The per-frame step: at most one event, then the keep-alive timer.
+    // The per-frame step: queued events within the delivery budget, then the link's timers
+    // (liveness, keep-alive, the text request's time-out).
     void Update();
     // One binary frame through the registry, as the per-frame step does it.
     void Dispatch(const std::vector<uint8_t>& bytes);
@@ -79,7 +102,14 @@ protected:
     std::shared_ptr<SharedSlots> Slots() const { return mSlots; }
 
 private:
-    void DeliverText(const std::string& text);
+    // One queued event delivered; false when none was waiting.
+    bool DeliverNext();
+    void WatchLink(double now);
+    // The link went silent: closed at once and reported as a close.
+    void DropSilentLink(double silentSeconds);
+    void DeliverText(const SharedSlots::Text& text);
+    // The request in flight gets `text`; the next one goes out.
+    void CompleteRequest(const std::string& text);
     void SendCurrentRequest();
     void AnswerAllRequests();
     // Hands the reply to the request's callback, then the record back to the pool.
@@ -94,6 +124,14 @@ private:
     // The error delivered for the current connection, if any.
     std::string mError;
     std::string mFailureReason;
+
+    LinkWatch mWatch = MenuWatch;
+    uint64_t mHeardCount = 0;
+    double mLastHeard = 0;
+    std::optional<double> mProbeSentAt;  // the liveness ping now unanswered
+    std::optional<double> mRequestSentAt;
+    // Replies of requests answered empty on their time-out, still owed by the server.
+    size_t mLateReplies = 0;
 };
 
 }  // namespace Kesto

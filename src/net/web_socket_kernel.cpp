@@ -22,7 +22,7 @@ void Record(SharedSlots& slots, uint64_t generation, F&& record) {
 template <class F>
 void Enqueue(SharedSlots& slots, uint64_t generation, IWebSocketClient& client, size_t size, F&& push) {
     std::deque<std::vector<uint8_t>> frames;
-    std::deque<std::string> texts;
+    std::deque<SharedSlots::Text> texts;
     {
         std::lock_guard<std::mutex> lock(slots.Mutex);
         if (slots.Generation != generation) return;
@@ -31,6 +31,7 @@ void Enqueue(SharedSlots& slots, uint64_t generation, IWebSocketClient& client, 
             slots.QueuedBytes <= slots.MaxQueuedBytes - size) {
             push(slots);
             slots.QueuedBytes += size;
+            ++slots.Heard;
             return;
         }
         std::string why = events >= slots.MaxQueuedEvents
@@ -77,7 +78,10 @@ WebSocketKernel::WebSocketKernel(const std::string& url, const std::optional<std
     uint64_t gen = mGeneration;
     events.OnOpen = [slotsRef, state, gen] {
         state->SendFailCount = 0;
-        Record(*slotsRef, gen, [](SharedSlots& s) { s.Open = true; });
+        Record(*slotsRef, gen, [](SharedSlots& s) {
+            s.Open = true;
+            ++s.Heard;
+        });
     };
     events.OnClose = [slotsRef, gen](const std::string& reason) {
         Record(*slotsRef, gen, [&](SharedSlots& s) { s.Close = reason.empty() ? std::string("OnClose") : reason; });
@@ -91,9 +95,12 @@ WebSocketKernel::WebSocketKernel(const std::string& url, const std::optional<std
         Enqueue(*slotsRef, gen, *client, bytes.size(), [&](SharedSlots& s) { s.Messages.push_back(std::move(bytes)); });
     };
     events.OnText = [slotsRef, gen, client](std::string&& text) {
-        Enqueue(*slotsRef, gen, *client, text.size(), [&](SharedSlots& s) { s.RestMessages.push_back(std::move(text)); });
+        Enqueue(*slotsRef, gen, *client, text.size(),
+                [&](SharedSlots& s) { s.RestMessages.push_back({std::move(text), false}); });
     };
-    events.OnPing = [] {};
+    // Control frames carry no data, but they are signs of life.
+    events.OnPing = [slotsRef, gen] { Record(*slotsRef, gen, [](SharedSlots& s) { ++s.Heard; }); };
+    events.OnPong = [slotsRef, gen] { Record(*slotsRef, gen, [](SharedSlots& s) { ++s.Heard; }); };
     ws->Connect(url, protocolString.value_or(std::string()), std::move(events));
 }
 
@@ -125,11 +132,11 @@ void WebSocketKernel::Send(std::string message) {
     auto slots = mSlots;
     uint64_t gen = mGeneration;
     if (!ws) {
-        Record(*slots, gen, [](SharedSlots& s) { s.RestMessages.emplace_back(); });
+        Record(*slots, gen, [](SharedSlots& s) { s.RestMessages.push_back({{}, true}); });
         return;
     }
     ws->SendText(std::move(message), [slots, gen](bool ok) {
-        if (!ok) Record(*slots, gen, [](SharedSlots& s) { s.RestMessages.emplace_back(); });
+        if (!ok) Record(*slots, gen, [](SharedSlots& s) { s.RestMessages.push_back({{}, true}); });
     });
 }
 

@@ -22,7 +22,16 @@ struct SharedSlots {
     std::optional<std::string> Error;
     std::optional<std::string> Close;
     std::deque<std::vector<uint8_t>> Messages;
-    std::deque<std::string> RestMessages;
+    // Text replies; an entry with Lost set stands for a reply that will never come (its send
+    // failed, or the connection it was sent on was replaced).
+    struct Text {
+        std::string Body;
+        bool Lost = false;
+    };
+    std::deque<Text> RestMessages;
+    // Counts everything that came in (open, frames, pings, pongs): the main thread tells a live
+    // link from a silent one by it changing.
+    uint64_t Heard = 0;
     // Bytes of Messages and RestMessages together.
     size_t QueuedBytes = 0;
 

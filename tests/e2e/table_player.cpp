@@ -106,9 +106,22 @@ AssertionResult TablePlayer::UntilPlaying() {
 }
 
 AssertionResult TablePlayer::LearnBoard() {
-    const auto pieces = PiecesIn(mClient.Scene());
+    // The table's pieces may come a few frames after the game screen: until both generals show,
+    // standing where they stood in the look before.
+    std::map<std::string, PieceSight> pieces, before;
+    auto settled = [&](const Json& nodes) {
+        before = std::move(pieces);
+        pieces = PiecesIn(nodes);
+        for (const char* g : {"RedGeneral", "BlueGeneral"}) {
+            const auto now = pieces.find(g), then = before.find(g);
+            if (now == pieces.end() || then == before.end() || now->second.x != then->second.x ||
+                now->second.y != then->second.y)
+                return false;
+        }
+        return true;
+    };
+    if (!mClient.UntilScene(settled)) return AssertionFailure() << "the generals never stood still on the board";
     const auto red = pieces.find("RedGeneral"), blue = pieces.find("BlueGeneral");
-    if (red == pieces.end() || blue == pieces.end()) return AssertionFailure() << "a general is not on the board";
     mX4 = red->second.x;
     mY0 = red->second.y;
     mRowStep = (blue->second.y - red->second.y) / 9;

@@ -80,7 +80,8 @@ public:
     // 0.1 s apart agree (the colours are dealt by the message after the last ready reply).
     ::testing::AssertionResult UntilPlaying();
     PieceColor Color() const { return mColor; }
-    // Where the squares are, from the two generals on their home squares (before any move).
+    // Where the squares are, from the two generals on their home squares (before any move), once
+    // both show and stand still.
     ::testing::AssertionResult LearnBoard();
     // Window pixels of square (x, y)'s point.
     std::pair<double, double> Centre(int32_t x, int32_t y) const;

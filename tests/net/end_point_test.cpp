@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/kit/fake_web_socket.h"
@@ -122,7 +125,7 @@ TEST_F(EndPointTest, StartPicksTheRecordAndConnects) {
     EXPECT_EQ(factory.Log->Urls.back(), "ws://live.example:8080");
 }
 
-TEST_F(EndPointTest, OneEventPerFrameOpenFirstCloseLast) {
+TEST_F(EndPointTest, QueuedEventsArriveInOrderInOneFrameOpenFirstCloseLast) {
     for (int i = 0; i < 10; ++i) {
         Bytes frame{3, 3, 0, 0, static_cast<uint8_t>(i), 0, 0, 0};
         Client().Ev.OnBinary(std::move(frame));
@@ -130,19 +133,42 @@ TEST_F(EndPointTest, OneEventPerFrameOpenFirstCloseLast) {
     Client().Ev.OnClose("bye");
     Client().RaiseOpen();  // raised last, delivered first
 
+    // Quick handlers: the whole burst and the close within one frame's budget.
     endpoint.Update();
-    EXPECT_EQ(probe.Events, (std::vector<std::string>{"open", "callback up"}));
-    EXPECT_TRUE(endpoint.IsConnected);
-    for (int i = 0; i < 10; ++i) {
-        endpoint.Update();
-        ASSERT_EQ(probe.Events.size(), 3u + i);
-        EXPECT_EQ(probe.Events.back(), "frame 3/3 " + std::to_string(i));
-    }
-    endpoint.Update();
-    EXPECT_EQ(probe.Events.back(), "callback down");
-    EXPECT_EQ(probe.Events[probe.Events.size() - 2], "close bye");
+    std::vector<std::string> expected{"open", "callback up"};
+    for (int i = 0; i < 10; ++i) expected.push_back("frame 3/3 " + std::to_string(i));
+    expected.insert(expected.end(), {"close bye", "callback down"});
+    EXPECT_EQ(probe.Events, expected);
     EXPECT_FALSE(endpoint.IsConnected);
     EXPECT_EQ(log, (std::vector<std::string>{"OnOpen", "OnClose bye"}));
+}
+
+// A handler slower than the budget: one event a frame, still in order, the close after them.
+class SlowHandler : public Kesto::BaseHandler {
+public:
+    explicit SlowHandler(Probe& probe) : mProbe(probe) {}
+    Kesto::HeaderAttr Header() const override { return {30, 7}; }
+    void OnMessage(RawBytes& b) override {
+        std::this_thread::sleep_for(std::chrono::duration<double>(Kesto::EndPoint::DeliveryBudgetSeconds * 1.5));
+        mProbe.Events.push_back("slow " + std::to_string(b.GetInt()));
+    }
+
+private:
+    Probe& mProbe;
+};
+
+TEST_F(EndPointTest, AFrameSpendsNoMoreThanItsBudgetOnDelivery) {
+    ASSERT_TRUE(endpoint.RegisterHandler(std::make_unique<SlowHandler>(probe)));
+    Open();
+    for (uint8_t i = 0; i < 3; ++i) Client().Ev.OnBinary(Bytes{30, 7, 0, 0, i, 0, 0, 0});
+    Client().Ev.OnClose("bye");
+    for (int i = 0; i < 3; ++i) {
+        endpoint.Update();
+        ASSERT_EQ(probe.Events.size(), static_cast<size_t>(i + 1));
+        EXPECT_EQ(probe.Events.back(), "slow " + std::to_string(i));
+    }
+    endpoint.Update();
+    EXPECT_EQ(probe.Events, (std::vector<std::string>{"slow 0", "slow 1", "slow 2", "close bye", "callback down"}));
 }
 
 TEST_F(EndPointTest, ErrorBeforeCloseAndLatestTextWins) {
@@ -289,28 +315,31 @@ TEST_F(EndPointTest, ARequestInFlightWhenTheConnectionIsReplacedIsAnsweredOnce) 
     EXPECT_EQ(replies, (std::vector<std::string>{"A=", "B=b", "C=c", "D=d", "E=e", "F=f"}));
 }
 
-TEST_F(EndPointTest, PingsAfter150QuietSecondsAndASendRestartsTheTimer) {
+TEST_F(EndPointTest, KeepAlivePingsAfter150SecondsWithoutASendWhileTheServerTalks) {
     Open();
-    endpoint.Update();
-    clock.AdvanceSeconds(149.0);
-    endpoint.Update();
+    // The server sends something every 4 s: the link is alive, only the keep-alive pings.
+    auto talk = [&](double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 4.0) {
+            clock.AdvanceSeconds(std::min(4.0, seconds - t));
+            Client().Ev.OnBinary(Bytes{3, 3, 0, 0, 1, 0, 0, 0});
+            endpoint.Update();
+        }
+    };
+    talk(148.0);
     EXPECT_EQ(factory.Log->Pings, 0);
-    clock.AdvanceSeconds(1.0);
-    endpoint.Update();
+    talk(4.0);
     EXPECT_EQ(factory.Log->Pings, 1);
-    clock.AdvanceSeconds(149.5);
-    endpoint.Update();
+    talk(148.0);
     EXPECT_EQ(factory.Log->Pings, 1);  // the timer restarted at the ping
 
     RawBytes b = RawBytes::Create(16);
     for (uint8_t v : {3, 2, 0, 0}) b.PutByte(v);
     endpoint.Send(b);
-    clock.AdvanceSeconds(100.0);
-    endpoint.Update();
-    EXPECT_EQ(factory.Log->Pings, 1);  // 249.5 s since the ping, 100 since the send
-    clock.AdvanceSeconds(50.0);
-    endpoint.Update();
+    talk(100.0);
+    EXPECT_EQ(factory.Log->Pings, 1);  // 248 s since the ping, 100 since the send
+    talk(52.0);
     EXPECT_EQ(factory.Log->Pings, 2);
+    EXPECT_TRUE(endpoint.IsConnected);
 
     // No pings while disconnected.
     Client().Alive = false;
@@ -319,6 +348,100 @@ TEST_F(EndPointTest, PingsAfter150QuietSecondsAndASendRestartsTheTimer) {
     clock.AdvanceSeconds(1000.0);
     endpoint.Update();
     EXPECT_EQ(factory.Log->Pings, 2);
+}
+
+TEST_F(EndPointTest, ASilentLinkIsPingedThenClosedAndAnythingReceivedCountsAsLife) {
+    for (const Kesto::EndPoint::LinkWatch watch : {Kesto::EndPoint::MenuWatch, Kesto::EndPoint::GameWatch}) {
+        SCOPED_TRACE(watch.QuietSeconds);
+        endpoint.SetLinkWatch(watch);
+        if (!endpoint.socket) endpoint.ReConnect();
+        Open();
+        const int pings = factory.Log->Pings;
+        RawBytes b = RawBytes::Create(16);
+        for (uint8_t v : {3, 2, 0, 0}) b.PutByte(v);
+        // Sending keeps nothing alive: the quiet is measured from the last thing received.
+        clock.AdvanceSeconds(watch.QuietSeconds - 0.5);
+        endpoint.Send(b);
+        endpoint.Update();
+        EXPECT_EQ(factory.Log->Pings, pings);
+        clock.AdvanceSeconds(0.5);
+        endpoint.Update();
+        EXPECT_EQ(factory.Log->Pings, pings + 1);
+        // Its pong is life; so is a ping of the server's, a frame, a text.
+        using Raise = std::function<void(FakeWebSocket&)>;
+        for (const Raise& raise : std::vector<Raise>{
+                 [](FakeWebSocket& c) { c.Ev.OnPong(); }, [](FakeWebSocket& c) { c.Ev.OnPing(); },
+                 [](FakeWebSocket& c) { c.Ev.OnBinary(Bytes{3, 3, 0, 0, 2, 0, 0, 0}); },
+                 [](FakeWebSocket& c) { c.Ev.OnText("unasked"); }}) {
+            clock.AdvanceSeconds(watch.AnswerSeconds - 0.5);
+            raise(Client());
+            endpoint.Update();
+            EXPECT_TRUE(endpoint.IsConnected);
+            clock.AdvanceSeconds(watch.QuietSeconds);
+            endpoint.Update();
+        }
+        EXPECT_EQ(factory.Log->Pings, pings + 5);
+        // No answer at all: closed as a lost connection, the request in flight answered empty.
+        std::vector<std::string> replies;
+        endpoint.Send("GetRank", [&](const std::string& r) { replies.push_back("rank=" + r); });
+        probe.Events.clear();
+        clock.AdvanceSeconds(watch.AnswerSeconds - 0.5);
+        endpoint.Update();
+        EXPECT_TRUE(endpoint.IsConnected);
+        clock.AdvanceSeconds(0.5);
+        endpoint.Update();
+        EXPECT_FALSE(endpoint.IsConnected);
+        EXPECT_EQ(endpoint.socket, nullptr);  // dropped, no close handshake with a dead peer
+        ASSERT_EQ(probe.Events.size(), 2u);
+        EXPECT_EQ(probe.Events[0].rfind("close nothing from the server in", 0), 0u) << probe.Events[0];
+        EXPECT_EQ(probe.Events[1], "callback down");
+        EXPECT_EQ(replies, (std::vector<std::string>{"rank="}));
+        EXPECT_EQ(endpoint.FailureReason().find("not even an answer to a ping") != std::string::npos, true)
+            << endpoint.FailureReason();
+        // Nothing more while down: no ping, no second close.
+        clock.AdvanceSeconds(100);
+        Frames(2);
+        EXPECT_EQ(probe.Events.size(), 2u);
+    }
+}
+
+TEST_F(EndPointTest, AnUnansweredTextRequestIsAnsweredEmptyAndItsLateReplyDropped) {
+    Open();
+    std::vector<std::string> replies;
+    auto ask = [&](const std::string& q) {
+        endpoint.Send(q, [&replies, q](const std::string& r) { replies.push_back(q + "=" + r); });
+    };
+    auto lastSent = [&] {
+        const auto& b = factory.Log->Sent.back().Bytes;
+        return std::string(b.begin(), b.end());
+    };
+    ask("A");
+    ask("B");
+    // The server stays alive (it answers pings) but not the request.
+    for (double t = 0; t < Kesto::EndPoint::RequestTimeoutSeconds - 1; t += 1) {
+        clock.AdvanceSeconds(1);
+        Client().Ev.OnPong();
+        endpoint.Update();
+    }
+    EXPECT_TRUE(replies.empty());
+    clock.AdvanceSeconds(1);
+    endpoint.Update();
+    EXPECT_EQ(replies, (std::vector<std::string>{"A="}));
+    EXPECT_EQ(lastSent(), "B");
+    // A's reply comes after all: nobody's; B's is B's.
+    Client().Ev.OnText("a");
+    Client().Ev.OnText("b");
+    Frames(1);
+    EXPECT_EQ(replies, (std::vector<std::string>{"A=", "B=b"}));
+    // A failed send is no late reply: it answers its own request.
+    ask("C");
+    clock.AdvanceSeconds(Kesto::EndPoint::RequestTimeoutSeconds);
+    endpoint.Update();
+    ask("D");
+    factory.Log->Sent.back().Done(false);
+    Frames(1);
+    EXPECT_EQ(replies, (std::vector<std::string>{"A=", "B=b", "C=", "D="}));
+    EXPECT_TRUE(endpoint.IsConnected);
 }
 
 TEST_F(EndPointTest, ThreeFailedSendsInARowClose) {

@@ -825,4 +825,42 @@ TEST_F(Loopback, SilentAndTricklingConnectionsTimeOut) {
     EXPECT_EQ(Guest(pinger, "dev-pinger").Result, 0);
 }
 
+TEST_F(Loopback, AQuietConnectionIsPingedAndDroppedWhenItDoesNotAnswer) {
+    TearDown();
+    ServerSettings s = TestSettings();
+    s.PingQuietSeconds = 0.3;
+    s.PingAnswerSeconds = 0.3;
+    Start(s);
+    // Both send nothing after signing in; one reads (its WebSocket answers the server's pings),
+    // the other never reads, like a client whose machine stalled.
+    TestClient& reader = Connect();
+    EXPECT_EQ(Guest(reader, "dev-reader", "Reader").Result, 0);
+    TestClientOptions stalled;
+    stalled.Read = false;
+    clients.push_back(std::make_unique<TestClient>(port, stalled));
+    TestClient& stall = *clients.back();
+    ASSERT_TRUE(stall.Connected());
+    stall.Send(SignInGuest("dev-stall", "Stalled player"));
+    TestClient& other = Connect();
+    EXPECT_EQ(Guest(other, "dev-other", "Other").Result, 0);
+    auto online = [&](const std::string& name) {
+        auto found = nlohmann::json::parse(other.Query("FindFriend?username=" + name).value_or("[]"));
+        return !found.empty() && found[0]["isOnline"] == 1;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool seen = false;
+    while ((!seen || online("Stalled")) && std::chrono::steady_clock::now() < deadline) {
+        seen = seen || online("Stalled");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(seen) << "the stalled client never signed in";
+    EXPECT_FALSE(online("Stalled"));
+    stall.StartReading();
+    EXPECT_TRUE(stall.WaitClosed());
+    // The one that answered stays, quiet as it was.
+    EXPECT_TRUE(online("Reader"));
+    EXPECT_FALSE(reader.WaitClosed(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(reader.Sync());
+}
+
 }  // namespace

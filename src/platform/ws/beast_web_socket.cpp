@@ -277,7 +277,10 @@ private:
             Session* raw = this;
             ws.control_callback([raw](websocket::frame_type kind, beast::string_view) {
                 if (kind == websocket::frame_type::ping && raw->mEvents.OnPing) raw->mEvents.OnPing();
-                if (kind == websocket::frame_type::pong) raw->mPongTimer.cancel();
+                if (kind == websocket::frame_type::pong) {
+                    raw->mPongTimer.cancel();
+                    if (raw->mEvents.OnPong) raw->mEvents.OnPong();
+                }
             });
             ws.read_message_max(16 * 1024 * 1024);
             std::string host = mAddress.Host + ":" + mAddress.Port;

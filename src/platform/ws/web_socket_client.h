@@ -18,6 +18,8 @@ public:
         std::function<void(std::vector<uint8_t>&& bytes)> OnBinary;
         std::function<void(std::string&& text)> OnText;
         std::function<void()> OnPing;
+        // A pong came (the answer to a ping, or one unasked).
+        std::function<void()> OnPong;
     };
     using Completion = std::function<void(bool ok)>;
 

@@ -128,32 +128,27 @@ TEST_F(BeastEndpointTest, OpenComesBeforeFramesThatArriveWithIt) {
     o.Greeting = {Turn(1), Turn(2)};
     TestWsServer server(o);
     StartAt(server.Url());
+    endpoint->ConnectionCallback = [this](bool up) { frames.push_back(up ? "up" : "down"); };
     ASSERT_TRUE(endpoint->WaitSlots([](Kesto::SharedSlots& s) { return s.Open && s.Messages.size() == 2; }));
     endpoint->Update();
     EXPECT_EQ(endpoint->Events, (std::vector<std::string>{"open"}));
-    EXPECT_TRUE(frames.empty());
-    endpoint->Update();
-    endpoint->Update();
-    EXPECT_EQ(frames, (std::vector<std::string>{"frame 3:1", "frame 3:2"}));
-    EXPECT_EQ(callbacks, (std::vector<bool>{true}));
+    EXPECT_EQ(frames, (std::vector<std::string>{"up", "frame 3:1", "frame 3:2"}));
 }
 
-TEST_F(BeastEndpointTest, TenFramesAndACloseTakeElevenFramesCloseLast) {
+TEST_F(BeastEndpointTest, TenFramesAndACloseArriveInOneFrameCloseLast) {
     TestWsServer server;
     StartAndOpen(server);
+    endpoint->ConnectionCallback = [this](bool up) { frames.push_back(up ? "up" : "down"); };
     for (uint8_t i = 0; i < 10; ++i) server.SendBinary(Turn(i));
     server.CloseSession("done");
     ASSERT_TRUE(server.WaitIdle());
     ASSERT_TRUE(endpoint->WaitSlots([](Kesto::SharedSlots& s) { return s.Messages.size() == 10 && s.Close; }));
-    for (int i = 0; i < 10; ++i) {
-        endpoint->Update();
-        ASSERT_EQ(frames.size(), static_cast<size_t>(i + 1));
-        EXPECT_FALSE(endpoint->Has("close done"));
-    }
-    EXPECT_EQ(frames.back(), "frame 3:9");
     endpoint->Update();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 10; ++i) expected.push_back("frame 3:" + std::to_string(i));
+    expected.push_back("down");
+    EXPECT_EQ(frames, expected);
     EXPECT_EQ(endpoint->Events.back(), "close done");
-    EXPECT_EQ(callbacks, (std::vector<bool>{true, false}));
 }
 
 TEST_F(BeastEndpointTest, UnregisteredAndShortFramesAreDroppedAHeaderOnlyFrameIsNot) {
@@ -203,9 +198,10 @@ TEST_F(BeastEndpointTest, RequestsWaitingAtACloseAreAnsweredEmptyOnce) {
     EXPECT_EQ(replies.size(), 3u);
 }
 
-TEST_F(BeastEndpointTest, PingsAfter150QuietSecondsOnTheFakeClock) {
+TEST_F(BeastEndpointTest, KeepAlivePingsAfter150SecondsWithoutASendOnTheFakeClock) {
     TestWsServer server;
     StartAndOpen(server);
+    endpoint->SetLinkWatch({1e9, 1e9});  // only the keep-alive pings here
     clock.AdvanceSeconds(149.0);
     endpoint->Update();
     clock.AdvanceSeconds(1.0);
@@ -226,6 +222,43 @@ TEST_F(BeastEndpointTest, PingsAfter150QuietSecondsOnTheFakeClock) {
     endpoint->Update();
     ASSERT_TRUE(server.WaitPings(2));
     EXPECT_EQ(server.Received()[0].Bytes, std::string("\x03\x02\x00\x00", 4));
+}
+
+TEST_F(BeastEndpointTest, AQuietLinkIsPingedItsPongKeepsItAndADeafServerIsDroppedOnTheFakeClock) {
+    for (bool deaf : {false, true}) {
+        SCOPED_TRACE(deaf ? "deaf server" : "live server");
+        callbacks.clear();
+        TestWsServer::Options o;
+        o.Deaf = deaf;
+        TestWsServer server(o);
+        StartAt(server.Url());
+        ASSERT_TRUE(endpoint->PumpUntil([&] { return endpoint->IsConnected; }));
+        const auto watch = Kesto::EndPoint::GameWatch;
+        endpoint->SetLinkWatch(watch);
+        uint64_t heard = 0;
+        ASSERT_TRUE(endpoint->WaitSlots([&](Kesto::SharedSlots& s) { return (heard = s.Heard) > 0; }));
+        clock.AdvanceSeconds(watch.QuietSeconds);
+        endpoint->Update();
+        if (!deaf) {
+            ASSERT_TRUE(server.WaitPings(1));
+            // The pong is heard on the client's thread, then counts on the next frame.
+            ASSERT_TRUE(endpoint->WaitSlots([&](Kesto::SharedSlots& s) { return s.Heard > heard; }));
+        }
+        clock.AdvanceSeconds(watch.AnswerSeconds);
+        endpoint->Update();
+        EXPECT_EQ(endpoint->IsConnected, !deaf);
+        const std::vector<bool> expected = deaf ? std::vector<bool>{true, false} : std::vector<bool>{true};
+        EXPECT_EQ(callbacks, expected);
+        if (deaf) {
+            EXPECT_NE(endpoint->FailureReason().find("not even an answer to a ping"), std::string::npos)
+                << endpoint->FailureReason();
+            // Reconnects as after any close.
+            TestWsServer back;
+            endpoint->connString = back.Url();
+            endpoint->ReConnect();
+            ASSERT_TRUE(endpoint->PumpUntil([&] { return endpoint->IsConnected; }));
+        }
+    }
 }
 
 TEST_F(BeastEndpointTest, ReconnectsAfterTheServerWentAwayAndCameBack) {
@@ -336,19 +369,21 @@ TEST_F(BeastEndpointTest, AFloodPastABoundIsCutOffItsQueueDroppedAndItsCloseDeli
 TEST_F(BeastEndpointTest, AFullQueueStillDeliversEveryMessageInOrderThenTheClose) {
     TestWsServer server;
     StartAndOpen(server);
+    endpoint->ConnectionCallback = [this](bool up) { frames.push_back(up ? "up" : "down"); };
     endpoint->SetInboundLimits(500, 500 * 8);
     for (int i = 0; i < 500; ++i) server.SendBinary({3, 3, 0, 0, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0, 0});
     server.CloseSession("done");
     ASSERT_TRUE(server.WaitIdle());
     ASSERT_TRUE(endpoint->WaitSlots([](Kesto::SharedSlots& s) { return s.Close.has_value(); }));
-    for (int i = 0; i < 500; ++i) {
+    int updates = 0;
+    while (!endpoint->Has("close done") && updates < 1000) {
         endpoint->Update();
-        ASSERT_EQ(frames.size(), static_cast<size_t>(i + 1));
-        ASSERT_EQ(frames.back(), "frame 3:" + std::to_string(i));
+        ++updates;
     }
-    EXPECT_FALSE(endpoint->Has("close done"));
-    endpoint->Update();
-    EXPECT_EQ(endpoint->Events.back(), "close done");
+    std::printf("[burst] 500 queued frames and the close delivered in %d frame(s)\n", updates);
+    ASSERT_EQ(frames.size(), 501u);
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(frames[static_cast<size_t>(i)], "frame 3:" + std::to_string(i));
+    EXPECT_EQ(frames.back(), "down");
     EXPECT_EQ(endpoint->FailureReason(), "done");
 }
 
