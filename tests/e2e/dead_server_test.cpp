@@ -50,7 +50,7 @@ TEST(DeadServer, AtTheTableItIsNoticedWithinFifteenSecondsAndTheGameGoesOnWhenIt
     ASSERT_TRUE(c.UntilText("Robot")) << "the bot never sat down";
     ASSERT_TRUE(me.GetReady());
     ASSERT_TRUE(me.UntilPlaying());
-    const std::string name = e2e::TextAt(c.Scene(), P::kGame + "Me/Name");
+    const std::string name = e2e::TextAt(c.Scene(), P::kGame + "Side/Me/Name");
     ASSERT_FALSE(name.empty());
 
     proxy.SetMode(Mode::Silent);
@@ -60,7 +60,7 @@ TEST(DeadServer, AtTheTableItIsNoticedWithinFifteenSecondsAndTheGameGoesOnWhenIt
     // The same guest signed in again by itself, back in its seat of the running game.
     ASSERT_TRUE(c.UntilScene([&](const e2e::Json& n) {
         const e2e::Json* lose = e2e::NodeAt(n, P::kLose);
-        return !e2e::NodeAt(n, kConnect) && e2e::TextAt(n, P::kGame + "Me/Name") == name && lose &&
+        return !e2e::NodeAt(n, kConnect) && e2e::TextAt(n, P::kGame + "Side/Me/Name") == name && lose &&
                (*lose)["interactable"].get<bool>();
     }, 40)) << c.GetProcess().ErrorText();
     std::printf("[dead server] at the table: back in the game %.1f s after the server answered again\n", Since(back));
