@@ -19,6 +19,7 @@ void RoomData::Reset() {
 
 void RoomData::Reset(bool isHidden) {
     MoveState.clear();
+    sState._coveredMovers.clear();
     const bool tovik = IsTovik;
     BoardData = StartPosition(tovik, isHidden);
 }
@@ -27,6 +28,7 @@ void RoomData::Init() {
     IsTovik = true;
     UserTurn = PieceColor::Red;
     MoveState.clear();
+    sState._coveredMovers.clear();
     // The capture list belongs to the moves: a stale entry would pair with the wrong move on undo.
     EatState.clear();
     sState.Revealed.reset();
@@ -35,6 +37,7 @@ void RoomData::Init() {
 
 void RoomData::InitWithData(const std::vector<int32_t>& startPos, const std::vector<int32_t>& moves) {
     MoveState.clear();
+    sState._coveredMovers.clear();
     EatState.clear();
     sState.Revealed.reset();
     IsReview = false;
@@ -54,6 +57,7 @@ bool RoomData::Move(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int3
     if (GetPieceHidden(applied->Captured)) sState.Revealed.set(Position::Index(toX, toY));
     EatState.push_back(applied->Captured);
     MoveState.push_back(MakeMove(fromX, fromY, toX, toY));
+    sState._coveredMovers.push_back(GetPieceHidden(mover) != 0);
     SwitchTurn();
     if (willCallCallback && BoardMoveCallback) BoardMoveCallback(fromX, fromY, toX, toY, applied->Moved, isCheckmate);
     return true;
@@ -139,6 +143,7 @@ void RoomData::Undo(int32_t step) {
         const int32_t move = MoveState.back();
         const int32_t captured = EatState.back();
         MoveState.pop_back();
+        if (!sState._coveredMovers.empty()) sState._coveredMovers.pop_back();
         EatState.pop_back();
         UndoMove(BoardData, move, captured);
         ++undone;
@@ -153,6 +158,7 @@ void RoomData::LoadReview(const MatchRecord& given) {
     TrimToPlayableMoves(record);
     IsReview = true;
     MoveState.clear();
+    sState._coveredMovers.clear();
     EatState.clear();
     sState.Revealed.reset();
     sState._reviewCursor = -1;

@@ -31,6 +31,7 @@ struct RoomState {
     // covered piece there took over the placeholder (x, y) held, so the two views trade places.
     std::function<void(int32_t x, int32_t y, int32_t otherX, int32_t otherY)> BoardRevealCallback;
     std::bitset<90> Revealed;  // start squares whose covered piece's identity has been shown
+    std::vector<bool> _coveredMovers;  // per move: its piece lay covered until it moved
     std::function<int(int, int)> Random;  // for the local deal; a seeded engine when not set
     std::vector<int32_t> _reviewMoves;
     int32_t _reviewUserWin = 0;
@@ -105,6 +106,9 @@ public:
     // Whether the covered piece that started on (x, y) has shown its identity in this game: it moved
     // or was captured while covered (as far as this client saw it happen).
     static bool IsRevealed(int32_t x, int32_t y) { return OnBoard(x, y) && sState.Revealed[Position::Index(x, y)]; }
+    // Whether move i of MoveState was a covered piece's first move (false outside the list). What
+    // it captured shows its covered bit in EatState.
+    static bool MovedCovered(size_t i) { return i < sState._coveredMovers.size() && sState._coveredMovers[i]; }
 
     // Rules on the current position.
     static std::vector<int32_t> GetPossibleMove(int32_t piece);

@@ -133,6 +133,33 @@ bool AgreesAfterReveal(const Position& pos, int32_t move, const Position& held) 
     return true;
 }
 
+// `mover` plays `move`, the game's move number `played` (from 0); both clients come to rest on
+// the same table, which is the move applied with the moving piece's true face, and show it; `pos`
+// becomes it.
+::testing::AssertionResult PlayRevealing(e2e::TablePlayer& mover, e2e::TablePlayer& other, Position& pos,
+                                         int32_t move, size_t played) {
+    if (auto r = mover.Play(pos, move, played % 2 == 1); !r) return r;
+    e2e::HeldBoard shown[2];
+    if (!mover.GetClient().UntilScene([&](const e2e::Json&) {
+            for (int i = 0; i < 2; ++i) {
+                auto h = (i == 0 ? mover : other).ReadBoard();
+                if (!h || h->Moving || h->Moves != played + 1) return false;
+                shown[i] = *h;
+            }
+            return true;
+        }, 15))
+        return ::testing::AssertionFailure() << "the move " << move << " never came to rest on both screens";
+    shown[0].Pos.IsTovik = shown[1].Pos.IsTovik = true;
+    if (shown[0].Pos != shown[1].Pos) return ::testing::AssertionFailure() << "the players hold different tables";
+    if (!AgreesAfterReveal(pos, move, shown[0].Pos))
+        return ::testing::AssertionFailure() << "the table after " << move << " is not the move played";
+    const Position before = pos;
+    pos = shown[0].Pos;
+    for (e2e::TablePlayer* p : {&mover, &other})
+        if (auto r = p->UntilShows(pos, &before); !r) return r;
+    return ::testing::AssertionSuccess();
+}
+
 TEST(Match, CoveredPiecesShowTheirFacesOnArrivalOnlyAndAMateEndsTheGame) {
     e2e::Server server;
     e2e::Client ca(Headless(server)), cb(Headless(server));
@@ -179,24 +206,7 @@ TEST(Match, CoveredPiecesShowTheirFacesOnArrivalOnlyAndAMateEndsTheGame) {
                 const std::vector<int32_t>& from = covered.empty() ? moves : covered;
                 move = from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(pick)];
             }
-            ASSERT_TRUE(mover.Play(pos, move, played % 2 == 1));
-            // Both clients come to rest on the same table, which is the move applied with the
-            // moving piece's true face.
-            e2e::HeldBoard shown[2];
-            ASSERT_TRUE(mover.GetClient().UntilScene([&](const e2e::Json&) {
-                for (int i = 0; i < 2; ++i) {
-                    auto h = (i == 0 ? mover : other).ReadBoard();
-                    if (!h || h->Moving || h->Moves != played + 1) return false;
-                    shown[i] = *h;
-                }
-                return true;
-            }, 15)) << "the move " << move << " never came to rest on both screens";
-            shown[0].Pos.IsTovik = shown[1].Pos.IsTovik = true;
-            ASSERT_EQ(shown[0].Pos, shown[1].Pos) << "both players hold the same table";
-            ASSERT_TRUE(AgreesAfterReveal(pos, move, shown[0].Pos));
-            const Position before = pos;
-            pos = shown[0].Pos;
-            for (e2e::TablePlayer* p : {&mover, &other}) ASSERT_TRUE(p->UntilShows(pos, &before));
+            ASSERT_TRUE(PlayRevealing(mover, other, pos, move, played));
             side = Opposite(side);
         }
         if (!HasLegalMove(pos, side)) {
@@ -216,6 +226,47 @@ TEST(Match, CoveredPiecesShowTheirFacesOnArrivalOnlyAndAMateEndsTheGame) {
         for (e2e::TablePlayer* p : {&a, &b}) ASSERT_TRUE(p->LearnBoard());
     }
     FAIL() << "no mate in four deals";
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of a covered game under way, for a person to judge: only when PAVORO_SHOTS names a
+// folder. Captures first, so that the docks show pieces taken while still covered.
+TEST(Match, CoveredScreenshots) {
+    const char* folder = std::getenv("PAVORO_SHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "PAVORO_SHOTS names no folder";
+    for (auto [w, h] : {std::pair{450, 800}, std::pair{1280, 800}, std::pair{1920, 1080}}) {
+        e2e::Server server;
+        e2e::Client::Options o = Headless(server);
+        o.headless = false;
+        o.width = w;
+        o.height = h;
+        e2e::Client ca(o), cb(o);
+        e2e::TablePlayer a(ca), b(cb);
+        ASSERT_TRUE(e2e::SeatBoth(a, b, true));
+        Position pos;
+        ASSERT_TRUE(a.ReadPosition(pos));
+        pos.IsTovik = true;
+        e2e::TablePlayer& red = a.Color() == PieceColor::Red ? a : b;
+        e2e::TablePlayer& blue = &red == &a ? b : a;
+        PieceColor side = PieceColor::Red;
+        for (size_t played = 0; played < 8; ++played) {
+            std::vector<int32_t> moves = LegalMoves(pos, side);
+            ASSERT_FALSE(moves.empty());
+            const auto it = std::find_if(moves.begin(), moves.end(), [&](int32_t m) { return pos.At(MoveToX(m), MoveToY(m)) != 0; });
+            ASSERT_TRUE(PlayRevealing(side == PieceColor::Red ? red : blue, side == PieceColor::Red ? blue : red, pos,
+                                      it != moves.end() ? *it : moves[played % moves.size()], played));
+            side = Opposite(side);
+        }
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        for (e2e::TablePlayer* p : {&red, &blue}) {
+            p->GetClient().Send("wait 0.6");
+            const std::string file = std::string(folder) + "/covered-" + (p == &red ? "red-" : "blue-") + size + ".png";
+            EXPECT_TRUE(p->GetClient().Send("shot " + file).value("ok", false));
+        }
+    }
 }
 
 }  // namespace

@@ -361,6 +361,14 @@ TEST_F(RoomDataTest, PiecesTurnedUpByMovesCountAsRevealedAndANewTableForgetsThem
     for (auto [x, y] : std::vector<std::pair<int, int>>{{1, 2}, {1, 9}, {0, 9}}) EXPECT_TRUE(RoomData::IsRevealed(x, y));
     EXPECT_FALSE(RoomData::IsRevealed(1, 5));
     EXPECT_FALSE(RoomData::IsRevealed(7, 2));
+    EXPECT_TRUE(RoomData::MovedCovered(0));
+    EXPECT_TRUE(RoomData::MovedCovered(1));
+    EXPECT_FALSE(RoomData::MovedCovered(2)) << "the cannon was face up by then";
+    EXPECT_FALSE(RoomData::MovedCovered(3));
+    RoomData::Undo(2);
+    EXPECT_TRUE(RoomData::MovedCovered(0));
+    EXPECT_FALSE(RoomData::MovedCovered(1)) << "taken back with its move";
+    EXPECT_TRUE(RoomData::IsRevealed(0, 9)) << "what was seen stays seen";
     EXPECT_EQ(RoomData::Reveal(MakePieceData(PieceColor::Blue, PieceType::Chariot1, 1, 9, true)),
               RoomData::RevealResult::NoCoveredPiece);
     LoadPlaceholderStart();
