@@ -10,6 +10,7 @@
 #include "account/link_account_dialog.h"
 #include "account/player_info_dialog.h"
 #include "ads/ad_manager.h"
+#include "game/board.h"
 #include "app/followed_players_auth.h"
 #include "api/api.h"
 #include "api/cache_utils.h"
@@ -244,6 +245,8 @@ void TovikManager::OnFrame(float) {
 }
 
 void TovikManager::OnBackKey() {
+    // A piece picked on the board is put down before anything closes.
+    if (Board::instance && Board::instance->ActiveInHierarchy() && Board::instance->CancelSelection()) return;
     for (const Node* busy : {RateDialog, ConnectPanel, LoadingPanel, static_cast<Node*>(ProcessingDialog)})
         if (Showing(busy)) return;
     for (Node* dialog : BackKeyOrder()) {

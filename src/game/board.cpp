@@ -1,5 +1,9 @@
 #include "game/board.h"
 
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+
 #include "core/setting_data.h"
 #include "game/board_skin_art.h"
 #include "i18n/language_utils.h"
@@ -50,9 +54,7 @@ Vec2 Board::GetPositionInBoard(int32_t x, int32_t y) const {
 Vec2 Board::PointOf(int32_t x, int32_t y) const { return GetPositionInBoard(x, RoomData::GetCorrectBlueY(y)); }
 
 EatenDock* Board::DockOf(PieceColor capturer) const {
-    const PieceColor mine = RoomData::GetMyColor();
-    const PieceColor bottom = mine == PieceColor::None ? PieceColor::Red : mine;
-    return capturer == bottom ? MyEatenDock : OpponentEatenDock;
+    return capturer == RoomData::BottomColor() ? MyEatenDock : OpponentEatenDock;
 }
 
 Piece* Board::GetPiece(PieceColor pieceColor, PieceType pieceType) const {
@@ -105,10 +107,14 @@ void Board::OnBoardLoaded() {
     if (GameScreen) GameScreen->OnBoardLoaded();
 }
 
+bool Board::MaySelect(const Piece* piece) const {
+    if (!piece || _isCheckmate || RoomData::IsRequesting) return false;
+    if (piece->PieceColor != RoomData::UserTurn || RoomData::GetMyColor() != piece->PieceColor) return false;
+    return RoomData::User1 && RoomData::User2 && RoomData::User1->IsReady && RoomData::User2->IsReady;
+}
+
 void Board::OnSelectPiece(Piece* piece) {
-    if (!piece || _isCheckmate || RoomData::IsRequesting) return;
-    if (piece->PieceColor != RoomData::UserTurn || RoomData::GetMyColor() != piece->PieceColor) return;
-    if (!RoomData::User1 || !RoomData::User2 || !RoomData::User1->IsReady || !RoomData::User2->IsReady) return;
+    if (!MaySelect(piece)) return;
 
     AudioManager::Play(AudioListing::Select);
     SelectingPiece = piece;
@@ -157,6 +163,8 @@ Marker* Board::NextMarker(std::vector<Marker*>& pool, Marker* model, size_t& use
 
 void Board::OnSelectMovablePoint(MovablePoint* movablePoint) {
     if (!SelectingPiece || !movablePoint) return;
+    // Put down on its target: it stays there until the move comes back from the server.
+    if (mCarried == SelectingPiece) mCarriedMoved = true;
     const int32_t fromX = GetPiecePosX(SelectingPiece->Data), fromY = GetPiecePosY(SelectingPiece->Data);
     HideAllPoints();
     if (SelectionFlash) SelectionFlash->SetActive(false);
@@ -335,4 +343,66 @@ void Board::OnBoardSkinChanged(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(BoardSkinSprites.size())) index = 0;
     mSkin = index;
     if (BoardSprite) BoardSprite->ApplySkin(BoardSkinSprites[index]);
+}
+
+// --- the keyboard and the mouse ---
+
+bool Board::PlayMove(int32_t move) {
+    const int32_t fx = MoveFromX(move), fy = MoveFromY(move), tx = MoveToX(move), ty = MoveToY(move);
+    if (!OnBoard(fx, fy) || !OnBoard(tx, ty)) return false;
+    Piece* piece = BoardData[fy][fx];
+    if (!MaySelect(piece)) return false;
+    TargetList targets;
+    ::GetMovablePoints(RoomData::BoardData, piece->Data, targets);
+    const bool target = std::any_of(targets.begin(), targets.end(), [&](int32_t t) {
+        return !IsTargetUnsafe(t) && TargetX(t) == tx && TargetY(t) == ty;
+    });
+    if (!target) return false;
+    CancelSelection();
+    GameSender::SendTurn(static_cast<uint8_t>(fx), static_cast<uint8_t>(fy), static_cast<uint8_t>(tx),
+                         static_cast<uint8_t>(ty));
+    return true;
+}
+
+bool Board::CancelSelection() {
+    if (!SelectingPiece) return false;
+    SelectingPiece = nullptr;
+    HideAllPoints();
+    if (SelectionFlash) SelectionFlash->SetActive(false);
+    return true;
+}
+
+void Board::Flip() {
+    if (!RoomData::MayFlip()) return;
+    RoomData::ViewFlipped = !RoomData::ViewFlipped;
+    OnBoardLoaded();
+}
+
+void Board::OnFrame(float) {
+    Engine* engine = GetEngine();
+    if (!engine) return;
+    if (engine->KeyDown(Key::SecondaryClick)) CancelSelection();
+    if (engine->KeyDown(Key::F) && RoomData::MayFlip()) Flip();
+    FollowDrag();
+}
+
+void Board::FollowDrag() {
+    const std::optional<Engine::WorldDrag> drag = GetEngine()->CurrentDrag();
+    Piece* carried = drag && drag->node == SelectingPiece ? SelectingPiece : nullptr;
+    if (carried) {
+        if (carried != mCarried) mCarriedMoved = false;
+        mCarried = carried;
+        carried->SetPieceOrder(MovingOrder);
+        carried->SetWorldPosition(GetEngine()->MainCamera().ScreenToWorld(drag->screenPoint));
+        return;
+    }
+    if (!mCarried) return;
+    // Put down: back on its point unless it was put down on a target (its move is on its way)
+    // or is moving already.
+    if (!mCarriedMoved && !mCarried->WillMoving) {
+        mCarried->SetLocalPosition(mCarried->Pos);
+        mCarried->SetPieceOrder(NormalOrder);
+    }
+    mCarried = nullptr;
+    mCarriedMoved = false;
 }

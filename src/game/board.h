@@ -124,12 +124,31 @@ public:
     // Puts the two docks and their trays above and below the board, or beside it.
     void PlaceDocks(bool beside);
 
+    // --- the keyboard and the mouse ---
+    // A move the local player named without touching the pieces (a typed one): sent as the touch
+    // of its piece and its target would send it. False, and nothing sent, when that piece could
+    // not be selected now or the move is not one of its targets.
+    bool PlayMove(int32_t move);
+    // Drops the selected piece and its markers (the right button, Esc); false when none was.
+    bool CancelSelection();
+    // Turns the board round for a viewer who may (RoomData::MayFlip); the pieces, docks and
+    // markers are drawn again from the other side.
+    void Flip();
+
 protected:
     void OnCreated() override;
     void OnBecameActive() override;
     void OnDestroyed() override;
+    void OnFrame(float dt) override;
 
 private:
+    // Whether the local player may pick this piece now.
+    bool MaySelect(const Piece* piece) const;
+    // A selected piece carried by a drag follows the pointer, and goes back to its point when it
+    // is put down without a move.
+    void FollowDrag();
+    Piece* mCarried = nullptr;
+    bool mCarriedMoved = false;
     template <class Marker>
     Marker* NextMarker(std::vector<Marker*>& pool, Marker* model, size_t& used);
     // A piece still gliding toward (x, y) arrives at once (a later move needs its square).

@@ -4,6 +4,7 @@
 
 #include "core/setting_data.h"
 #include "i18n/language_utils.h"
+#include "platform/engine/engine.h"
 #include "platform/services.h"
 #include "rules/pgn.h"
 #include "rules/room_data.h"
@@ -52,8 +53,28 @@ void BottomReviewing::OnBecameInactive() {
 }
 
 void BottomReviewing::OnFrame(float) {
+    // The keyboard steps like the buttons: Left and Right a move, Home and End to either end.
+    if (Engine* engine = GetEngine()) {
+        if (engine->KeyDown(Key::Left)) OnPreviousMoveButton();
+        if (engine->KeyDown(Key::Right)) OnNextMoveButton();
+        if (engine->KeyDown(Key::Home)) GoTo(-1);
+        if (engine->KeyDown(Key::End)) GoTo(RoomData::ReviewMoveCount() - 1);
+    }
     if (RoomData::ReviewSerial() != mSerial || ChosenNotation() != mNotation) Rebuild();
     else if (RoomData::ReviewCursor() != mShownCursor) Refresh();
+}
+
+void BottomReviewing::GoTo(int32_t index) {
+    if (Moving()) return;
+    StopReview();
+    index = std::clamp(index, -1, RoomData::ReviewMoveCount() - 1);
+    if (index < 0) {
+        RoomData::ReviewSeek(-1);
+    } else {
+        RoomData::ReviewSeek(index - 1);
+        RoomData::ReviewNextMove();
+    }
+    Refresh();
 }
 
 void BottomReviewing::Rebuild() {

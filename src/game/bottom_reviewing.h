@@ -50,6 +50,9 @@ public:
     void OnPlayMoveButton();
     // Stops the playback (accepting a challenge, leaving the review).
     void StopReview();
+    // The position after move `index` (-1: the first position): the board is set at once, and
+    // the move itself glides in again. Nothing while a move still glides.
+    void GoTo(int32_t index);
     void OnMovesButton();
     void OnCopyPgnButton();
     // The notation setting changed (the options dialog).

@@ -52,6 +52,8 @@ std::string GameUI::ConvertTime(int32_t seconds) {
 }
 
 void GameUI::OnBecameActive() {
+    // Every table and replay starts from the viewer's own side.
+    RoomData::ViewFlipped = false;
     if (MsgText::instance) MsgText::instance->SetActive(false);
     for (Node* n : std::initializer_list<Node*>{SitdownButton, ReadyButton, SwitchButton, ChatDialog}) n->SetActive(false);
     for (Label* banner : {WinText, LoseText, DrawText, EloWin, EloLose, EloDraw}) {
@@ -76,6 +78,11 @@ void GameUI::OnBoardLoaded() {
     } else {
         myInfo = RoomData::User1;
         oppInfo = RoomData::User2;
+        MyFlag->SetActive(false);
+    }
+    // A board turned round: the seat of the side now at the bottom sits at the bottom.
+    if (RoomData::ViewFlipped && RoomData::MayFlip()) {
+        std::swap(myInfo, oppInfo);
         MyFlag->SetActive(false);
     }
     Me->Fill(myInfo);
@@ -236,10 +243,8 @@ void GameUI::OnResign(int32_t userRequesting) {
 
 void GameUI::OnReviewCompleted(PieceColor winnerColor) {
     MsgText::ShowFlashMessage(LanguageUtils::L(ColorKey(winnerColor) + " Wins"), 1);
-    const PieceColor mine = RoomData::GetMyColor();
-    bool meWon;
-    if (mine == PieceColor::None) meWon = RoomData::User1 && winnerColor == RoomData::User1->Color;
-    else meWon = winnerColor == mine;
+    // The winner's panel, wherever the board has put it.
+    const bool meWon = myInfo && myInfo->Color == winnerColor;
     (meWon ? Me : Opp)->Glory->SetActive(true);
     AudioManager::Play(AudioListing::Win);
 }

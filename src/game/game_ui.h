@@ -15,6 +15,7 @@
 #include "game/bottom_reviewing.h"
 #include "game/chat_dialog.h"
 #include "game/instant_message.h"
+#include "game/move_list.h"
 #include "game/ready_button.h"
 #include "game/user_field.h"
 #include "platform/engine/routine.h"
@@ -60,6 +61,8 @@ public:
     Label* EloLose = nullptr;
     Label* EloDraw = nullptr;
     ::ChatDialog* ChatDialog = nullptr;
+    // The moves beside the board (built into the place "MoveList").
+    ::MoveList* Moves = nullptr;
 
     static const SceneRefs<GameUI>& Refs();
     // Builds the screen (inactive) under `parent` and registers it with the board.

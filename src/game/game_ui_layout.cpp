@@ -355,6 +355,21 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
             return b && b->IsMoving;
         };
 
+    // The moves, in a strip under the opponent's seat; the list fills its place.
+    auto* moves = ui->AddChild<Node>("MoveList");
+    Ui::Place(moves, Ui::Top(kTopBar + 8 + kPanelHeight + 4, ::MoveList::RowHeight + 4, kEdge));
+    ui->Moves = ::MoveList::Create(moves);
+    ui->Moves->OnPickMove = [reviewing](int32_t index) { reviewing->GoTo(index); };
+    if (board) {
+        ui->Moves->PlayMove = [handle = NodeHandle<Board>(board)](int32_t move) {
+            Board* b = handle.Get();
+            return b && b->PlayMove(move);
+        };
+        ui->Moves->OnFlip = [handle = NodeHandle<Board>(board)] {
+            if (Board* b = handle.Get()) b->Flip();
+        };
+    }
+
     // Over the board's middle.
     auto* readyButton = area->AddChild<::ReadyButton>("ReadyButton");
     Ui::Place(readyButton, Ui::At(0, 40, 320, 104));

@@ -1,5 +1,6 @@
 #include "rules/room_data.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -103,12 +104,14 @@ std::vector<int32_t> RoomData::GetMovablePoints(int32_t piece) { return ::GetMov
 
 bool RoomData::IsDanger(PieceColor color) { return ::IsDanger(BoardData, color); }
 
-int32_t RoomData::GetCorrectBlueY(int32_t y) {
-    const int32_t me = MyId();
-    for (const std::shared_ptr<UserData>* seat : {&User1, &User2}) {
-        if (*seat && (*seat)->Id == me && (*seat)->Color == PieceColor::Blue) return 9 - y;
-    }
-    return y;
+int32_t RoomData::GetCorrectBlueY(int32_t y) { return BottomColor() == PieceColor::Blue ? 9 - y : y; }
+
+bool RoomData::MayFlip() { return IsReview || GetMyColor() == PieceColor::None; }
+
+PieceColor RoomData::BottomColor() {
+    const PieceColor mine = GetMyColor();
+    const PieceColor own = mine == PieceColor::Blue ? PieceColor::Blue : PieceColor::Red;
+    return ViewFlipped && MayFlip() ? Opposite(own) : own;
 }
 
 int32_t RoomData::MyId() { return UserData::Me ? UserData::Me->Id : 0; }
@@ -202,4 +205,19 @@ int32_t RoomData::ReviewGetGameStatus() {
 void RoomData::ReviewReset() {
     Undo(static_cast<int32_t>(sState._reviewMoves.size()));
     sState._reviewCursor = -1;
+}
+
+void RoomData::ReviewSeek(int32_t index) {
+    const auto& moves = sState._reviewMoves;
+    index = std::clamp(index, -1, static_cast<int32_t>(moves.size()) - 1);
+    // Back to the record's first position (the turn too, as stepping back would leave it), then
+    // forward with no move hook: one redraw.
+    if (MoveState.size() % 2 == 1) SwitchTurn();
+    BoardData = sState._reviewStart;
+    MoveState.clear();
+    EatState.clear();
+    for (int32_t i = 0; i <= index; ++i)
+        Move(MoveFromX(moves[i]), MoveFromY(moves[i]), MoveToX(moves[i]), MoveToY(moves[i]), 0, false);
+    sState._reviewCursor = static_cast<int32_t>(MoveState.size()) - 1;
+    if (BoardLoadCallback) BoardLoadCallback();
 }

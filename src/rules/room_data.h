@@ -23,6 +23,7 @@ struct RoomState {
     std::shared_ptr<UserData> User2;
     bool IsRequesting = false;
     int32_t ViewerCount = 0;
+    bool ViewFlipped = false;
     bool IsReview = false;
     std::function<void(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t newData, int32_t isCheckmate)>
         BoardMoveCallback;
@@ -56,6 +57,8 @@ public:
     static inline std::shared_ptr<UserData>& User2 = sState.User2;
     static inline bool& IsRequesting = sState.IsRequesting;
     static inline int32_t& ViewerCount = sState.ViewerCount;
+    // The viewer turned the board round (see BottomColor).
+    static inline bool& ViewFlipped = sState.ViewFlipped;
     static inline bool& IsReview = sState.IsReview;
     static inline auto& BoardMoveCallback = sState.BoardMoveCallback;
     static inline auto& BoardLoadCallback = sState.BoardLoadCallback;
@@ -114,8 +117,14 @@ public:
     static std::vector<int32_t> GetPossibleMove(int32_t piece);
     static std::vector<int32_t> GetMovablePoints(int32_t piece);
     static bool IsDanger(PieceColor color);
-    // Display row: mirrored for a seated Blue player, the same for everybody else.
+    // Display row: mirrored while Blue is drawn at the bottom (BottomColor), the same otherwise.
     static int32_t GetCorrectBlueY(int32_t y);
+    // The colour drawn at the bottom: the seated player's own (in a replay, the colour the viewer
+    // played), Red for everybody else; the other one while a viewer who may flip has flipped.
+    static PieceColor BottomColor();
+    // The board may be turned round: by a spectator and in a replay, never by a player at a live
+    // table.
+    static bool MayFlip();
 
     // Seats.
     static int32_t MyId();
@@ -135,6 +144,9 @@ public:
     static void ReviewPreviousMove();
     static int32_t ReviewGetGameStatus();
     static void ReviewReset();
+    // Puts the cursor on `index` (-1: before the first move, clamped to the record) at once,
+    // without animation: the board is redrawn once.
+    static void ReviewSeek(int32_t index);
     static int32_t ReviewCursor() { return sState._reviewCursor; }
     static int32_t ReviewMoveCount() { return static_cast<int32_t>(sState._reviewMoves.size()); }
     // The record under review, for what shows it beside the board (move list, PGN): its moves, its

@@ -176,3 +176,38 @@ TEST(MatchRecordJson, AvatarsReadAsTheCommonNumberParse) {
         EXPECT_EQ(record->Seat2.Avatar, 99);
     }
 }
+
+TEST_F(ReviewTest, ASeekShowsThePositionAfterThatMoveAtOnceFromAnywhereInTheRecord) {
+    const std::vector<int32_t> moves = {MakeMove(7, 2, 4, 2), MakeMove(7, 9, 6, 7), MakeMove(7, 0, 6, 2),
+                                        MakeMove(8, 9, 7, 9), MakeMove(4, 2, 4, 6)};
+    ASSERT_TRUE(RoomData::InitReview(Record(0, Inner(moves))));
+    // What stepping forward from the start shows after each move, with the turn it leaves.
+    std::vector<Position> after;
+    std::vector<PieceColor> turns;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        RoomData::ReviewNextMove();
+        after.push_back(RoomData::BoardData);
+        turns.push_back(RoomData::UserTurn);
+    }
+    const int animatedBefore = animated;
+    for (int32_t target : {2, 0, 4, -1, 3, 3, 1}) {
+        const int loadsBefore = loads;
+        RoomData::ReviewSeek(target);
+        EXPECT_EQ(RoomData::ReviewCursor(), target);
+        EXPECT_EQ(RoomData::MoveState.size(), static_cast<size_t>(target + 1));
+        EXPECT_EQ(RoomData::EatState.size(), static_cast<size_t>(target + 1));
+        EXPECT_EQ(RoomData::BoardData, target < 0 ? StartPosition(false, false) : after[static_cast<size_t>(target)])
+            << target;
+        if (target >= 0) {
+            EXPECT_EQ(RoomData::UserTurn, turns[static_cast<size_t>(target)]);
+        }
+        EXPECT_EQ(loads, loadsBefore + 1);
+    }
+    EXPECT_EQ(animated, animatedBefore);  // no glide
+    RoomData::ReviewSeek(99);             // clamped to the record
+    EXPECT_EQ(RoomData::ReviewCursor(), 4);
+    RoomData::ReviewSeek(-7);
+    EXPECT_EQ(RoomData::ReviewCursor(), -1);
+    RoomData::ReviewNextMove();  // stepping goes on from there
+    EXPECT_EQ(RoomData::BoardData, after[0]);
+}

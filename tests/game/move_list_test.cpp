@@ -1,0 +1,261 @@
+// The move list beside the board and the keyboard and mouse of the game screen, in process: the
+// moves as numbered pairs with the one on the board picked out, in a live game, in the covered
+// variant and in a replay (touched moves and the keys step it); typed moves; turning the board
+// round; putting a selection down.
+#include <gtest/gtest.h>
+
+#include "core/setting_data.h"
+#include "game/move_list.h"
+#include "protocol/c.h"
+#include "rules/fen.h"
+#include "rules/move_gen.h"
+#include "tests/game/game_table_fixture.h"
+#include "ui/ui_kit.h"
+
+namespace {
+
+using gametest::GameTableTest;
+using gametest::Seat;
+
+const std::string kList = "Canvas/GameUI/MoveList/List/";
+const std::string kRows = kList + "Scroll/Content/";
+
+class MoveListTest : public GameTableTest {
+protected:
+    MoveList* List() { return ui->Moves; }
+    std::string CellText(size_t index) {
+        auto* cell = Find(kRows + MoveList::CellPath(index) + "/Text");
+        auto* label = dynamic_cast<Label*>(cell);
+        return label && label->ActiveInHierarchy() ? label->Text() : "";
+    }
+    bool Highlighted(size_t index) {
+        auto* cell = dynamic_cast<Button*>(Find(kRows + MoveList::CellPath(index)));
+        return cell && cell->GetColor().a > 0;
+    }
+    void Turn(int32_t move) {
+        listener.OnTurn({MoveFromX(move), MoveFromY(move), MoveToX(move), MoveToY(move), false, 0, 0});
+        Settle();
+    }
+    void PressKey(Key key) {
+        engine().PressKey(key);
+        engine().Frame(1.0 / 60);
+        engine().Frame(1.0 / 60);
+    }
+    void Review(const std::vector<int32_t>& moves) {
+        MatchRecord r;
+        r.Seat1 = {7, "Ann", "VN", 0, PieceColor::Red};
+        r.Seat2 = {8, "Bo", "JP", 0, PieceColor::Blue};
+        r.Moves = moves;
+        r.UserWinId = 7;
+        controller.SwitchToGame(nullptr);
+        RoomData::LoadReview(r);
+        RunSeconds(0.1);
+    }
+};
+
+const std::vector<int32_t> kOpening{MakeMove(7, 2, 4, 2), MakeMove(7, 9, 6, 7), MakeMove(7, 0, 6, 2),
+                                    MakeMove(8, 9, 7, 9), MakeMove(4, 2, 4, 6)};
+
+}  // namespace
+
+TEST_F(MoveListTest, NothingIsMissingFromTheList) {
+    EXPECT_EQ(MoveList::Refs().Bind(*List(), List()), std::vector<std::string>{});
+}
+
+TEST_F(MoveListTest, ALiveGameListsOneEntryPerPlyInPairsWithTheLastPickedOut) {
+    Playing(1);
+    RunSeconds(0.1);
+    EXPECT_TRUE(List()->Empty->ActiveInHierarchy());
+    EXPECT_EQ(List()->Current(), -1);
+    const std::vector<std::string> wxf{"C2.5", "H8+7", "H2+3", "R9.8", "C5+4"};
+    for (size_t i = 0; i < kOpening.size(); ++i) {
+        Turn(kOpening[i]);
+        EXPECT_EQ(List()->MoveTexts(), std::vector<std::string>(wxf.begin(), wxf.begin() + static_cast<long>(i) + 1));
+        EXPECT_EQ(List()->Current(), static_cast<int32_t>(i));
+        for (size_t k = 0; k <= i; ++k) {
+            EXPECT_EQ(CellText(k), wxf[k]) << k;
+            EXPECT_EQ(Highlighted(k), k == i) << k;
+        }
+    }
+    EXPECT_FALSE(List()->Empty->ActiveInHierarchy());
+    EXPECT_EQ(dynamic_cast<Label*>(Find(kRows + "Row2/Number"))->Text(), "3.");
+    EXPECT_FALSE(Find(kRows + "Row2/Moves/Blue")->ActiveInHierarchy());  // Black has not answered yet
+
+    // An undo of two takes both moves off the list.
+    RoomData::Undo(2);
+    RunSeconds(0.1);
+    EXPECT_EQ(List()->MoveTexts(), (std::vector<std::string>{"C2.5", "H8+7", "H2+3"}));
+    EXPECT_TRUE(Highlighted(2));
+    EXPECT_FALSE(Find(kRows + "Row2")->ActiveInHierarchy() && Find(kRows + "Row2/Moves/Red")->ActiveInHierarchy() &&
+                 Find(kRows + "Row2/Moves/Blue")->ActiveInHierarchy());
+
+    // Another notation, chosen in the options, rewrites the list.
+    SettingData::MoveNotation = 1;
+    RunSeconds(0.1);
+    EXPECT_EQ(List()->MoveTexts(), (std::vector<std::string>{"炮二平五", "马８进７", "马二进三"}));
+    SettingData::MoveNotation = 2;
+    RunSeconds(0.1);
+    EXPECT_EQ(CellText(0), "h2e2");
+}
+
+TEST_F(MoveListTest, ACoveredPieceIsNamedByTheSquareItLeavesAndShowsItsFaceOnlyFromItsMove) {
+    SignIn(1);
+    Enter(Seat(1, "Ann", PieceColor::Red), Seat(2, "Bob", PieceColor::Blue), {}, PieceColor::Red, true);
+    listener.OnReady({ReadyResult::Accepted, 1});
+    listener.OnReady({ReadyResult::Accepted, 2});
+    RunSeconds(0.1);
+    // Whatever the deal put on (0, 3), it moves as the soldier of that square.
+    const int32_t dealt = RoomData::BoardData.At(0, 3);
+    ASSERT_TRUE(GetPieceHidden(dealt));
+    Turn(MakeMove(0, 3, 0, 4));
+    const std::string face(1, "?KAEHRCP"[static_cast<int>(KindOf(GetPieceType(dealt)))]);
+    EXPECT_EQ(List()->MoveTexts(), std::vector<std::string>{"P9+1=" + face});
+    // The list is rebuilt from the start for every move: the start it rebuilds from has every
+    // piece face down but the generals, as the game began.
+    const Position start = MoveList::StartOf(RoomData::BoardData, RoomData::MoveState, RoomData::EatState);
+    for (int32_t w : start.Cells) {
+        if (w != 0) {
+            EXPECT_EQ(GetPieceHidden(w) != 0, GetPieceType(w) != PieceType::General);
+        }
+    }
+    Turn(MakeMove(0, 6, 0, 5));
+    ASSERT_EQ(List()->MoveTexts().size(), 2u);
+    EXPECT_EQ(List()->MoveTexts()[0], "P9+1=" + face);  // the earlier text stays as it was
+    EXPECT_EQ(List()->MoveTexts()[1].rfind("P1+1=", 0), 0u);
+}
+
+TEST_F(MoveListTest, InAReplayATouchedMoveAndTheKeysGoToThatPosition) {
+    SignIn(3);
+    // A column of rows, as beside a landscape board.
+    Ui::Place(Find("Canvas/GameUI/MoveList"), Ui::At(0, 0, 500, 600));
+    Review(kOpening);
+    auto fenAfter = [&](int32_t index) {
+        Position pos = StartPosition(false, false);
+        for (int32_t i = 0; i <= index; ++i) ApplyMove(pos, kOpening[static_cast<size_t>(i)]);
+        return ToFen(pos, PieceColor::Red);
+    };
+    auto shown = [&] { return ToFen(RoomData::BoardData, PieceColor::Red); };
+    EXPECT_EQ(List()->MoveTexts().size(), 5u);  // the whole record, from the first position on
+    EXPECT_EQ(List()->Current(), -1);
+
+    ASSERT_TRUE(Tap(kRows + MoveList::CellPath(3)));
+    EXPECT_EQ(RoomData::ReviewCursor(), 3);
+    Settle();
+    EXPECT_EQ(shown(), fenAfter(3));
+    EXPECT_TRUE(Highlighted(3));
+    ASSERT_TRUE(Tap(kRows + MoveList::CellPath(0)));
+    Settle();
+    EXPECT_EQ(shown(), fenAfter(0));
+
+    PressKey(Key::Right);
+    Settle();
+    EXPECT_EQ(RoomData::ReviewCursor(), 1);
+    PressKey(Key::Left);
+    EXPECT_EQ(RoomData::ReviewCursor(), 0);
+    PressKey(Key::End);
+    EXPECT_EQ(RoomData::ReviewCursor(), 4);
+    Settle();
+    EXPECT_EQ(shown(), fenAfter(4));
+    EXPECT_TRUE(Highlighted(4));
+    PressKey(Key::Home);
+    EXPECT_EQ(RoomData::ReviewCursor(), -1);
+    EXPECT_EQ(shown(), fenAfter(-1));
+    EXPECT_FALSE(Highlighted(0));
+    // A key while a move still glides waits, as the buttons do.
+    PressKey(Key::Right);
+    PressKey(Key::Right);
+    EXPECT_EQ(RoomData::ReviewCursor(), 0);
+}
+
+TEST_F(MoveListTest, ATypedMoveIsPlayedWhenLegalAndRefusedWithAMessageOtherwise) {
+    Playing(1);
+    RunSeconds(0.1);
+    ASSERT_TRUE(List()->MoveEntry->ActiveInHierarchy());
+    EXPECT_FALSE(List()->FlipButton->ActiveInHierarchy());  // a player keeps their side at the bottom
+    // Enter with nothing in use puts the typing in the field.
+    PressKey(Key::Enter);
+    EXPECT_TRUE(List()->MoveEntry->IsFocused());
+    // (No language table here: the message is its key with the text as its argument.)
+    for (const char* text : {"h2h8", "C2.9", "zz", "h2e2 x"}) {
+        server.ClearSent();
+        List()->MoveEntry->SetText(text);
+        List()->MoveEntry->Submit();
+        EXPECT_FALSE(server.LastSent(C::CategoryGame, C::FlagGameTurn)) << text;
+        EXPECT_EQ(MsgText::instance->text->Text(), std::string("{0} is not a legal move|") + text) << text;
+    }
+    // The chosen notation, and ICCS whatever the choice.
+    for (const char* text : {"C2.5", "h2e2"}) {
+        server.ClearSent();
+        List()->MoveEntry->SetText(text);
+        List()->MoveEntry->Submit();
+        const auto sent = server.LastSent(C::CategoryGame, C::FlagGameTurn);
+        ASSERT_TRUE(sent) << text;
+        EXPECT_EQ(sent->Payload, (std::vector<uint8_t>{7, 2, 4, 2})) << text;
+        EXPECT_EQ(List()->MoveEntry->Text(), "");
+    }
+    Turn(MakeMove(7, 2, 4, 2));
+    server.ClearSent();
+    List()->MoveEntry->SetText("h0g2");
+    List()->MoveEntry->Submit();
+    EXPECT_FALSE(server.LastSent(C::CategoryGame, C::FlagGameTurn));
+    EXPECT_EQ(MsgText::instance->text->Text(), "Wait for your turn");
+}
+
+TEST_F(MoveListTest, AViewerTurnsTheBoardRoundWithTheButtonOrFAndThePanelsFollow) {
+    SignIn(3);  // watching
+    Enter(Seat(1, "Ann", PieceColor::Red, true), Seat(2, "Bob", PieceColor::Blue, true));
+    RunSeconds(0.1);
+    ASSERT_TRUE(List()->FlipButton->ActiveInHierarchy());
+    EXPECT_FALSE(List()->MoveEntry->ActiveInHierarchy());
+    const float redGeneralY = board->RedGeneral->LocalPosition().y;
+    EXPECT_LT(redGeneralY, 0);
+    EXPECT_EQ(ui->Me->User()->Id, 1);
+    ASSERT_TRUE(Tap(kList + "FlipButton"));
+    EXPECT_EQ(RoomData::BottomColor(), PieceColor::Blue);
+    EXPECT_FLOAT_EQ(board->RedGeneral->LocalPosition().y, -redGeneralY);
+    EXPECT_EQ(ui->Me->User()->Id, 2);
+    EXPECT_EQ(ui->Opp->User()->Id, 1);
+    PressKey(Key::F);
+    EXPECT_EQ(RoomData::BottomColor(), PieceColor::Red);
+    EXPECT_FLOAT_EQ(board->RedGeneral->LocalPosition().y, redGeneralY);
+    EXPECT_EQ(ui->Me->User()->Id, 1);
+
+    // A new table starts from the viewer's side again; a player cannot turn it round.
+    PressKey(Key::F);
+    controller.SwitchToMenu();
+    Playing(2);
+    RunSeconds(0.1);
+    EXPECT_EQ(RoomData::BottomColor(), PieceColor::Blue);
+    PressKey(Key::F);
+    EXPECT_EQ(RoomData::BottomColor(), PieceColor::Blue);
+    EXPECT_GT(board->RedGeneral->LocalPosition().y, 0);
+}
+
+TEST_F(MoveListTest, TheRightButtonPutsASelectionDownAndADraggedPieceIsPlayedOnItsTarget) {
+    Playing(1);
+    RunSeconds(0.1);
+    ASSERT_TRUE(Tap("World/Board/RedCannon2"));
+    ASSERT_TRUE(board->SelectingPiece);
+    PressKey(Key::SecondaryClick);
+    EXPECT_FALSE(board->SelectingPiece);
+    EXPECT_FALSE(Find("World/Board/MovablePoint4-2") && Find("World/Board/MovablePoint4-2")->ActiveInHierarchy());
+
+    // Carried from its point to the centre file's: picked up, followed, played there.
+    const Camera& cam = engine().MainCamera();
+    Node* cannon = Find("World/Board/RedCannon2");
+    const Vec2 from = cam.WorldToScreen(cannon->WorldPosition());
+    engine().TouchDown(1, from);
+    engine().TouchMove(1, from + Vec2{0, 30});
+    engine().Frame(1.0 / 60);
+    ASSERT_EQ(board->SelectingPiece, cannon);
+    EXPECT_NEAR(cam.WorldToScreen(cannon->WorldPosition()).y, from.y + 30, 1);  // it follows the pointer
+    Node* marker = Find("World/Board/MovablePoint4-2");
+    ASSERT_TRUE(marker && marker->ActiveInHierarchy());
+    const Vec2 to = cam.WorldToScreen(marker->WorldPosition());
+    engine().TouchMove(1, to);
+    engine().Frame(1.0 / 60);
+    engine().TouchUp(1);
+    const auto sent = server.LastSent(C::CategoryGame, C::FlagGameTurn);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->Payload, (std::vector<uint8_t>{7, 2, 4, 2}));
+}
