@@ -55,6 +55,9 @@ public:
     void OnMoveNotationChanged(int32_t index) override {
         if (BottomReviewing::instance) BottomReviewing::instance->OnMoveNotationChanged(index);
     }
+    void OnBoardCoordinatesChanged(int32_t index) override {
+        if (Board::instance) Board::instance->OnBoardCoordinatesChanged(index);
+    }
 };
 
 InfoLinks& Links() {

@@ -26,6 +26,7 @@ void SettingData::ResetToDefaults() {
     SavedAccount.clear();
     SavedPassword.clear();
     MoveNotation = 0;
+    BoardCoordinates = 0;
 }
 
 BinaryNode SettingData::ToNode() {
@@ -49,6 +50,9 @@ void SettingData::Init() {
     ResetToDefaults();
     const int notation = Platform::Prefs().GetInt(NotationPrefKey, 0);
     MoveNotation = notation >= 0 && static_cast<size_t>(notation) < MoveNotations.size() ? notation : 0;
+    const int coordinates = Platform::Prefs().GetInt(CoordinatesPrefKey, 0);
+    BoardCoordinates =
+        coordinates >= 0 && static_cast<size_t>(coordinates) < BoardCoordinateStyles.size() ? coordinates : 0;
 
     std::string stored = Platform::Prefs().GetString(PrefKey);
     if (stored.empty()) return;
@@ -89,5 +93,6 @@ bool SettingData::Save() {
     Platform::Credentials().Store(SavedPassword);
     Platform::Prefs().SetString(PrefKey, text);
     Platform::Prefs().SetInt(NotationPrefKey, MoveNotation);
+    Platform::Prefs().SetInt(CoordinatesPrefKey, BoardCoordinates);
     return Platform::Prefs().Save();
 }

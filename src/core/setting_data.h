@@ -31,6 +31,11 @@ public:
     static inline int32_t MoveNotation = 0;
     static inline const std::array<std::string, 3> MoveNotations = {"WXF", "Chinese", "ICCS"};
     static constexpr const char* NotationPrefKey = "MoveNotation";
+    // What the board shows along its edges: an index into BoardCoordinateStyles (file numbers
+    // per side, letters and ranks, nothing), kept beside the record like the notation.
+    static inline int32_t BoardCoordinates = 0;
+    static inline const std::array<std::string, 3> BoardCoordinateStyles = {"WXF", "ICCS", "None"};
+    static constexpr const char* CoordinatesPrefKey = "BoardCoordinates";
 
     static inline const std::array<std::string, 6> Lang = {"en", "vi", "ja", "kr", "tw", "cn"};
 

@@ -5,6 +5,7 @@
 #include "platform/engine/engine.h"
 
 #include "core/setting_data.h"
+#include "game/board_skin.h"
 #include "game/board_skin_art.h"
 #include "i18n/language_utils.h"
 #include "protocol/game_sender.h"
@@ -33,7 +34,10 @@ void Board::OnDestroyed() {
     if (instance == this) instance = nullptr;
 }
 
-void Board::OnBecameActive() { OnBoardSkinChanged(SettingData::BoardSkin); }
+void Board::OnBecameActive() {
+    OnBoardSkinChanged(SettingData::BoardSkin);
+    OnBoardCoordinatesChanged(SettingData::BoardCoordinates);
+}
 
 void Board::Init() {
     RoomData::BoardLoadCallback = [this] { OnBoardLoaded(); };
@@ -104,6 +108,8 @@ void Board::OnBoardLoaded() {
     }
     if (RedGeneral) RedGeneral->StopCheckEffect();
     if (BlueGeneral) BlueGeneral->StopCheckEffect();
+    // The side at the bottom may have changed (another seat, the board turned round).
+    OnBoardCoordinatesChanged(SettingData::BoardCoordinates);
     if (GameScreen) GameScreen->OnBoardLoaded();
 }
 
@@ -343,6 +349,11 @@ void Board::OnBoardSkinChanged(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(BoardSkinSprites.size())) index = 0;
     mSkin = index;
     if (BoardSprite) BoardSprite->ApplySkin(BoardSkinSprites[index]);
+    if (Coordinates) Coordinates->SetInk(BoardArt::SkinAt(BoardSkinSprites[index]).riverText);
+}
+
+void Board::OnBoardCoordinatesChanged(int32_t index) {
+    if (Coordinates) Coordinates->Show(index, RoomData::BottomColor());
 }
 
 // --- the keyboard and the mouse ---

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/board_coordinates.h"
 #include "game/eaten_dock.h"
 #include "game/movable_point.h"
 #include "game/piece.h"
@@ -69,6 +70,7 @@ public:
     Piece* BlueGeneral = nullptr;
     EatenDock* MyEatenDock = nullptr;
     EatenDock* OpponentEatenDock = nullptr;
+    ::BoardCoordinates* Coordinates = nullptr;
     // The game screen; null until one registers (it lives as long as the board).
     BoardEvents* GameScreen = nullptr;
 
@@ -88,7 +90,8 @@ public:
             {"CantMoveRedModel", &Board::CantMoveRedModel},
             {"CantMoveBlueModel", &Board::CantMoveBlueModel},
             {"MyEatenDock", &Board::MyEatenDock},
-            {"OpponentEatenDock", &Board::OpponentEatenDock}};
+            {"OpponentEatenDock", &Board::OpponentEatenDock},
+            {"Coordinates", &Board::Coordinates}};
         return refs;
     }
 
@@ -108,6 +111,8 @@ public:
     void OnForceDraw();
     void OnPieceStyleChanged(int32_t index);
     void OnBoardSkinChanged(int32_t index);
+    // The coordinates setting changed (the options dialog): the edges show the new style.
+    void OnBoardCoordinatesChanged(int32_t index);
 
     // Board-local point of model square (x, y), with the display row of the viewer.
     Vec2 PointOf(int32_t x, int32_t y) const;

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr float kPieceDiameter = 0.76f;
-constexpr float kDockY = 4.62f;      // docks' distance from the board's middle
+constexpr float kDockY = 4.94f;      // docks' distance from the board's middle
 constexpr float kIconDiameter = 0.6f;
 // The frame's half extent (the grid, its margin to the surface's edge and the frame line).
 constexpr float kFrameMargin = BoardSkinArt::SurfaceMargin + BoardSkinArt::FrameWidth;
@@ -182,6 +182,7 @@ Board* Board::Create(Node* parent) {
     CantMoveModel(board, "CantMoveBlueModel");
     Dock(board, "MyEatenDock", -kDockY);
     Dock(board, "OpponentEatenDock", kDockY);
+    BoardCoordinates::Create(board);
     Refs().Bind(*board, board);
     return parent->Attach(std::move(owned));
 }

@@ -12,7 +12,7 @@ public:
     // `dockY` the two trays (above and below).
     static BoardSkinArt* Create(Node* parent, float space, Vec2 origin, float dockY);
     // From the grid's edge to the surface's, and the frame around the surface (board units).
-    static constexpr float SurfaceMargin = 0.34f;
+    static constexpr float SurfaceMargin = 0.66f;  // room for the coordinates beyond the edge pieces
     static constexpr float FrameWidth = 0.05f;
     void ApplySkin(int index);
     int Skin() const { return mSkin; }

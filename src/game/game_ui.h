@@ -61,7 +61,7 @@ public:
     Label* EloLose = nullptr;
     Label* EloDraw = nullptr;
     ::ChatDialog* ChatDialog = nullptr;
-    // The moves beside the board (built into the place "MoveList").
+    // The move list built into that place.
     ::MoveList* Moves = nullptr;
 
     static const SceneRefs<GameUI>& Refs();

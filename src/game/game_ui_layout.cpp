@@ -318,7 +318,7 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
 
     // The seats, and the move list's place between them.
     ui->Opp = SeatPanel(side, "Opp", Ui::Top(kTopBar + kGap, kPanelHeight, kEdge), false);
-    side->AddChild<Node>("MoveList");
+    ui->Moves = ::MoveList::Create(side->AddChild<Node>("MoveList"));
     ui->Me = SeatPanel(side, "Me", Ui::Bottom(kBottomBar + kGap, kPanelHeight, kEdge), true);
     for (UserField* f : {ui->Opp, ui->Me}) {
         UserField::Refs().Bind(*f, f);
@@ -355,10 +355,7 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
             return b && b->IsMoving;
         };
 
-    // The moves, in a strip under the opponent's seat; the list fills its place.
-    auto* moves = ui->AddChild<Node>("MoveList");
-    Ui::Place(moves, Ui::Top(kTopBar + 8 + kPanelHeight + 4, ::MoveList::RowHeight + 4, kEdge));
-    ui->Moves = ::MoveList::Create(moves);
+    // A move touched in the move list replays to it; a typed move and the flip go to the board.
     ui->Moves->OnPickMove = [reviewing](int32_t index) { reviewing->GoTo(index); };
     if (board) {
         ui->Moves->PlayMove = [handle = NodeHandle<Board>(board)](int32_t move) {

@@ -15,6 +15,7 @@ namespace {
 constexpr float kNumberWidth = 76;
 constexpr float kPad = 8;
 constexpr float kStripEntryWidth = 230;
+constexpr float kCellMax = 210;  // a move's cell at most: a wide list keeps each pair together
 const Color kCurrentFill = Theme::AccentGold.WithAlpha(0.3f);
 
 bool LocalGameRuns() {
@@ -92,6 +93,12 @@ std::vector<std::string> MoveList::Texts(const Position& start, const std::vecto
     return texts;
 }
 
+void MoveList::PlacePair(Node* pair) {
+    const float room = Scroll->RectSize().x - kNumberWidth;
+    if (room > 2 * kCellMax) Ui::Place(pair, {{0, 0}, {0, 1}, {0, 0.5f}, {kNumberWidth, 0}, {2 * kCellMax, 0}});
+    else Ui::Place(pair, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {kNumberWidth / 2, 0}, {-kNumberWidth, 0}});
+}
+
 // --- following the room model ---
 
 void MoveList::OnBecameActive() {
@@ -153,7 +160,7 @@ Button* MoveList::Cell(size_t index) {
         number->SetWordWrap(false);
         // Red's move and Black's side by side in what the number leaves.
         auto* pair = row->AddChild<Node>("Moves");
-        Ui::Place(pair, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {kNumberWidth / 2, 0}, {-kNumberWidth, 0}});
+        PlacePair(pair);
         for (int side = 0; side < 2; ++side) {
             const float from = side * 0.5f;
             auto* cell = Ui::Button(pair, side == 0 ? "Red" : "Blue", "", {{from, 0}, {from + 0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {-kPad, -kPad}},
@@ -231,6 +238,7 @@ void MoveList::Arrange() {
         well->SetAnchoredPosition({0, 0});
         well->SetSizeDelta({-entryW, -entryH});
     }
+    for (Node* row : mRows) PlacePair(row->Find("Moves"));
     KeepCurrentInView();
 }
 

@@ -22,7 +22,7 @@ class MoveList : public Node {
 public:
     static inline MoveList* instance = nullptr;
     // A row of the list, in layout units; a place lower than two rows shows one row as a strip.
-    static constexpr float RowHeight = 52;
+    static constexpr float RowHeight = 48;
     static constexpr float EntryHeight = 64;
 
     ScrollView* Scroll = nullptr;
@@ -85,6 +85,7 @@ private:
     void Arrange();
     void KeepCurrentInView();
     Button* Cell(size_t index);
+    void PlacePair(Node* pair);
     void OnCell(Button& cell);
 
     std::vector<int32_t> mMoves;

@@ -54,6 +54,7 @@ std::vector<std::string> OptionDialog::BindLists() {
     bind(PieceSkin, "PieceSkin", count("PieceSkin"));
     bind(BoardSkin, "BoardSkin", count("BoardSkin"));
     bind(Notation, "Notation", SettingData::MoveNotations.size());
+    bind(Coordinates, "Coordinates", SettingData::BoardCoordinateStyles.size());
     bind(Lanugage, "Language", SettingData::Lang.size());
     if (PieceSkin.empty()) missing.push_back("Dialog/PieceSkin/0");
     if (BoardSkin.empty()) missing.push_back("Dialog/BoardSkin/0");
@@ -75,6 +76,7 @@ void OptionDialog::ShowChoices() {
     SetOnSilently(PieceSkin, SettingData::PieceStyle);
     SetOnSilently(BoardSkin, SettingData::BoardSkin);
     SetOnSilently(Notation, SettingData::MoveNotation);
+    SetOnSilently(Coordinates, SettingData::BoardCoordinates);
     SetOnSilently(Lanugage, SettingData::Language);
     Music->SetIsOn(SettingData::Music, false);
     Sound->SetIsOn(SettingData::Sound, false);
@@ -98,6 +100,11 @@ void OptionDialog::OnBoardSkin(int32_t index) {
 void OptionDialog::OnNotation(int32_t index) {
     SettingData::MoveNotation = index;
     if (Look) Look->OnMoveNotationChanged(index);
+}
+
+void OptionDialog::OnCoordinates(int32_t index) {
+    SettingData::BoardCoordinates = index;
+    if (Look) Look->OnBoardCoordinatesChanged(index);
 }
 
 void OptionDialog::OnMusic(bool on) {

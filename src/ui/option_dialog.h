@@ -1,5 +1,5 @@
 #pragma once
-// The options: piece style, board skin, the review's move notation, music, sound effects,
+// The options: piece style, board skin, the move notation and the board's coordinates, music, sound effects,
 // vibration and the interface language. Every choice takes effect at once; the record is saved
 // when the dialog is closed with its button (the back key only slides it away).
 #include <cstdint>
@@ -17,6 +17,7 @@ public:
     virtual void OnPieceStyleChanged(int32_t index) = 0;
     virtual void OnBoardSkinChanged(int32_t index) = 0;
     virtual void OnMoveNotationChanged(int32_t index) { (void)index; }
+    virtual void OnBoardCoordinatesChanged(int32_t index) { (void)index; }
 };
 
 // One piece style or board skin as its tile shows it: a disc with a character in the style's
@@ -35,6 +36,8 @@ public:
     std::vector<Toggle*> PieceSkin;
     std::vector<Toggle*> BoardSkin;
     std::vector<Toggle*> Notation;
+    // One per entry of SettingData::BoardCoordinateStyles.
+    std::vector<Toggle*> Coordinates;
     Toggle* Music = nullptr;
     Toggle* Sound = nullptr;
     Toggle* Vibrate = nullptr;
@@ -59,6 +62,7 @@ public:
     void OnPieceSkin(int32_t index);
     void OnBoardSkin(int32_t index);
     void OnNotation(int32_t index);
+    void OnCoordinates(int32_t index);
     void OnMusic(bool on);
     void OnSound(bool on);
     void OnVibrate(bool on);

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr float kWidth = 700, kHeight = 1250;
-constexpr float kTileH = 150;
+constexpr float kTileH = 140;
 constexpr float kRowH = 58;
 
 // A tile that is one choice of a group: the sample above, the name below; its frame shows the
@@ -117,23 +117,29 @@ OptionDialog* OptionDialog::Create(Node* parent, const std::vector<LookSample>& 
     Tiles(d, panel, "BoardSkin", y, boardSkins, &OptionDialog::OnBoardSkin);
     y += kTileH + Theme::SpaceS;
 
-    heading("NotationTitle", "Move notation");
-    {
-        auto* list = panel->AddChild<Node>("Notation");
+    // The moves' notation, and under it what the board's edges show.
+    heading("NotationTitle", "Notation and coordinates");
+    auto choices = [&](const std::string& name, const char* const* keys, int count, void (OptionDialog::*pick)(int32_t)) {
+        auto* list = panel->AddChild<Node>(name);
         list->StretchToParent();
-        auto* group = panel->AddChild<ToggleGroup>("NotationGroup");
-        static const char* const keys[] = {TextKey("WXF notation"), TextKey("Chinese notation"), TextKey("ICCS coordinates")};
-        for (int i = 0; i < static_cast<int>(SettingData::MoveNotations.size()); ++i) {
-            auto* t = Ui::Toggle(list, std::to_string(i), keys[i], Cell(y, i, 3));
+        auto* group = panel->AddChild<ToggleGroup>(name + "Group");
+        for (int i = 0; i < count; ++i) {
+            auto* t = Ui::Toggle(list, std::to_string(i), keys[i], Cell(y, i, count));
             t->SetGroup(group);
             Ui::Style(t->Find<Label>("Label"), Ui::TextStyle::Small);
             t->Find<Label>("Label")->SetColor(Theme::Text);
-            t->SetOnValueChanged([d, i](bool on) {
-                if (on) d->OnNotation(i);
+            t->SetOnValueChanged([d, i, pick](bool on) {
+                if (on) (d->*pick)(i);
             });
         }
-        y += kRowH + Theme::SpaceS;
-    }
+        y += kRowH;
+    };
+    static const char* const notations[] = {TextKey("WXF notation"), TextKey("Chinese notation"), TextKey("ICCS coordinates")};
+    choices("Notation", notations, static_cast<int>(SettingData::MoveNotations.size()), &OptionDialog::OnNotation);
+    static const char* const coordinates[] = {TextKey("WXF file numbers"), TextKey("ICCS letters"), TextKey("No coordinates")};
+    choices("Coordinates", coordinates, static_cast<int>(SettingData::BoardCoordinateStyles.size()),
+            &OptionDialog::OnCoordinates);
+    y += Theme::SpaceS;
 
     heading("SoundTitle", "Sound and music");
     d->Music = Ui::Toggle(panel, "Music", "Music", Cell(y, 0, 3));

@@ -114,10 +114,11 @@ TEST(Scene, ShowsTheWholeBoardBetweenTheSeatBands) {
     const Rect r = board->LayoutRect();
     const Camera& cam = engine.MainCamera();
     const Vec2 a = cam.WorldToScreen({r.x, r.y}), b = cam.WorldToScreen({r.XMax(), r.YMax()});
-    EXPECT_GE(a.x, 0);
-    EXPECT_GE(a.y, 0);
-    EXPECT_LE(b.x, cam.ScreenWidth());
-    EXPECT_LE(b.y, cam.ScreenHeight());
+    // (Within rounding: a board as wide as the window meets both of its edges.)
+    EXPECT_GE(a.x, -0.01f);
+    EXPECT_GE(a.y, -0.01f);
+    EXPECT_LE(b.x, cam.ScreenWidth() + 0.01f);
+    EXPECT_LE(b.y, cam.ScreenHeight() + 0.01f);
     EXPECT_GE(cam.ScreenHeight() - b.y, 250 * engine.CanvasScale() - 1);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/setting_data.h"
+#include "game/board_coordinates.h"
 #include "game/move_list.h"
 #include "protocol/c.h"
 #include "rules/fen.h"
@@ -17,7 +18,7 @@ namespace {
 using gametest::GameTableTest;
 using gametest::Seat;
 
-const std::string kList = "Canvas/GameUI/MoveList/List/";
+const std::string kList = "Canvas/GameUI/Side/MoveList/List/";
 const std::string kRows = kList + "Scroll/Content/";
 
 class MoveListTest : public GameTableTest {
@@ -127,7 +128,7 @@ TEST_F(MoveListTest, ACoveredPieceIsNamedByTheSquareItLeavesAndShowsItsFaceOnlyF
 TEST_F(MoveListTest, InAReplayATouchedMoveAndTheKeysGoToThatPosition) {
     SignIn(3);
     // A column of rows, as beside a landscape board.
-    Ui::Place(Find("Canvas/GameUI/MoveList"), Ui::At(0, 0, 500, 600));
+    Ui::Place(Find("Canvas/GameUI/Side/MoveList"), Ui::At(0, 0, 500, 600));
     Review(kOpening);
     auto fenAfter = [&](int32_t index) {
         Position pos = StartPosition(false, false);
@@ -258,4 +259,62 @@ TEST_F(MoveListTest, TheRightButtonPutsASelectionDownAndADraggedPieceIsPlayedOnI
     const auto sent = server.LastSent(C::CategoryGame, C::FlagGameTurn);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->Payload, (std::vector<uint8_t>{7, 2, 4, 2}));
+}
+
+TEST(BoardCoordinates, EachEdgeCountsAsItsSideDoesAndTurnsWithTheBoard) {
+    using C = BoardCoordinates;
+    const std::vector<std::string> redFiles{"9", "8", "7", "6", "5", "4", "3", "2", "1"};
+    const std::vector<std::string> blueFiles{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    const std::vector<std::string> letters{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+    const std::vector<std::string> up{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    const std::vector<std::string> down{"9", "8", "7", "6", "5", "4", "3", "2", "1", "0"};
+    const std::vector<std::string> none;
+    struct Case {
+        int32_t style;
+        PieceColor bottom;
+        C::Edge edge;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        // Red's 1 from its right along the bottom, Black's along the top; turned round, swapped.
+        {C::Wxf, PieceColor::Red, C::Edge::Bottom, redFiles},   {C::Wxf, PieceColor::Red, C::Edge::Top, blueFiles},
+        {C::Wxf, PieceColor::Blue, C::Edge::Bottom, blueFiles}, {C::Wxf, PieceColor::Blue, C::Edge::Top, redFiles},
+        {C::Wxf, PieceColor::Red, C::Edge::Left, none},
+        // The files keep their letters; the ranks count from Red's edge.
+        {C::Iccs, PieceColor::Red, C::Edge::Bottom, letters},   {C::Iccs, PieceColor::Blue, C::Edge::Top, letters},
+        {C::Iccs, PieceColor::Red, C::Edge::Left, up},          {C::Iccs, PieceColor::Blue, C::Edge::Right, down},
+        {C::None, PieceColor::Red, C::Edge::Bottom, none},      {C::None, PieceColor::Blue, C::Edge::Left, none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(C::EdgeTexts(c.style, c.bottom, c.edge), c.texts) << c.style << " " << static_cast<int>(c.edge);
+}
+
+TEST_F(MoveListTest, TheBoardsEdgesFollowTheSettingAndTheSideAtTheBottom) {
+    auto texts = [&](const std::string& edge) {
+        std::string out;
+        Node* row = Find("World/Board/Coordinates/" + edge);
+        if (!row || !row->ActiveInHierarchy()) return out;
+        for (size_t i = 0; i < row->ChildCount(); ++i) out += dynamic_cast<Label*>(row->Child(i))->Text();
+        return out;
+    };
+    SignIn(3);
+    Enter(Seat(1, "Ann", PieceColor::Red, true), Seat(2, "Bob", PieceColor::Blue, true));
+    RunSeconds(0.1);
+    EXPECT_EQ(texts("Bottom"), "987654321");
+    EXPECT_EQ(texts("Top"), "123456789");
+    EXPECT_EQ(texts("Left"), "");
+    board->Flip();
+    EXPECT_EQ(texts("Bottom"), "123456789");
+    EXPECT_EQ(texts("Top"), "987654321");
+    board->OnBoardCoordinatesChanged(BoardCoordinates::Iccs);
+    EXPECT_EQ(texts("Bottom"), "abcdefghi");
+    EXPECT_EQ(texts("Left"), "9876543210");
+    board->OnBoardCoordinatesChanged(BoardCoordinates::None);
+    EXPECT_EQ(texts("Bottom") + texts("Top") + texts("Left") + texts("Right"), "");
+    // The numbers stand under their files: file 1 of the side at the bottom at its right.
+    board->OnBoardCoordinatesChanged(BoardCoordinates::Wxf);
+    board->Flip();
+    Node* bottom = Find("World/Board/Coordinates/Bottom");
+    EXPECT_FLOAT_EQ(bottom->Child(8)->LocalPosition().x, board->PointOf(8, 0).x);
+    EXPECT_EQ(dynamic_cast<Label*>(bottom->Child(8))->Text(), "1");
 }

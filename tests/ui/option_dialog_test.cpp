@@ -30,6 +30,7 @@ struct LookProbe : IGameLook {
     void OnPieceStyleChanged(int32_t i) override { calls.push_back("piece " + std::to_string(i)); }
     void OnBoardSkinChanged(int32_t i) override { calls.push_back("skin " + std::to_string(i)); }
     void OnMoveNotationChanged(int32_t i) override { calls.push_back("notation " + std::to_string(i)); }
+    void OnBoardCoordinatesChanged(int32_t i) override { calls.push_back("coordinates " + std::to_string(i)); }
 };
 
 std::vector<LookSample> Samples(const std::string& prefix, bool glyph) {
@@ -95,6 +96,7 @@ TEST_F(InfoDialogs, OpeningShowsTheStoredChoices) {
     SettingData::PieceStyle = 1;
     SettingData::BoardSkin = 2;
     SettingData::MoveNotation = 2;
+    SettingData::BoardCoordinates = 1;
     SettingData::Language = 3;
     SettingData::Music = false;
     SettingData::Vibrate = false;
@@ -103,6 +105,7 @@ TEST_F(InfoDialogs, OpeningShowsTheStoredChoices) {
         EXPECT_EQ(d->PieceSkin[i]->IsOn(), i == 1) << i;
         EXPECT_EQ(d->BoardSkin[i]->IsOn(), i == 2) << i;
         EXPECT_EQ(d->Notation[i]->IsOn(), i == 2) << i;
+        EXPECT_EQ(d->Coordinates[i]->IsOn(), i == 1) << i;
     }
     for (int i = 0; i < 6; ++i) EXPECT_EQ(d->Lanugage[i]->IsOn(), i == 3) << i;
     EXPECT_FALSE(d->Music->IsOn());
@@ -118,12 +121,14 @@ TEST_F(InfoDialogs, EveryChoiceTakesEffectAtOnceAndIsSavedOnClose) {
     ASSERT_TRUE(Tap("Canvas/OptionDialog/Dialog/PieceSkin/2"));
     ASSERT_TRUE(Tap("Canvas/OptionDialog/Dialog/BoardSkin/1"));
     ASSERT_TRUE(Tap("Canvas/OptionDialog/Dialog/Notation/1"));
+    ASSERT_TRUE(Tap("Canvas/OptionDialog/Dialog/Coordinates/2"));
     ASSERT_TRUE(Tap("Canvas/OptionDialog/Dialog/Sound"));
     ASSERT_TRUE(Tap("Canvas/OptionDialog/Dialog/Vibrate"));
-    EXPECT_EQ(look.calls, (std::vector<std::string>{"piece 2", "skin 1", "notation 1"}));
+    EXPECT_EQ(look.calls, (std::vector<std::string>{"piece 2", "skin 1", "notation 1", "coordinates 2"}));
     EXPECT_EQ(SettingData::PieceStyle, 2);
     EXPECT_EQ(SettingData::BoardSkin, 1);
     EXPECT_EQ(SettingData::MoveNotation, 1);
+    EXPECT_EQ(SettingData::BoardCoordinates, 2);
     EXPECT_FALSE(SettingData::Sound);
     EXPECT_FALSE(SettingData::Vibrate);
     // Nothing is written until the dialog is closed with its button.
@@ -138,6 +143,7 @@ TEST_F(InfoDialogs, EveryChoiceTakesEffectAtOnceAndIsSavedOnClose) {
     EXPECT_EQ(SettingData::PieceStyle, 2);
     EXPECT_EQ(SettingData::BoardSkin, 1);
     EXPECT_EQ(SettingData::MoveNotation, 1);
+    EXPECT_EQ(SettingData::BoardCoordinates, 2);
     EXPECT_FALSE(SettingData::Sound);
     EXPECT_FALSE(SettingData::Vibrate);
 }
