@@ -289,21 +289,23 @@ public:
             }
         }
         const bool inCheck = generalCount == 1 && Attacked(mCells, mTovik, general, color);
-        const int gx = general >= 0 ? kT.X[general] : -10, gy = general >= 0 ? kT.Y[general] : -10;
+        // Out of check with one general, only a few moves can leave it attacked: the general's own,
+        // one from a square whose leaving opens a line or a horse's leg onto it, and one onto a square
+        // that gives an enemy cannon its screen. Only those take the full test.
+        SquareSet risky;
+        const bool screened = generalCount == 1 && !inCheck;
+        if (screened) risky = RiskySquares(general, color);
         for (int i = 0; i < pieceCount; ++i) {
             const int from = pieces[i];
             const int32_t word = mCells[from];
-            // Moving off a line or diagonal neighbour of the general cannot uncover it; landing off its
-            // lines cannot screen for a cannon. Only such moves, out of check, skip the test.
-            const bool fromQuiet = generalCount == 1 && !inCheck && from != general && kT.X[from] != gx &&
-                                   kT.Y[from] != gy && !(std::abs(kT.X[from] - gx) == 1 && std::abs(kT.Y[from] - gy) == 1);
+            const bool fromSafe = screened && from != general && !risky.From.Has(from);
             bool go = true;
             ForEachTarget(mCells, mTovik, word, from, [&](int to) {
                 if (!go) return;
                 bool legal;
                 if (generalCount == 0) {
                     legal = true;
-                } else if (fromQuiet && kT.X[to] != gx && kT.Y[to] != gy) {
+                } else if (fromSafe && !risky.To.Has(to)) {
                     legal = true;
                 } else {
                     const int32_t captured = mCells[to];
@@ -357,6 +359,60 @@ public:
     }
 
 private:
+    struct Squares {
+        uint64_t Low = 0, High = 0;  // squares 0-63 and 64-89
+        void Add(int sq) { (sq < 64 ? Low : High) |= uint64_t{1} << (sq & 63); }
+        bool Has(int sq) const { return ((sq < 64 ? Low : High) >> (sq & 63)) & 1; }
+    };
+    struct SquareSet {
+        Squares From;  // leaving one of these may uncover the general
+        Squares To;    // landing on one of these may screen an enemy cannon
+    };
+
+    // For the general of `color` on `g`, not in check: along each line, the first two pieces are
+    // what a chariot, cannon or facing general further on could be uncovered by, when there is any
+    // such piece of the enemy on the line; the empty squares before an enemy cannon standing first
+    // would screen it. The diagonal neighbours are the legs of the horses (and the eyes of the
+    // elephants) that reach the general. Everything else a move does cannot open an attack on it.
+    SquareSet RiskySquares(int g, int32_t color) const {
+        SquareSet set;
+        for (int d = 0; d < 4; ++d) {
+            const int8_t* ray = kT.Ray[g][d];
+            const int n = kT.RayLen[g][d];
+            int first = -1, second = -1;
+            bool slider = false;
+            for (int i = 0; i < n; ++i) {
+                const int sq = ray[i];
+                const int32_t w = mCells[sq];
+                if (w == 0) continue;
+                if (first < 0) {
+                    first = i;
+                } else if (second < 0) {
+                    second = i;
+                }
+                if (ColorBits(w) != color) {
+                    const PieceKind kind = KindAt(w, sq);
+                    if (TypeByte(w) == kTypeGeneral || kind == PieceKind::Chariot || kind == PieceKind::Cannon)
+                        slider = true;
+                }
+            }
+            if (!slider) continue;
+            if (first >= 0) set.From.Add(ray[first]);
+            if (second >= 0) set.From.Add(ray[second]);
+            if (first >= 0) {
+                const int32_t w = mCells[ray[first]];
+                if (ColorBits(w) != color && TypeByte(w) != kTypeGeneral && KindAt(w, ray[first]) == PieceKind::Cannon)
+                    for (int i = 0; i < first; ++i) set.To.Add(ray[i]);
+            }
+        }
+        const int gx = kT.X[g], gy = kT.Y[g];
+        for (const auto& d : CrossUnit) {
+            const int x = gx + d[0], y = gy + d[1];
+            if (OnBoard(x, y)) set.From.Add(y * 9 + x);
+        }
+        return set;
+    }
+
     int32_t mCells[kSquares];
     bool mTovik;
 };
