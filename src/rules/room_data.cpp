@@ -216,6 +216,8 @@ void RoomData::ReviewSeek(int32_t index) {
     BoardData = sState._reviewStart;
     MoveState.clear();
     EatState.clear();
+    sState._coveredMovers.clear();
+    sState.Revealed.reset();
     for (int32_t i = 0; i <= index; ++i)
         Move(MoveFromX(moves[i]), MoveFromY(moves[i]), MoveToX(moves[i]), MoveToY(moves[i]), 0, false);
     sState._reviewCursor = static_cast<int32_t>(MoveState.size()) - 1;

@@ -211,3 +211,23 @@ TEST_F(ReviewTest, ASeekShowsThePositionAfterThatMoveAtOnceFromAnywhereInTheReco
     RoomData::ReviewNextMove();  // stepping goes on from there
     EXPECT_EQ(RoomData::BoardData, after[0]);
 }
+
+TEST_F(ReviewTest, ASeekInACoveredRecordKnowsWhichMovesShowedAPiece) {
+    const Position covered = StartPosition(true, true);
+    std::vector<int32_t> start;
+    for (int32_t w : covered.Cells)
+        if (w) start.push_back(w);
+    // The cannon shows itself, the horse it takes too, and the cannon moves on face up.
+    const std::vector<int32_t> moves = {MakeMove(1, 2, 1, 9), MakeMove(0, 9, 0, 8), MakeMove(1, 9, 1, 8)};
+    ASSERT_TRUE(RoomData::InitReview(Record(1, Inner(moves, start), 0)));
+    for (int i = 0; i < 3; ++i) RoomData::ReviewNextMove();
+    const std::vector<bool> stepped{RoomData::MovedCovered(0), RoomData::MovedCovered(1), RoomData::MovedCovered(2)};
+    EXPECT_EQ(stepped, (std::vector<bool>{true, true, false}));
+    RoomData::ReviewSeek(-1);
+    EXPECT_FALSE(RoomData::MovedCovered(0));
+    EXPECT_FALSE(RoomData::IsRevealed(1, 2));
+    RoomData::ReviewSeek(2);
+    EXPECT_EQ((std::vector<bool>{RoomData::MovedCovered(0), RoomData::MovedCovered(1), RoomData::MovedCovered(2)}),
+              stepped);
+    EXPECT_TRUE(RoomData::IsRevealed(1, 2));
+}
