@@ -221,6 +221,24 @@ void ClusterNode::Invited(int32_t owner, int64_t tableId, const std::vector<int3
     SendTo(owner, Json{{"k", "invd"}, {"t", tableId}, {"ids", players}});
 }
 
+void ClusterNode::NoteSeat(int32_t playerId, int64_t tableId, int32_t owner) {
+    const std::string key = "pavoro:seat:" + std::to_string(playerId);
+    if (tableId == 0) return mRedis->Send({"DEL", key});
+    mRedis->Send({"SET", key, std::to_string(tableId) + ":" + std::to_string(owner), "EX", "7200"});
+}
+
+std::optional<std::pair<int64_t, int32_t>> ClusterNode::SeatOf(int32_t playerId) {
+    auto r = mRedis->Call({"GET", "pavoro:seat:" + std::to_string(playerId)});
+    if (!r || r->Type != RedisReply::Kind::String) return std::nullopt;
+    const size_t colon = r->Str.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    try {
+        return std::make_pair(std::stoll(r->Str.substr(0, colon)), std::stoi(r->Str.substr(colon + 1)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 bool ClusterNode::Handle(const std::string& payload) {
     const Json m = Json::parse(payload, nullptr, false);
     auto drop = [&](const std::string& why) {

@@ -45,6 +45,8 @@ public:
     void Online(int32_t playerId, bool online, int32_t resumeCode, bool takeOver) override;
     void Invite(int64_t tableId, int32_t fromPlayer, const std::vector<uint8_t>& frame) override;
     void Invited(int32_t owner, int64_t tableId, const std::vector<int32_t>& players) override;
+    void NoteSeat(int32_t playerId, int64_t tableId, int32_t owner) override;
+    std::optional<std::pair<int64_t, int32_t>> SeatOf(int32_t playerId) override;
 
     // Parses and applies one message (game thread). False when it was dropped.
     bool Handle(const std::string& payload);

@@ -26,7 +26,7 @@ public:
     void Heard(int32_t playerId, int32_t node, bool online);
     void NodeLost(int32_t node);
     // The node of a player online elsewhere (0 = none known).
-    int32_t NodeOf(int32_t playerId) const;
+    int32_t NodeOf(int32_t playerId) const override;
     // After Redis came back (it may have lost everything): the waiting tables listed again.
     void Relist();
     void SetAlive(std::function<bool(int32_t)> alive) { mAlive = std::move(alive); }

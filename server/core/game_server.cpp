@@ -490,6 +490,15 @@ void GameServer::CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t 
                        .Long(r.Avatar)
                        .Byte((GiftPeriod() < 0 || r.GiftDay != GiftPeriod()) && mSettings.GiftHearts > 0 ? 1 : 0)
                        .Bytes());
+    // Seated in a running game at a table elsewhere: its owner sends it here; one that died is
+    // claimed from here.
+    if (mLink && !TableOf(p.Id) && s.TableId == 0)
+        if (auto seat = mLink->SeatOf(p.Id); seat && !mTables.count(seat->first)) {
+            s.TableId = seat->first;
+            RemoteTable& rt = mRemote[seat->first];
+            if (rt.Owner == 0) rt.Owner = seat->second;
+            if (!mLink->Alive(rt.Owner)) rt.Orphaned = true;
+        }
     // Back at the table it was seated at (a reconnect during a game).
     if (TableUnit* t = TableOf(p.Id)) SendTo(connId, t->MatchStartFrame(mHost.Now(), WithholdsDeal(p.Id)));
 }

@@ -147,7 +147,8 @@ private:
     void HandleSitDown(int32_t playerId);
 
     TableUnit* TableOf(int32_t playerId);
-    TableUnit& NewTable(bool isTovik);
+    // Nullptr when no new table can be opened now (the store holding the leases is away).
+    TableUnit* NewTable(bool isTovik);
     // The player as a seat keeps them (the rating of the table's variant), from the store.
     std::optional<SeatedPlayer> SeatedFromStore(int32_t playerId, bool covered);
     void SeatBot(TableUnit& t);
@@ -203,9 +204,34 @@ private:
         uint64_t LastSeq = 0;
         bool Resyncing = false;
         double AskedAt = 0;  // when the whole table was last asked for (asked again if it does not come)
+        bool Orphaned = false;  // its owner died: this node tries to take it over
+        double ClaimedAt = -1e9;
     };
     std::map<int64_t, RemoteTable> mRemote;
     void AskResync(int64_t tableId, RemoteTable& rt);
+
+    // Leases (nodes of a cluster only): a table is this node's while its lease in the store holds,
+    // every move is stored under it before anyone hears of it, and a table whose owner died is
+    // claimed with the next epoch and its game reloaded.
+    static constexpr int64_t kLeaseMs = 6000;
+    static int64_t UnixMs();
+    struct Hold {
+        int64_t Epoch = 0;
+        int64_t GameId = 0;
+        size_t StoredPlies = 0;
+    };
+    std::map<int64_t, Hold> mHolds;
+    std::unique_ptr<ThreadWork> mLeaseWork;
+    double mLastRenew = 0;
+    bool mRenewing = false;
+    TableLease LeaseOf(int64_t tableId) const;
+    // Before a table's events go out: its game registered, its new moves stored. False when the
+    // store refused them (the lease is another node's now): the table has been dropped.
+    bool StoreProgress(TableUnit& t, const TableChanges& ch);
+    void RenewLeases();
+    void DropTable(int64_t tableId, const char* why);
+    void TryClaim(int64_t tableId);
+    void NoteSeats(const GameTable& t, bool seated);
     uint64_t mNextConn = 1;
     int64_t mNextTable = 1;
     int32_t mNode = 0;

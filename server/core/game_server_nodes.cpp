@@ -9,8 +9,6 @@
 #include "server/table/table_id.h"
 
 namespace {
-// A table's hold starts at epoch 1; a node that takes a table over raises it.
-constexpr int64_t kFirstEpoch = 1;
 
 void Log(const char* fmt, long long a, long long b) {
     std::fprintf(stderr, "pavoro-server: ");
@@ -82,7 +80,7 @@ void GameServer::Relay(const TableUnit& t, const TableChanges& ch) {
             RelayedEvent r;
             r.From = mLink->Self();
             r.TableId = t.Id();
-            r.Epoch = kFirstEpoch;
+            r.Epoch = LeaseOf(t.Id()).Epoch;
             r.Seq = e.Seq;
             r.To = onNode(e.To);
             if (first) {
@@ -198,7 +196,7 @@ void GameServer::OnResyncWanted(int32_t node, int64_t tableId) {
     RelayedEvent r;
     r.From = mLink->Self();
     r.TableId = tableId;
-    r.Epoch = kFirstEpoch;
+    r.Epoch = LeaseOf(tableId).Epoch;
     r.Seq = it->second.Seq();
     r.Reset = true;
     auto add = [&](int32_t id) {
@@ -260,20 +258,10 @@ void GameServer::OnRemoteInvited(int64_t tableId, const std::vector<int32_t>& pl
 }
 
 void GameServer::OnNodeLost(int32_t node) {
-    // Players here at its tables are back in the lobby.
-    for (auto it = mRemote.begin(); it != mRemote.end();) {
-        if (it->second.Owner != node) {
-            ++it;
-            continue;
-        }
-        const int64_t tableId = it->first;
-        mPresence.ForEach([&](int32_t id, PlayerSession& s) {
-            if (s.TableId != tableId) return;
-            s.TableId = 0;
-            if (s.ConnId != 0) SendTo(s.ConnId, Frame(C::CategoryLobby, C::FlagLobbyLeaveRoom).Int(id).Bytes());
-        });
-        it = mRemote.erase(it);
-    }
+    // Its tables with players here are claimed from here once their leases lapse (the first node
+    // to claim one wins it; the others hear from the new owner).
+    for (auto& [tableId, rt] : mRemote)
+        if (rt.Owner == node) rt.Orphaned = true;
     // Its players at tables here are gone as if their connections closed.
     std::vector<int32_t> gone;
     mPresence.ForEach([&](int32_t id, PlayerSession& s) {

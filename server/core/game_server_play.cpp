@@ -1,6 +1,7 @@
 // The tables of this node: finding and opening them, handing each request to its unit, and
 // carrying out what the unit says changed.
 #include <algorithm>
+#include <cstdio>
 
 #include "protocol/c.h"
 #include "rules/move_gen.h"
@@ -22,9 +23,15 @@ void GameServer::SetNode(int32_t node, int32_t epoch) {
     mEpoch = epoch;
 }
 
-TableUnit& GameServer::NewTable(bool isTovik) {
+TableUnit* GameServer::NewTable(bool isTovik) {
     const int64_t id = TableId::Make(mNode, mEpoch, mNextTable++);
-    return mTables.try_emplace(id, id, isTovik, mSettings, mRng).first->second;
+    if (mLink) {
+        // A table of a cluster is opened under its lease, or not at all.
+        const int64_t epoch = mStorage.ClaimTable(id, mNode, UnixMs(), kLeaseMs);
+        if (epoch == 0) return nullptr;
+        mHolds[id].Epoch = epoch;
+    }
+    return &mTables.try_emplace(id, id, isTovik, mSettings, mRng).first->second;
 }
 
 TableUnit* GameServer::TableOf(int32_t playerId) {
@@ -60,6 +67,7 @@ void GameServer::Apply(int64_t tableId, TableChanges& ch) {
     auto it = mTables.find(tableId);
     if (it == mTables.end()) return;
     TableUnit& t = it->second;
+    if (mLink && !StoreProgress(t, ch)) return;
     for (int32_t id : ch.Left) mPresence.SetTable(id, 0);
     for (int32_t id : ch.Joined) mPresence.SetTable(id, tableId);
     for (const TableEvent& e : ch.Events)
@@ -86,6 +94,10 @@ void GameServer::Apply(int64_t tableId, TableChanges& ch) {
             mPresence.Close(id);
     if (ch.Closed) {
         mPresence.ClearWaiting(tableId);
+        if (auto h = mHolds.find(tableId); h != mHolds.end()) {
+            mStorage.ReleaseTable(LeaseOf(tableId));
+            mHolds.erase(h);
+        }
         mTables.erase(it);
         return;
     }
@@ -113,7 +125,12 @@ void GameServer::RecordGameEnd(const FinishedGame& end) {
     write.IsDark = end.Covered;
     write.Now = mHost.UnixNow();
     write.NowMs = write.Now * 1000;
-    write.Lease.TableId = end.TableId;
+    write.Lease = LeaseOf(end.TableId);
+    if (auto h = mHolds.find(end.TableId); h != mHolds.end()) {
+        write.GameId = h->second.GameId;
+        h->second.GameId = 0;
+        h->second.StoredPlies = 0;
+    }
     for (int i = 0; i < 2; ++i) {
         const FinishedGame::Player& s = end.Seats[i];
         GameEndSeat& e = write.Seats[i];
@@ -156,10 +173,15 @@ void GameServer::HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable,
     const int64_t waiting = anyNode ? mPresence.TakeWaiting(tovik, avoidTable) : 0;
     if (const int32_t owner = RemoteOwner(waiting)) return mLink->Seat(owner, waiting, playerId, type);
     auto found = mTables.find(waiting);
-    TableUnit& t = found != mTables.end() ? found->second : NewTable(tovik);
+    TableUnit* t = found != mTables.end() ? &found->second : NewTable(tovik);
+    if (!t) {
+        // The store that holds the leases is away: no new table until it is back.
+        std::fprintf(stderr, "pavoro-server: no new table for player %d: the store cannot lease it\n", playerId);
+        return SendToPlayer(playerId, Frame(C::CategoryGame, C::FlagGameMatch).Byte(MatchResult::TableFull).Bytes());
+    }
     TableChanges changes;
-    t.Seat(*p, mHost.Now(), changes);
-    Apply(t.Id(), changes);
+    t->Seat(*p, mHost.Now(), changes);
+    Apply(t->Id(), changes);
 }
 
 void GameServer::SeatBot(TableUnit& t) {
@@ -233,8 +255,19 @@ void GameServer::Tick() {
         mPresence.AddressTries().Prune(now);
     }
     // A resync request or its answer can be lost too (a node that was not subscribed yet).
-    for (auto& [tableId, rt] : mRemote)
-        if (rt.Resyncing && now - rt.AskedAt >= 2.0) AskResync(tableId, rt);
+    std::vector<int64_t> orphans;
+    for (auto& [tableId, rt] : mRemote) {
+        if (rt.Orphaned) {
+            if (now - rt.ClaimedAt >= 1.0) {
+                rt.ClaimedAt = now;
+                orphans.push_back(tableId);
+            }
+        } else if (rt.Resyncing && now - rt.AskedAt >= 2.0) {
+            AskResync(tableId, rt);
+        }
+    }
+    for (int64_t id : orphans) TryClaim(id);
+    if (mLink) RenewLeases();
     std::vector<int64_t> ids;
     ids.reserve(mTables.size());
     for (auto& [id, t] : mTables) ids.push_back(id);

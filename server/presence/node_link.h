@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "server/table/table_events.h"
@@ -41,4 +43,8 @@ public:
     // A challenge from a lone player, for the idle players of every other node.
     virtual void Invite(int64_t tableId, int32_t fromPlayer, const std::vector<uint8_t>& frame) = 0;
     virtual void Invited(int32_t owner, int64_t tableId, const std::vector<int32_t>& players) = 0;
+    // Where a player sits in a running game, for a node the player comes back on (0: nowhere).
+    virtual void NoteSeat(int32_t playerId, int64_t tableId, int32_t owner) = 0;
+    // The table and its owner as last noted; blocking briefly; nullopt when none is known.
+    virtual std::optional<std::pair<int64_t, int32_t>> SeatOf(int32_t playerId) = 0;
 };

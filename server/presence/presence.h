@@ -36,6 +36,8 @@ public:
     virtual void SetTable(int32_t playerId, int64_t tableId) = 0;
     virtual bool IsOnline(int32_t playerId) const = 0;
 
+    // The node a player is connected to when that is another one (0: here or nowhere).
+    virtual int32_t NodeOf(int32_t) const { return 0; }
     // Signed in on another node of the service: the resume code its session there holds.
     virtual std::optional<int32_t> ResumeCodeElsewhere(int32_t) { return std::nullopt; }
 

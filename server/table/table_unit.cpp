@@ -152,6 +152,43 @@ bool TableUnit::SitDown(const SeatedPlayer& p, double now, TableChanges& out) {
     return true;
 }
 
+bool TableUnit::Resume(const ResumedGame& g, double now) {
+    GameTable& t = mT;
+    t.Start = t.IsTovik ? TableStart(true, g.StartWords) : StartPosition(false, false);
+    t.Pos = t.Start;
+    t.Moves.clear();
+    t.Captured.clear();
+    t.ToMove = PieceColor::Red;
+    for (int i = 0; i < 2; ++i) {
+        ::Seat& s = t.Seats[i];
+        s = ::Seat{};
+        s.PlayerId = g.Seats[i].Id;
+        s.IsBot = g.Seats[i].IsBot;
+        s.Name = g.Seats[i].Name;
+        s.Locale = g.Seats[i].Locale;
+        s.Avatar = g.Seats[i].Avatar;
+        s.Rating = g.Seats[i].Rating;
+        s.Color = g.Colors[i];
+        s.Ready = true;
+        s.GameSecondsLeft = g.SecondsLeft[i];
+    }
+    for (int32_t move : g.Moves) {
+        const int fx = MoveFromX(move), fy = MoveFromY(move), tx = MoveToX(move), ty = MoveToY(move);
+        if (GetPieceColor(t.Pos.At(fx, fy)) != t.ToMove || !IsLegalMove(t.Pos, fx, fy, tx, ty)) return false;
+        auto applied = ApplyMove(t.Pos, move);
+        if (!applied) return false;
+        t.Moves.push_back(move);
+        t.Captured.push_back(applied->Captured);
+        t.ToMove = Opposite(t.ToMove);
+    }
+    t.Playing = true;
+    ++t.GameSerial;
+    t.TurnStartedAt = now;
+    t.LoneSince = -1;
+    ScheduleBot(now);
+    return true;
+}
+
 void TableUnit::AddSpectator(int32_t playerId, double now, TableChanges& out) {
     mT.Spectators.push_back(playerId);
     if (mT.Playing) ++mT.ViewsThisGame;

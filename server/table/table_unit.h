@@ -22,6 +22,16 @@ struct SeatedPlayer {
     int32_t Hearts = 0;
 };
 
+// A running game as a store kept it, for a node that takes its table over: the seats, their
+// colours, the deal, the moves so far and each seat's clock as of the last move.
+struct ResumedGame {
+    std::array<SeatedPlayer, 2> Seats;
+    std::array<PieceColor, 2> Colors{PieceColor::Red, PieceColor::Blue};
+    std::vector<int32_t> StartWords;  // the covered deal (ignored in standard xiangqi)
+    std::vector<int32_t> Moves;
+    std::array<double, 2> SecondsLeft{};
+};
+
 // One live table: the referee, the clocks, the seats, the spectators and the bot's turn. It knows
 // no store, no connection and no node: every call says what changed in `out`, as numbered events
 // and requests (a heart staked, a game to record, a bot job), and the dispatcher carries them out.
@@ -62,6 +72,10 @@ public:
     void Tick(double now, TableChanges& out);
     // The bot runner's answer to the job asked for with `serial`.
     void BotMove(int64_t serial, std::optional<int32_t> move, double now, TableChanges& out);
+
+    // Takes over a running game: every move replayed by the referee, the side to move starting its
+    // turn now (the time no node held the table is no one's). False when a move is not legal.
+    bool Resume(const ResumedGame& g, double now);
 
     // Challenges: who was invited, so that joining takes the free seat.
     void SetInvited(std::vector<int32_t> ids) { mT.Invited = std::move(ids); }

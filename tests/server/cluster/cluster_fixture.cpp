@@ -1,5 +1,7 @@
 #include "tests/server/cluster/cluster_fixture.h"
 
+#include "tests/kit/postgres_server.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -111,6 +113,19 @@ Cluster::~Cluster() {
     std::filesystem::remove_all(Dir, ec);
 }
 
+bool Cluster::StartStore(std::string* error) {
+    testkit::PostgresServer* pg = testkit::SharedPostgres(error);
+    if (!pg) return false;
+    static int serial = 0;
+    const std::string db = "cluster_" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
+    if (!pg->CreateDatabase(db)) {
+        if (error) *error = pg->Error();
+        return false;
+    }
+    StoreUrl = pg->Url(db);
+    return true;
+}
+
 bool Cluster::StartRedis() {
     if (RedisPort == 0) RedisPort = FreePort();
     mRedis = std::make_unique<Process>();
@@ -137,6 +152,7 @@ uint16_t Cluster::StartNode(int id, const std::vector<std::string>& extra) {
     p->Log = Dir / ("node" + std::to_string(id) + ".log");
     std::vector<std::string> argv{PAVORO_SERVER_BIN, "--port", "0", "--data", (Dir / "data").string(),
                                   "--bot-wait", "0"};
+    if (!StoreUrl.empty()) argv.insert(argv.end(), {"--store", StoreUrl});
     if (extra.empty()) {
         argv.insert(argv.end(), {"--cluster", "redis://127.0.0.1:" + std::to_string(RedisPort), "--node-id",
                                  std::to_string(id)});

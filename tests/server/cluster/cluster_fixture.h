@@ -40,6 +40,10 @@ public:
     std::filesystem::path Dir;
     uint16_t RedisPort = 0;
 
+    // A database of its own on the test process's PostgreSQL; the nodes started afterwards keep
+    // their players and games there.
+    bool StartStore(std::string* error);
+    std::string StoreUrl;
     bool StartRedis();
     void StopRedis();
     // Node `id` (1-based); its port, or 0 when it did not start.

@@ -28,6 +28,8 @@ protected:
     void Up(const std::string& name, int nodes) {
         cluster = std::make_unique<Cluster>(name);
         nodeCount = nodes;
+        std::string error;
+        ASSERT_TRUE(cluster->StartStore(&error)) << error;
         ASSERT_TRUE(cluster->StartRedis());
         for (int i = 1; i <= nodes; ++i) ASSERT_NE(cluster->StartNode(i), 0) << cluster->Node(i).LogText();
         ASSERT_TRUE(cluster->WaitMeshed(nodes));
