@@ -7,6 +7,7 @@
 
 #include "protocol/reply_codes.h"
 #include "server/cluster/redis_link.h"
+#include "server/store/open_storage.h"
 #include "tests/server/cluster/cluster_fixture.h"
 #include "tests/server/proto.h"
 #include "tests/server/test_client.h"
@@ -115,6 +116,68 @@ protected:
         a.Clear();
         b.Clear();
         return p;
+    }
+    // A table owned by node 1 with its two players on nodes 2 and 3: the first player sits down on
+    // node 1 and, once the game runs, comes back on node 3 with its resume code.
+    struct Away {
+        Pair P;
+        int64_t Table = 0;
+    };
+    Away OwnedElsewhere() {
+        Away out;
+        Pair p = PlayingPair(1, 2);
+        auto live = Query(*p.Home, "GetOnPlayingMatch?type=-1");
+        EXPECT_TRUE(live.is_array() && live.size() == 1);
+        if (live.is_array() && live.size() == 1) out.Table = live[0]["id"].get<int64_t>();
+        const bool homeRed = p.Home == p.Red;
+        const SignInReply& was = homeRed ? p.RedSignIn : p.BlueSignIn;
+        p.Home->Drop();
+        TestClient& back = Connect(3);
+        auto again = Guest(back, "dev-a", "Alice", was.Resume);
+        EXPECT_EQ(again.Result, 0);
+        EXPECT_EQ(again.Id, was.Id);
+        // The owner sends the table to the node it came back on.
+        MatchStart m = NextMatch(back);
+        EXPECT_TRUE(m.Seats[0] && m.Seats[1]);
+        (homeRed ? p.Red : p.Blue) = &back;
+        p.Home = &back;
+        out.P = p;
+        return out;
+    }
+    // Waits for the whole table as a node that took it over sends it, with `moves` moves.
+    std::optional<MatchStart> TakenOver(TestClient& c, size_t moves) {
+        std::optional<MatchStart> got;
+        WaitFor([&] {
+            auto f = c.Expect(C::CategoryGame, C::FlagGameMatch, std::chrono::milliseconds(200));
+            if (f && ReadMatchStart(*f).Moves.size() == moves) got = ReadMatchStart(*f);
+            return got.has_value();
+        }, std::chrono::seconds(30));
+        return got;
+    }
+    // Plays kMateLine from `from` to the mate, each move seen by both.
+    void PlayToMate(const Pair& p, size_t from) {
+        for (size_t i = from; i < kMateLine.size(); ++i) {
+            (i % 2 == 0 ? p.Red : p.Blue)->Send(Turn(kMateLine[i]));
+            for (TestClient* c : {p.Red, p.Blue}) {
+                auto t = NextTurn(*c, kMateLine[i]);
+                ASSERT_TRUE(t) << "move " << i;
+                EXPECT_EQ(t->Mate, i + 1 == kMateLine.size() ? 1 : 0);
+            }
+        }
+    }
+    // One win, one loss, one match record: the game's end written once.
+    void WrittenOnce(const Pair& p) {
+        ASSERT_TRUE(WaitFor([&] { return Query(*p.Blue, "PlayerInfo?id=" + std::to_string(p.RedId)).value("win", 0) == 1; }));
+        auto red = Query(*p.Blue, "PlayerInfo?id=" + std::to_string(p.RedId));
+        auto blue = Query(*p.Red, "PlayerInfo?id=" + std::to_string(p.BlueId));
+        EXPECT_EQ(red.value("win", -1), 1);
+        EXPECT_EQ(red.value("lose", -1), 0);
+        EXPECT_EQ(blue.value("lose", -1), 1);
+        EXPECT_EQ(blue.value("win", -1), 0);
+        EXPECT_GT(red.value("elo", 0), p.RedSignIn.Elo);
+        auto history = Query(*p.Red, "GetMatchHistory?userId=" + std::to_string(p.RedId));
+        ASSERT_TRUE(history.is_array());
+        EXPECT_EQ(history.size(), 1u);
     }
     nlohmann::json Query(TestClient& c, const std::string& q) {
         return nlohmann::json::parse(c.Query(q).value_or("null"), nullptr, false);
@@ -261,6 +324,58 @@ TEST_F(Nodes, ARedisRestartMidGameLosesNoMoveTheOtherNodeDoesNotCatchUpOn) {
     // And the game goes on through the relay.
     p.Away->Send(Turn(kMateLine[ply]));
     EXPECT_TRUE(NextTurn(*p.Home, kMateLine[ply]));
+}
+
+TEST_F(Nodes, AnOwnerKilledMidGameIsReplacedAndTheGameEndsNormally) {
+    Up("kill", 3);
+    Away a = OwnedElsewhere();
+    for (size_t i = 0; i < 2; ++i) {
+        (i % 2 == 0 ? a.P.Red : a.P.Blue)->Send(Turn(kMateLine[i]));
+        ASSERT_TRUE(NextTurn(*(i % 2 == 0 ? a.P.Blue : a.P.Red), kMateLine[i]));
+    }
+    cluster->Node(1).Kill(SIGKILL);
+    ASSERT_NE(cluster->Node(1).Wait(), -1);
+    // A live node claims the table once the lease lapses; both players get it whole, with both
+    // moves, and the clocks as the last move left them: no time is charged for the outage.
+    for (TestClient* c : {a.P.Red, a.P.Blue}) {
+        auto m = TakenOver(*c, 2);
+        ASSERT_TRUE(m);
+        for (const auto& seat : m->Seats) {
+            ASSERT_TRUE(seat);
+            EXPECT_GE(seat->Seconds, 900 - 10);
+        }
+    }
+    const std::string logs = cluster->Node(2).LogText() + cluster->Node(3).LogText();
+    EXPECT_NE(logs.find("taken over at epoch 2 with 2 moves"), std::string::npos) << logs;
+    PlayToMate(a.P, 2);
+    WrittenOnce(a.P);
+}
+
+TEST_F(Nodes, APausedOwnerPastItsLeaseWritesNothingAndDropsTheTable) {
+    Up("pause", 3);
+    Away a = OwnedElsewhere();
+    a.P.Red->Send(Turn(kMateLine[0]));
+    ASSERT_TRUE(NextTurn(*a.P.Blue, kMateLine[0]));
+    cluster->Node(1).Kill(SIGSTOP);
+    for (TestClient* c : {a.P.Red, a.P.Blue}) ASSERT_TRUE(TakenOver(*c, 1));
+    a.P.Blue->Send(Turn(kMateLine[1]));
+    ASSERT_TRUE(NextTurn(*a.P.Red, kMateLine[1]));
+    // The old owner wakes: its lease is gone, so is the table.
+    cluster->Node(1).Kill(SIGCONT);
+    ASSERT_TRUE(WaitFor([&] { return cluster->Node(1).LogText().find("dropped") != std::string::npos; },
+                        std::chrono::seconds(15)))
+        << cluster->Node(1).LogText();
+    // What the store holds: each ply once, the first under the first epoch, the next under the new.
+    std::string error;
+    auto store = OpenStorage(cluster->StoreUrl, &error);
+    ASSERT_TRUE(store) << error;
+    auto game = store->LoadTable(a.Table);
+    ASSERT_TRUE(game);
+    ASSERT_EQ(game->Moves.size(), 2u);
+    EXPECT_EQ(game->Moves[0].Epoch, 1);
+    EXPECT_EQ(game->Moves[1].Epoch, 2);
+    PlayToMate(a.P, 2);
+    WrittenOnce(a.P);
 }
 
 TEST(NodeStart, AnUnreachableOrMisnamedRedisIsAClearErrorAndExitCode) {
