@@ -225,7 +225,7 @@ void PlayerInfoDialog::OnRankReply(bool isDark, const std::string& reply) {
     const Json& rows = JsonUtils::GetArray(list);
     for (size_t p = 0; p < rows.size(); ++p)
         if (JsonUtils::GetInt(rows[p], "id") == mId) {
-            place = std::to_string(p + 1);
+            place = CommonUtils::ToNativeCurrency(static_cast<int32_t>(p + 1));
             break;
         }
     mRankText[isDark ? 1 : 0] = LanguageUtils::L(isDark ? "Dark Chess" : "Chinese Chess") + ": " + place;

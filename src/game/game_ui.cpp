@@ -11,6 +11,7 @@
 #include "rules/room_data.h"
 #include "ui/app_controller.h"
 #include "ui/audio_manager.h"
+#include "ui/common_utils.h"
 #include "ui/loading_panel.h"
 #include "ui/msg_dialog.h"
 #include "ui/msg_text.h"
@@ -168,7 +169,7 @@ Routine GameUI::_CountTime() {
 
 void GameUI::OnViewerUpdate() {
     ViewerCount->Parent()->SetActive(RoomData::ViewerCount > 0);
-    ViewerCount->SetText(std::to_string(RoomData::ViewerCount));
+    ViewerCount->SetText(CommonUtils::ToNativeCurrency(RoomData::ViewerCount));
 }
 
 void GameUI::EndOfGame() {
@@ -209,7 +210,7 @@ void GameUI::OnCheckmate() {
 void GameUI::ShowEloBanner(int32_t d) {
     Label* banner = d < 0 ? EloLose : d > 0 ? EloWin : EloDraw;
     std::string text = d < 0 ? "Elo " : "Elo +";
-    text.append(std::to_string(d));
+    text.append(CommonUtils::ToNativeCurrency(d));
     banner->SetText(text);
     FadeIn(banner, false);
 }

@@ -55,7 +55,9 @@ void GiftDialog::OnGift(size_t index, const std::string& reply) {
     if (index >= Boxes.size()) return;
     Button* box = Boxes[index];
     Node* badge = Value->Parent();
-    Value->SetText("+" + reply);
+    std::string text = "+";
+    text += CommonUtils::ToNativeCurrency(CommonUtils::ParseInt(reply));
+    Value->SetText(text);
     badge->SetAnchoredPosition(box->AnchoredPosition());
     badge->SetActive(true);
     box->SetActive(false);

@@ -163,7 +163,7 @@ void GoodMatchDialog::Render(bool isBestMatch) {
     recordCount = drawn;
     _rows.HideFrom(static_cast<size_t>(drawn));
 
-    PageStatus->SetText(std::to_string(currentPage) + "/" + std::to_string(totalPage));
+    PageStatus->SetText(CommonUtils::ToNativeCurrency(currentPage) + "/" + CommonUtils::ToNativeCurrency(totalPage));
     PreviousButton->SetInteractable(currentPage > 1);
     NextButton->SetInteractable(currentPage < totalPage);
 
@@ -224,11 +224,11 @@ void LoadFlag(RawImage* flag, const std::string& code) {
 void OnPlayingRow::Render(int32_t index, const JsonUtils::Json& data, bool isBest) {
     _data = data;
     isBestMatch = isBest;
-    Index->SetText(std::to_string(index));
+    Index->SetText(CommonUtils::ToNativeCurrency(index));
     const auto& sprites = InviteDialog::GameTypeSprites;
     const int32_t type = JsonUtils::GetInt(data, "gameType");
     GameType->SetSprite(type >= 0 && static_cast<size_t>(type) < sprites.size() ? sprites[static_cast<size_t>(type)] : "");
-    ViewCount->SetText(std::to_string(JsonUtils::GetInt(data, "viewCount")));
+    ViewCount->SetText(CommonUtils::ToNativeCurrency(JsonUtils::GetInt(data, "viewCount")));
     if (Label* caption = Find<Label>("Views/Caption")) caption->SetText(LanguageUtils::L(isBest ? "views" : "watching"));
     UserName1->SetText(JsonUtils::GetString(data, "username1"));
     UserName2->SetText(JsonUtils::GetString(data, "username2"));

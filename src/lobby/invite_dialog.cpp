@@ -6,6 +6,7 @@
 #include "rules/room_data.h"
 #include "rules/user_data.h"
 #include "ui/audio_manager.h"
+#include "ui/common_utils.h"
 #include "ui/loading_panel.h"
 
 namespace {
@@ -43,7 +44,7 @@ void InviteDialog::NextInvite() {
     const auto type = static_cast<size_t>(invite.GameType);
     GameType->SetSprite(type < GameTypeSprites.size() ? GameTypeSprites[type] : "");
     GameTypeName->SetText(LanguageUtils::L(invite.GameType == 1 ? "Dark Chess" : "Chinese Chess"));
-    const std::string elo = std::to_string(invite.Elo);
+    const std::string elo = CommonUtils::ToNativeCurrency(invite.Elo);
     Content->SetText(FormatComposite(LanguageUtils::L(kChallenge), {invite.UserName, elo}));
     BaseEffectDialog::Show();
     AudioManager::Play(AudioListing::NewMessage);

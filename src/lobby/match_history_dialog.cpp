@@ -30,7 +30,7 @@ void MatchHistoryRow::Render(const JsonUtils::Json& data) {
         Result->SetColor(matchHistoryDialog->DrawColor);
     }
     Username->SetText(ListDialogLayout::ShortName(JsonUtils::GetString(data, "oppUsername")));
-    View->SetText(std::to_string(JsonUtils::GetInt(data, "view")));
+    View->SetText(CommonUtils::ToNativeCurrency(JsonUtils::GetInt(data, "view")));
     Date->SetText(CommonUtils::GetFriendlyShortDatetime(JsonUtils::GetString(data, "createdDate")));
 }
 

@@ -21,7 +21,7 @@ const SceneRefs<RankingRow>& RankingRow::Refs() {
 
 void RankingRow::Render(int32_t tabIndex, size_t index, const JsonUtils::Json& data, bool isTovik) {
     _data = data;
-    const std::string rank = std::to_string(index + 1);
+    const std::string rank = CommonUtils::ToNativeCurrency(static_cast<int32_t>(index + 1));
     Rank->SetText(rank);
     const bool medal = index < rankingDialog->Medals.size();
     Medal->SetActive(medal);
@@ -32,7 +32,7 @@ void RankingRow::Render(int32_t tabIndex, size_t index, const JsonUtils::Json& d
     }
     UserName->SetText(ListDialogLayout::ShortName(JsonUtils::GetString(data, "userName")));
     const char* valueKey = tabIndex == 1 ? "win" : isTovik ? "eloDark" : "elo";
-    Value->SetText(std::to_string(JsonUtils::GetInt(data, valueKey)));
+    Value->SetText(CommonUtils::ToNativeCurrency(JsonUtils::GetInt(data, valueKey)));
     FlagImage::Load(Flag, JsonUtils::GetString(data, "locale"));
     CommonUtils::LoadAvatar(Avatar, JsonUtils::GetLong(data, "avatar"));
     Subtitle->SetText(LanguageUtils::L(CommonUtils::GetSubtitleByWin(JsonUtils::GetInt(data, "win"))));

@@ -208,7 +208,9 @@ CommonUtils::DateTime CommonUtils::DateTime::ToLocal() const {
 }
 
 std::string CommonUtils::ToNativeCurrency(int32_t num, std::string_view languageCode) {
-    const char separator = languageCode == "vi" ? ',' : '.';
+    // Each language's own mark between groups of three: Vietnamese writes "1.200"; English,
+    // Japanese, Korean and both Chinese write "1,200" (a "." there would read as a fraction).
+    const char separator = languageCode == "vi" ? '.' : ',';
     const bool negative = num < 0;
     uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(num) : static_cast<uint32_t>(num);
     const std::string digits = std::to_string(magnitude);

@@ -25,7 +25,8 @@ public:
         bool operator==(const DateTime&) const = default;
     };
 
-    // "#,##0" grouping; "." between groups in every language but Vietnamese, which keeps ",".
+    // Every number the screens show, grouped by three in the current language's own way:
+    // "1,200" in English, Japanese, Korean and Chinese, "1.200" in Vietnamese.
     static std::string ToNativeCurrency(int32_t num);
     static std::string ToNativeCurrency(int32_t num, std::string_view languageCode);
     // English title key for a number of wins (translate it before showing).

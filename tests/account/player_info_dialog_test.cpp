@@ -33,9 +33,9 @@ TEST_F(PlayerInfo, OwnProfileShowsEveryFieldAndTheOwnButtons) {
     ASSERT_TRUE(profile->ActiveSelf());
     EXPECT_EQ(profile->PlayerName->Text(), "Player7");
     EXPECT_EQ(UserData::Me->Name, "Player7");  // the menu's name follows the profile
-    EXPECT_EQ(profile->Heart->Text(), "1.200");
-    EXPECT_EQ(profile->Elo->Text(), "1.500");
-    EXPECT_EQ(profile->EloDark->Text(), "1.400");
+    EXPECT_EQ(profile->Heart->Text(), "1,200");
+    EXPECT_EQ(profile->Elo->Text(), "1,500");
+    EXPECT_EQ(profile->EloDark->Text(), "1,400");
     EXPECT_EQ(profile->Win->Text(), "Win: <color=#FDD7A6>3</color>");
     EXPECT_EQ(profile->Lose->Text(), "Lose: <color=#FDD7A6>2</color>");
     EXPECT_EQ(profile->Draw->Text(), "Draw: <color=#FDD7A6>1</color>");

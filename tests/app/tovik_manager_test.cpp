@@ -534,8 +534,8 @@ TEST_P(SignInReplies, LeaveThePlayerTheDialogAndTheOverlayAsTheyShould) {
         EXPECT_EQ(UserData::Me->FriendVersion, 3);
         // The menu's summary, numbers grouped.
         EXPECT_EQ(controller->MenuUi->UserName->Text(), "Player12345");
-        EXPECT_EQ(controller->MenuUi->Heart->Text(), "12.345");
-        EXPECT_EQ(controller->MenuUi->Elo->Text(), "1.234");
+        EXPECT_EQ(controller->MenuUi->Heart->Text(), "12,345");
+        EXPECT_EQ(controller->MenuUi->Elo->Text(), "1,234");
         EXPECT_EQ(controller->MenuUi->EloDark->Text(), "987");
         EXPECT_EQ(controller->MenuUi->Avatar->Sprite(), "avatars/2");
     }

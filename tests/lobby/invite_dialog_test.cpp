@@ -37,7 +37,7 @@ TEST_F(InviteTest, AChallengeNamesTheChallengerTheirRatingAndTheVariant) {
     Challenge(31, "Mei", 1432, GameType::Covered);
     ASSERT_TRUE(Open());
     EXPECT_EQ(dialog->Content->Text(),
-              "<color=red>Mei</color> <color=yellow>(elo 1432)</color> sends you a challenge request, do you want "
+              "<color=red>Mei</color> <color=yellow>(elo 1,432)</color> sends you a challenge request, do you want "
               "to fight?");
     EXPECT_EQ(dialog->GameType->Sprite(), "gametype/1");
     EXPECT_EQ(dialog->GameTypeName->Text(), "Dark Chess");

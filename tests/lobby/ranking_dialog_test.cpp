@@ -69,7 +69,9 @@ TEST_F(RankingTest, FortyFivePlayersArePagesOfTwentyTwentyAndFiveWithMedalsOnThe
             if (rank <= 3) {
                 EXPECT_EQ(rows[i]->Medal->Sprite(), dialog->Medals[rank - 1]);
             }
-            EXPECT_EQ(rows[i]->Value->Text(), std::to_string(2000 - (rank - 1)));
+            // Grouped as the menu groups its ratings: "2,000", "1,999", ...
+            const int value = 2000 - (rank - 1);
+            EXPECT_EQ(rows[i]->Value->Text(), value == 2000 ? "2,000" : "1," + std::to_string(value - 1000));
         }
         if (p == 0) made = dialog->Rows.All();
     }
@@ -125,7 +127,7 @@ TEST_F(RankingTest, BoardsAreCachedHalfAnHourPerBoardAndVariant) {
     ASSERT_TRUE(Answer(BoardOf(2)));
     ASSERT_TRUE(Tap("Canvas/RankingDialog/Window/Panel/Tab2"));
     ASSERT_TRUE(Answer(BoardOf(2)));
-    EXPECT_EQ(Shown()[0]->Value->Text(), "1500");  // the dark-chess rating
+    EXPECT_EQ(Shown()[0]->Value->Text(), "1,500");  // the dark-chess rating
     // Reopening keeps the variant and starts on the first board again.
     dialog->Hide();
     dialog->Show();

@@ -14,37 +14,37 @@
 
 namespace {
 
-TEST(CommonUtils, ToNativeCurrencyGroupsByThree) {
+TEST(CommonUtils, ToNativeCurrencyGroupsByThreeAsEachLanguageDoes) {
     struct Case {
         int32_t num;
-        const char* other;
+        const char* comma;       // English, Japanese, Korean, both Chinese
         const char* vietnamese;
     } cases[] = {
         {0, "0", "0"},
         {999, "999", "999"},
-        {1000, "1.000", "1,000"},
-        {-1000, "-1.000", "-1,000"},
+        {1000, "1,000", "1.000"},
+        {1200, "1,200", "1.200"},
+        {-1000, "-1,000", "-1.000"},
         {-999, "-999", "-999"},
-        {123456, "123.456", "123,456"},
-        {1234567, "1.234.567", "1,234,567"},
-        {INT_MAX, "2.147.483.647", "2,147,483,647"},
-        {INT_MIN, "-2.147.483.648", "-2,147,483,648"},
+        {123456, "123,456", "123.456"},
+        {1234567, "1,234,567", "1.234.567"},
+        {INT_MAX, "2,147,483,647", "2.147.483.647"},
+        {INT_MIN, "-2,147,483,648", "-2.147.483.648"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.num);
-        EXPECT_EQ(CommonUtils::ToNativeCurrency(c.num, "en"), c.other);
-        EXPECT_EQ(CommonUtils::ToNativeCurrency(c.num, "ja"), c.other);
+        for (const char* code : {"en", "ja", "kr", "tw", "cn"}) EXPECT_EQ(CommonUtils::ToNativeCurrency(c.num, code), c.comma) << code;
         EXPECT_EQ(CommonUtils::ToNativeCurrency(c.num, "vi"), c.vietnamese);
     }
 }
 
 TEST(CommonUtils, ToNativeCurrencyFollowsTheLanguageSetting) {
     kit::StaticStateGuard statics;
-    EXPECT_EQ(CommonUtils::ToNativeCurrency(1000), "1.000");
+    EXPECT_EQ(CommonUtils::ToNativeCurrency(1200), "1,200");
     SettingData::Language = 1;  // "vi"
-    EXPECT_EQ(CommonUtils::ToNativeCurrency(1000), "1,000");
-    SettingData::Language = 5;
-    EXPECT_EQ(CommonUtils::ToNativeCurrency(1000), "1.000");
+    EXPECT_EQ(CommonUtils::ToNativeCurrency(1200), "1.200");
+    SettingData::Language = 5;  // "cn"
+    EXPECT_EQ(CommonUtils::ToNativeCurrency(1200), "1,200");
 }
 
 TEST(CommonUtils, SubtitleTableBoundaries) {
