@@ -36,16 +36,17 @@ MatchHistoryRow* BuildRow(Node* content, MatchHistoryDialog* owner) {
     name->SetAlign(TextAlign::Left);
     name->SetBold(true);
     name->SetWordWrap(false);
-    auto* date = Ui::Label(row, "Date", "", FromLeft(98, -22, 260, 36), Ui::TextStyle::Small);
+    auto* date = Ui::Label(row, "Date", "", FromLeft(98, -22, 160, 36), Ui::TextStyle::Small);
     date->SetAlign(TextAlign::Left);
 
     auto* result = Ui::Label(row, "Result", "", FromRight(184, 18, 96, 44), Ui::TextStyle::Body);
     result->SetAlign(TextAlign::Right);
     result->SetBold(true);
-    auto* view = Ui::Label(row, "View", "", FromRight(184, -22, 50, 36), Ui::TextStyle::Small);
+    // Room for a grouped count ("1,234").
+    auto* view = Ui::Label(row, "View", "", FromRight(184, -22, 90, 36), Ui::TextStyle::Small);
     view->SetAlign(TextAlign::Right);
     view->SetColor(Theme::Text);
-    Ui::Label(row, "ViewCaption", "Viewer", FromRight(240, -22, 130, 36), Ui::TextStyle::Small)
+    Ui::Label(row, "ViewCaption", "Viewer", FromRight(280, -22, 110, 36), Ui::TextStyle::Small)
         ->SetAlign(TextAlign::Right);
     auto* review = Ui::Button(row, "ViewButton", "Review", FromRight(16, 0, 152, 64), Ui::ButtonStyle::Secondary);
     Ui::ButtonLabel(review)->SetFontSize(Theme::FontSmall + 2);

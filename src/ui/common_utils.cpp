@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -278,9 +279,29 @@ std::optional<CommonUtils::DateTime> CommonUtils::ParseDateTime(std::string_view
     return dt;
 }
 
+std::string CommonUtils::GetFriendlyShortDatetime(const DateTime& dateTime, std::string_view languageCode,
+                                                  int currentYear) {
+    static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string time = TwoDigits(dateTime.Hour) + ":" + TwoDigits(dateTime.Minute);
+    const bool withYear = dateTime.Year != currentYear;
+    const std::string year = std::to_string(dateTime.Year);
+    const std::string month = std::to_string(dateTime.Month), day = std::to_string(dateTime.Day);
+    // An earlier year's match is told by its day; the hour matters for this year's.
+    if (languageCode == "vi") {
+        const std::string date = TwoDigits(dateTime.Day) + "/" + TwoDigits(dateTime.Month);
+        return withYear ? date + "/" + year : time + " " + date;
+    }
+    if (languageCode == "ja" || languageCode == "cn" || languageCode == "tw")
+        return withYear ? year + "年" + month + "月" + day + "日" : month + "月" + day + "日 " + time;
+    if (languageCode == "kr") return withYear ? year + "년 " + month + "월 " + day + "일" : month + "월 " + day + "일 " + time;
+    const std::string date = std::string(kMonths[std::clamp(dateTime.Month, 1, 12) - 1]) + " " + day;
+    return withYear ? date + ", " + year : date + ", " + time;
+}
+
 std::string CommonUtils::GetFriendlyShortDatetime(const DateTime& dateTime) {
-    return TwoDigits(dateTime.Hour) + ":" + TwoDigits(dateTime.Minute) + " " + TwoDigits(dateTime.Day) + "/" +
-           TwoDigits(dateTime.Month);
+    return GetFriendlyShortDatetime(dateTime, SettingData::LangString(),
+                                    DateTime::FromTicks(Platform::Clock().NowTicks()).Year);
 }
 
 std::string CommonUtils::GetFriendlyShortDatetime(std::string_view text) {

@@ -47,7 +47,12 @@ public:
     // The server's date-time texts: ISO 8601 with "T" or a space, with or without seconds,
     // fraction and zone ("Z", "+07:00", "+0700", "+07"); a bare date; "M/d/yyyy H:mm[:ss][ AM|PM]".
     static std::optional<DateTime> ParseDateTime(std::string_view text);
-    // "HH:mm dd/MM", e.g. "09:05 07/03".
+    // When something happened, in the language's own order: the day and the time in
+    // `currentYear`, the day and the year before it: English "Mar 7, 09:05" ("Mar 7, 2020"),
+    // Vietnamese "09:05 07/03" ("07/03/2020"), Japanese and Chinese "3月7日 09:05" ("2020年3月7日"),
+    // Korean "3월 7일 09:05" ("2020년 3월 7일").
+    static std::string GetFriendlyShortDatetime(const DateTime& dateTime, std::string_view languageCode, int currentYear);
+    // The same in the current language, against the year of the platform's clock.
     static std::string GetFriendlyShortDatetime(const DateTime& dateTime);
     // A server text shown the same way (in local time when it names a zone); the text as received when it does not parse.
     static std::string GetFriendlyShortDatetime(std::string_view text);

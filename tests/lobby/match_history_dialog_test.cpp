@@ -60,7 +60,7 @@ TEST_F(MatchHistoryTest, OpensOnlyWithTheReplyAndShowsThirtyAPage) {
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0]->matchId, 530);
     EXPECT_EQ(Shown()[0]->View->Text(), "30");
-    EXPECT_EQ(Shown()[0]->Date->Text(), "09:05 04/03");
+    EXPECT_EQ(Shown()[0]->Date->Text(), "Mar 4, 2021");
     EXPECT_EQ(dialog->_rows.Made(), 30u);
 
     // Within its lifetime the same history opens from the cache.

@@ -191,19 +191,36 @@ TEST(CommonUtils, ParseIntAndLongGiveZeroOnAnyFailure) {
     EXPECT_EQ(CommonUtils::ParseLong(static_cast<const char*>(nullptr)), 0);
 }
 
-TEST(CommonUtils, FriendlyShortDatetimePadsEachField) {
-    CommonUtils::DateTime dt;
-    dt.Year = 2021;
-    dt.Month = 3;
-    dt.Day = 7;
-    dt.Hour = 9;
-    dt.Minute = 5;
-    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime(dt), "09:05 07/03");
-    dt.Month = 12;
-    dt.Day = 31;
-    dt.Hour = 23;
-    dt.Minute = 59;
-    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime(dt), "23:59 31/12");
+TEST(CommonUtils, FriendlyShortDatetimeInEachLanguagesOrderWithTheYearOnlyWhenItIsAnother) {
+    CommonUtils::DateTime early, late;
+    early.Year = 2021, early.Month = 3, early.Day = 7, early.Hour = 9, early.Minute = 5;
+    late.Year = 2021, late.Month = 12, late.Day = 31, late.Hour = 23, late.Minute = 59;
+    struct Case {
+        const char* code;
+        const char* early;      // in 2021
+        const char* late;
+        const char* earlyThen;  // seen in 2022: the day, not the hour
+    } cases[] = {
+        {"en", "Mar 7, 09:05", "Dec 31, 23:59", "Mar 7, 2021"},
+        {"vi", "09:05 07/03", "23:59 31/12", "07/03/2021"},
+        {"ja", "3月7日 09:05", "12月31日 23:59", "2021年3月7日"},
+        {"kr", "3월 7일 09:05", "12월 31일 23:59", "2021년 3월 7일"},
+        {"tw", "3月7日 09:05", "12月31日 23:59", "2021年3月7日"},
+        {"cn", "3月7日 09:05", "12月31日 23:59", "2021年3月7日"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime(early, c.code, 2021), c.early);
+        EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime(late, c.code, 2021), c.late);
+        EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime(early, c.code, 2022), c.earlyThen);
+    }
+    // The current language and the platform clock's year (the fakes': English, 2026).
+    kit::StaticStateGuard statics;
+    early.Year = 2026;
+    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime(early), "Mar 7, 09:05");
+    early.Year = 2025;
+    SettingData::Language = 1;  // "vi"
+    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime(early), "07/03/2025");
 }
 
 TEST(CommonUtils, ParseDateTimeReadsTheServersForms) {
@@ -251,14 +268,18 @@ TEST(CommonUtils, ServerDateTextsShowInLocalTime) {
     const std::string saved = oldTz ? oldTz : "";
     setenv("TZ", "UTC0", 1);
     tzset();
-    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime("2021-03-04 09:05"), "09:05 04/03");
-    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime("2021-03-04T09:05:00Z"), "09:05 04/03");
+    kit::StaticStateGuard statics;
+    SettingData::Language = 1;  // "vi": the day before the month
+    FakeClock clock;  // 2026: the dates below show their year, not their hour
+    Platform::Install(&clock);
+    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime("2021-03-04 09:05"), "04/03/2021");
+    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime("2021-03-04T09:05:00Z"), "04/03/2021");
     // Seven hours east of UTC, shortly after midnight: the day before in UTC.
-    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime("2021-03-01T01:30:00+07:00"), "18:30 28/02");
+    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime("2021-03-01T01:30:00+07:00"), "28/02/2021");
     setenv("TZ", "<+07>-7", 1);
     tzset();
-    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime("2021-12-31T20:00:00Z"), "03:00 01/01");
-    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime("2021-12-31 20:00"), "20:00 31/12");  // no zone: as written
+    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime("2021-12-31T20:00:00Z"), "01/01/2022");
+    EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime("2021-12-31 20:00"), "31/12/2021");  // no zone: as written
     // What does not parse is shown as received.
     EXPECT_EQ(CommonUtils::GetFriendlyShortDatetime("soon"), "soon");
     if (oldTz) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");

@@ -60,8 +60,10 @@ std::string History(int n) {
                      {"oppUsername", kNames[i % 12]},
                      {"oppLocale", kLocales[i % 12]},
                      {"userWinId", i % 4 == 0 ? 0 : (i % 4 == 1 ? 100 + i : 7)},
-                     {"createdDate", "2026-03-0" + std::to_string(1 + i % 9) + "T0" + std::to_string(i % 10) + ":05:00"},
-                     {"view", i * 3}});
+                     // Every third match from last year, whose date then shows its year.
+                     {"createdDate", std::string(i % 3 == 2 ? "2025" : "2026") + "-03-0" + std::to_string(1 + i % 9) +
+                                         "T0" + std::to_string(i % 10) + ":05:00"},
+                     {"view", i * 1234}});
     return a.dump();
 }
 
