@@ -318,8 +318,9 @@ bool TableUnit::PlayMove(int seat, int32_t move, double now, TableChanges& out) 
     if (mate) {
         FinishGame(seat, ratings, out);
     } else if (static_cast<int32_t>(t.Moves.size()) >= mSettings.MaxMoves) {
-        ToRoom(out, Frame(C::CategoryGame, C::FlagGameForceDraw).Bytes());
-        FinishGame(-1, NewRatings(-1), out);
+        const std::array<int32_t, 2> drawn = NewRatings(-1);
+        ToRoom(out, Frame(C::CategoryGame, C::FlagGameForceDraw).Int(drawn[0]).Int(drawn[1]).Bytes());
+        FinishGame(-1, drawn, out);
     } else {
         ScheduleBot(now);
     }
@@ -334,8 +335,14 @@ std::array<int32_t, 2> TableUnit::NewRatings(int winnerSeat) const {
 
 void TableUnit::LoseGame(int loserSeat, TableChanges& out) {
     if (!mT.Playing) return;
-    ToRoom(out, Frame(C::CategoryGame, C::FlagGameLose).Int(mT.Seats[loserSeat].PlayerId).Bytes());
-    FinishGame(OtherSeat(loserSeat), NewRatings(OtherSeat(loserSeat)), out);
+    // The new ratings come with the loss, as with a mate's turn: the players learn what it cost.
+    const std::array<int32_t, 2> ratings = NewRatings(OtherSeat(loserSeat));
+    ToRoom(out, Frame(C::CategoryGame, C::FlagGameLose)
+                    .Int(mT.Seats[loserSeat].PlayerId)
+                    .Int(ratings[0])
+                    .Int(ratings[1])
+                    .Bytes());
+    FinishGame(OtherSeat(loserSeat), ratings, out);
 }
 
 void TableUnit::FinishGame(int winnerSeat, const std::array<int32_t, 2>& ratings, TableChanges& out) {
@@ -454,11 +461,15 @@ void TableUnit::AnswerDraw(int seat, bool agree, TableChanges& out) {
     if (!t.Playing || t.PendingDrawFrom == 0 || t.Seats[seat].PlayerId == t.PendingDrawFrom) return;
     const int32_t offerer = t.PendingDrawFrom;
     t.PendingDrawFrom = 0;
-    ToRoom(out, Frame(C::CategoryGame, C::FlagGameDrawResponse)
-                    .Byte(agree ? RequestAnswer::Accepted : RequestAnswer::Refused)
-                    .Int(offerer)
-                    .Bytes());
-    if (agree) FinishGame(-1, NewRatings(-1), out);
+    Frame answer(C::CategoryGame, C::FlagGameDrawResponse);
+    answer.Byte(agree ? RequestAnswer::Accepted : RequestAnswer::Refused).Int(offerer);
+    if (!agree) {
+        ToRoom(out, answer.Bytes());
+        return;
+    }
+    const std::array<int32_t, 2> ratings = NewRatings(-1);
+    ToRoom(out, answer.Int(ratings[0]).Int(ratings[1]).Bytes());
+    FinishGame(-1, ratings, out);
 }
 
 void TableUnit::Chat(int32_t playerId, uint8_t type, int32_t emoji, const std::string& text, TableChanges& out) {

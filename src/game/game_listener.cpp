@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "api/api.h"
-#include "api/json_utils.h"
 #include "game/board.h"
 #include "game/game_ui.h"
 #include "game/instant_message.h"
@@ -52,27 +51,29 @@ void AskToAgree(int32_t userId, const char* key, void (*answer)(bool)) {
                            [answer](bool yes) { answer(yes); });
 }
 
-// A game that ended without a mate: its messages carry no rating, so the own profile is asked for
-// (quietly, the game screen stays free); what the rating of the table's variant moved by shows on
-// the rating banner, as after a mate.
-void ShowRatingChange() {
-    if (!SignedInAndSeated() || RoomData::IsReview) return;
-    const int32_t myId = UserData::Me->Id;
-    const bool dark = RoomData::IsTovik;
-    API::Send(API::MyInfoKey(), [myId, dark](const std::string& reply) {
-        if (!UserData::Me || UserData::Me->Id != myId) return;
-        const JsonUtils::Json profile = JsonUtils::Parse(reply);
-        if (!JsonUtils::IsValid(profile) || !profile.is_object() || !profile.contains(dark ? "eloDark" : "elo")) return;
-        const int32_t newElo = JsonUtils::GetInt(profile, dark ? "eloDark" : "elo");
-        int32_t& elo = dark ? UserData::Me->EloDark : UserData::Me->Elo;
-        const int32_t delta = newElo - elo;
-        if (delta == 0) return;
-        elo = newElo;
-        UserData::Me->DeltaElo = delta;
-        if (AppController::instance) AppController::instance->UpdateBasicInfo();
-        GameUI* ui = GameUI::instance;
-        if (ui && ui->ActiveInHierarchy() && RoomData::IsPlayer(myId) && !RoomData::IsReview) ui->ShowEloBanner(delta);
-    }, true, -1, true);
+// A game's end brought the players' new ratings (seat 1's, seat 2's; none when both are 0): the
+// local player's takes its place for the table's variant, and DeltaElo says by how much it moved.
+// False when the local player does not play here or no rating came.
+bool TakeNewRating(int32_t elo1, int32_t elo2) {
+    if (elo1 == 0 && elo2 == 0) return false;
+    UserData& me = *UserData::Me;
+    int32_t newElo = 0;
+    if (RoomData::User1 && RoomData::User1->Id == me.Id) newElo = elo1;
+    else if (RoomData::User2 && RoomData::User2->Id == me.Id) newElo = elo2;
+    else return false;
+    int32_t& elo = RoomData::IsTovik ? me.EloDark : me.Elo;
+    me.DeltaElo = newElo - elo;
+    elo = newElo;
+    if (AppController::instance) AppController::instance->OnUpdateElo(RoomData::IsTovik, newElo);
+    return true;
+}
+
+// A result without a mate: what it moved the rating by shows on the rating banner too.
+void ShowRatingChange(int32_t elo1, int32_t elo2) {
+    if (!SignedInAndSeated() || RoomData::IsReview || !TakeNewRating(elo1, elo2)) return;
+    if (AppController::instance) AppController::instance->UpdateBasicInfo();
+    GameUI* ui = GameUI::instance;
+    if (UserData::Me->DeltaElo != 0 && ui && ui->ActiveInHierarchy()) ui->ShowEloBanner(UserData::Me->DeltaElo);
 }
 
 void Rejected(int32_t requesterId) {
@@ -158,15 +159,7 @@ void GameListener::OnTurn(const TurnMessage& m) {
         me.Heart += 1;  // the stake comes back to the winner
         if (app) app->OnUpdateHeart(me.Heart);
     }
-    int32_t newElo = 0;
-    const bool seated = (RoomData::User1 && RoomData::User1->Id == me.Id) || (RoomData::User2 && RoomData::User2->Id == me.Id);
-    if (seated) {
-        newElo = RoomData::User1 && RoomData::User1->Id == me.Id ? m.Elo1 : m.Elo2;
-        int32_t& elo = RoomData::IsTovik ? me.EloDark : me.Elo;
-        me.DeltaElo = newElo - elo;
-        elo = newElo;
-        if (app) app->OnUpdateElo(RoomData::IsTovik, newElo);
-    }
+    TakeNewRating(m.Elo1, m.Elo2);
     if (app) app->UpdateBasicInfo();
 }
 
@@ -185,7 +178,7 @@ void GameListener::OnLose(const LoseMessage& m) {
     if (Board::instance) Board::instance->OnGameOver(false, m.UserId);
     GameEnded();
     API::RemoveMyInfoCache();
-    ShowRatingChange();
+    ShowRatingChange(m.Elo1, m.Elo2);
 }
 
 void GameListener::OnUndoResponse(const UndoResponseMessage& m) {
@@ -206,7 +199,7 @@ void GameListener::OnDrawResponse(const DrawResponseMessage& m) {
     if (Board::instance) Board::instance->OnGameOver(true, m.UserId);
     GameEnded();
     API::RemoveMyInfoCache();
-    ShowRatingChange();
+    ShowRatingChange(m.Elo1, m.Elo2);
 }
 
 void GameListener::OnChat(const ChatMessage& m) {
@@ -232,11 +225,11 @@ void GameListener::OnSitDown(const SitDownMessage& m) {
     MsgDialog::ShowMessage("Can not sit down!", "", false);
 }
 
-void GameListener::OnForceDraw() {
+void GameListener::OnForceDraw(const ForceDrawMessage& m) {
     if (Board::instance) Board::instance->OnForceDraw();
     GameEnded();
     API::RemoveMyInfoCache();
-    ShowRatingChange();
+    ShowRatingChange(m.Elo1, m.Elo2);
 }
 
 void GameListener::OnLeaveRoom(const LeaveRoomMessage& m) {

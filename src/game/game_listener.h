@@ -17,7 +17,7 @@ public:
     void OnDrawResponse(const DrawResponseMessage& m) override;
     void OnChat(const ChatMessage& m) override;
     void OnSitDown(const SitDownMessage& m) override;
-    void OnForceDraw() override;
+    void OnForceDraw(const ForceDrawMessage& m) override;
     void OnReveal(const RevealMessage& m) override;
 
     void OnLeaveRoom(const LeaveRoomMessage& m) override;

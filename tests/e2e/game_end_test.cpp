@@ -33,11 +33,11 @@ TEST(GameEnd, AResignationShowsWhatItCostAndTheLastPositionStaysWhenTheOpponentL
     ASSERT_TRUE(black.GetClient().TapWhenFree(P::kYes));
     int lost = 0, won = 0;
     EXPECT_TRUE(black.GetClient().UntilScene([&](const e2e::Json& n) {
-        lost = BannerChange(e2e::TextAt(n, P::kGame + "EloLose"));
+        lost = BannerChange(e2e::TextAt(n, P::kGame + "BoardArea/EloLose"));
         return lost != 0;
     })) << "no rating banner for the one who resigned";
     EXPECT_TRUE(red.GetClient().UntilScene([&](const e2e::Json& n) {
-        won = BannerChange(e2e::TextAt(n, P::kGame + "EloWin"));
+        won = BannerChange(e2e::TextAt(n, P::kGame + "BoardArea/EloWin"));
         return won != 0;
     })) << "no rating banner for the winner";
     EXPECT_LT(lost, 0);
@@ -46,7 +46,7 @@ TEST(GameEnd, AResignationShowsWhatItCostAndTheLastPositionStaysWhenTheOpponentL
     // Red leaves; Black's table, sent anew with an empty seat, still shows the last position.
     ASSERT_TRUE(red.GetClient().TapWhenFree(P::kBack));
     ASSERT_TRUE(black.GetClient().UntilScene([&](const e2e::Json& n) {
-        return e2e::TextAt(n, P::kGame + "Opp/Name") == "Finding Opponent";
+        return e2e::TextAt(n, P::kGame + "Side/Opp/Name") == "Finding Opponent";
     })) << "the opponent's seat never emptied";
     const std::optional<e2e::HeldBoard> held = black.ReadBoard();
     ASSERT_TRUE(held);

@@ -98,7 +98,7 @@ TEST(LobbyLists, RankingPagesOfFortyFivePlayersAreTwentyTwentyAndFiveWithMedalsO
     }
     // The last of the 45 is the newcomer, at the starting rating.
     EXPECT_EQ(Text(client, content + "RankingRow4/UserName"), Text(client, kName));
-    EXPECT_EQ(Text(client, content + "RankingRow4/Value"), "1200");
+    EXPECT_EQ(Text(client, content + "RankingRow4/Value"), "1,200");
     EXPECT_EQ(client.Quit(), 0);
 }
 

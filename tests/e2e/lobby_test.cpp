@@ -199,14 +199,14 @@ TEST(Lobby, ChallengesAreShownOneAtATimeAcceptedRefusedAndStopped) {
     first.Send(Plain(C::CategoryLobby, C::FlagLobbyInviteJoinRoom));
     ASSERT_TRUE(player->Until(kInvite + "Content", 10));
     EXPECT_EQ(Text(*player, kInvite + "Content"),
-              "Hana (elo 1200) sends you a challenge request, do you want to fight?");
+              "Hana (elo 1,200) sends you a challenge request, do you want to fight?");
     EXPECT_EQ(Text(*player, kInvite + "GameTypeName"), "Chinese Chess");
     second.Send(Plain(C::CategoryLobby, C::FlagLobbyInviteJoinRoom));
     player->Send("frames 10");
     EXPECT_NE(Text(*player, kInvite + "Content").find("Hana"), std::string::npos);  // the second one waits
     // Refused: the queued challenge comes next.
     ASSERT_TRUE(player->Tap(kInvite + "No"));
-    EXPECT_TRUE(player->UntilText("Ivo (elo 1200) sends you a challenge request, do you want to fight?", 5));
+    EXPECT_TRUE(player->UntilText("Ivo (elo 1,200) sends you a challenge request, do you want to fight?", 5));
 
     // Accepted: seated at the challenger's table.
     second.client.Clear();

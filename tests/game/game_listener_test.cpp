@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "api/api.h"
 #include "protocol/c.h"
 #include "tests/game/game_table_fixture.h"
 
@@ -40,7 +39,6 @@ public:
     }
     void DoSettle() { Settle(); }
     using GameTableTest::Enter;
-    std::vector<std::string> queries;
 };
 
 const std::vector<Case>& Cases() {
@@ -296,7 +294,7 @@ const std::vector<Case>& Cases() {
          [](GameTableTest& t) {
              auto& f = static_cast<GameListenerTable&>(t);
              f.DoPlaying(1);
-             f.L().OnForceDraw();
+             f.L().OnForceDraw({});
          },
          [](GameTableTest& t) {
              auto& f = static_cast<GameListenerTable&>(t);
@@ -335,47 +333,51 @@ const std::vector<Case>& Cases() {
              EXPECT_EQ(f.Ui()->Opp->Name->Text(), "Finding Opponent");
              EXPECT_TRUE(f.Ui()->InviteButton->ActiveSelf());
          }},
-        {"a resignation's cost is asked for and shown on the rating banner",
+        {"a resignation's new ratings show what it cost on the rating banner",
          [](GameTableTest& t) {
              auto& f = static_cast<GameListenerTable&>(t);
              f.DoPlaying(1);
-             f.queries.clear();
-             API::SetQueryTransport([&f](const std::string& q, API::Callback answer) {
-                 f.queries.push_back(q);
-                 answer(R"({"id":1,"heart":4,"elo":1188,"eloDark":1300})");
-             });
-             f.L().OnLose({1});
+             f.L().OnLose({1, 1188, 1212});
          },
          [](GameTableTest& t) {
              auto& f = static_cast<GameListenerTable&>(t);
-             EXPECT_EQ(f.queries, std::vector<std::string>{"PlayerInfo?id=1"});
-             EXPECT_FALSE(LoadingPanel::IsShowing());  // asked quietly
              EXPECT_EQ(UserData::Me->Elo, 1188);
              EXPECT_EQ(UserData::Me->DeltaElo, -12);
+             EXPECT_EQ(f.Ctl().ratings, (std::vector<std::pair<bool, int32_t>>{{false, 1188}}));
              EXPECT_TRUE(f.Ui()->LoseText->ActiveSelf());
              EXPECT_TRUE(f.Ui()->EloLose->ActiveSelf());
              EXPECT_EQ(f.Ui()->EloLose->Text(), "Elo -12");
-             API::SetQueryTransport(nullptr);
          }},
-        {"a draw of the covered variant that moved no rating shows no rating banner",
+        {"an accepted draw of the covered variant moves that variant's rating",
          [](GameTableTest& t) {
              auto& f = static_cast<GameListenerTable&>(t);
-             f.DoSignIn(1);
+             f.DoSignIn(2);
              f.Enter(Seat(1, "Ann", PieceColor::Red), Seat(2, "Bob", PieceColor::Blue), {}, PieceColor::Red, true);
              f.L().OnReady({ReadyResult::Accepted, 1});
              f.L().OnReady({ReadyResult::Accepted, 2});
-             API::SetQueryTransport([](const std::string&, API::Callback answer) {
-                 answer(R"({"id":1,"elo":1250,"eloDark":1300})");  // the standard rating is not this table's
-             });
-             f.L().OnDrawResponse({RequestAnswer::Accepted, 2});
+             f.L().OnDrawResponse({RequestAnswer::Accepted, 1, 1195, 1303});
          },
          [](GameTableTest& t) {
              auto& f = static_cast<GameListenerTable&>(t);
              EXPECT_TRUE(f.Ui()->DrawText->ActiveSelf());
-             EXPECT_FALSE(f.Ui()->EloDraw->ActiveSelf());
-             EXPECT_FALSE(f.Ui()->EloWin->ActiveSelf());
              EXPECT_EQ(UserData::Me->Elo, 1200);
-             API::SetQueryTransport(nullptr);
+             EXPECT_EQ(UserData::Me->EloDark, 1303);
+             EXPECT_EQ(f.Ui()->EloWin->Text(), "Elo +3");
+             EXPECT_TRUE(f.Ui()->EloWin->ActiveSelf());
+         }},
+        {"a forced draw that moves no rating, or a loss without ratings, shows no rating banner",
+         [](GameTableTest& t) {
+             auto& f = static_cast<GameListenerTable&>(t);
+             f.DoPlaying(1);
+             f.L().OnForceDraw({1200, 1200});
+         },
+         [](GameTableTest& t) {
+             auto& f = static_cast<GameListenerTable&>(t);
+             EXPECT_TRUE(f.Ui()->DrawText->ActiveSelf());
+             for (Label* banner : {f.Ui()->EloWin, f.Ui()->EloLose, f.Ui()->EloDraw}) EXPECT_FALSE(banner->ActiveSelf());
+             f.L().OnLose({2});  // an older server's loss: no ratings
+             EXPECT_EQ(UserData::Me->Elo, 1200);
+             for (Label* banner : {f.Ui()->EloWin, f.Ui()->EloLose, f.Ui()->EloDraw}) EXPECT_FALSE(banner->ActiveSelf());
          }},
         {"the table sent anew after a game keeps its last position until the next game starts",
          [](GameTableTest& t) {

@@ -112,7 +112,7 @@ TEST_F(GameTableTest, AMoveLandingAfterTheGameEndedStartsNoTurn) {
         Settle();
         listener.OnTurn({7, 7, 4, 7, false, 0, 0});
         listener.OnTurn({1, 2, 1, 6, false, 0, 0});
-        if (forced) listener.OnForceDraw();
+        if (forced) listener.OnForceDraw({});
         else listener.OnLose({2});
         Settle();
         EXPECT_FALSE(ui->Me->TimeOut->ActiveSelf()) << forced;

@@ -122,20 +122,25 @@ public:
     }
     void OnUndo(const UndoMessage& m) override { Put("undo " + std::to_string(m.UserId)); }
     void OnDraw(const DrawMessage& m) override { Put("draw " + std::to_string(m.UserId)); }
-    void OnLose(const LoseMessage& m) override { Put("lose " + std::to_string(m.UserId)); }
+    void OnLose(const LoseMessage& m) override {
+        Put("lose " + std::to_string(m.UserId) + " " + std::to_string(m.Elo1) + " " + std::to_string(m.Elo2));
+    }
     void OnUndoResponse(const UndoResponseMessage& m) override {
         Put("undoanswer a" + std::to_string(N(m.Answer)) + " " + std::to_string(m.UserId) + " n" +
             std::to_string(m.Count));
     }
     void OnDrawResponse(const DrawResponseMessage& m) override {
-        Put("drawanswer a" + std::to_string(N(m.Answer)) + " " + std::to_string(m.UserId));
+        Put("drawanswer a" + std::to_string(N(m.Answer)) + " " + std::to_string(m.UserId) + " " +
+            std::to_string(m.Elo1) + " " + std::to_string(m.Elo2));
     }
     void OnChat(const ChatMessage& m) override {
         Put("chat " + std::to_string(m.UserId) + " t" + std::to_string(N(m.Type)) + " i" +
             std::to_string(m.EmojiIndex) + " " + Q(m.Text));
     }
     void OnSitDown(const SitDownMessage& m) override { Put("sitdown " + std::to_string(N(m.Result))); }
-    void OnForceDraw() override { Put("forcedraw"); }
+    void OnForceDraw(const ForceDrawMessage& m) override {
+        Put("forcedraw " + std::to_string(m.Elo1) + " " + std::to_string(m.Elo2));
+    }
     void OnReveal(const RevealMessage& m) override { Put("reveal " + Ints(m.Words)); }
 
 private:
@@ -206,14 +211,17 @@ TEST_F(HandlersTest, DecodesEachMessageIntoItsFields) {
         {"turn, checkmate byte 2 is no mate", F(3, 3).I(0).B(0).B(9).B(8).B(0).B(2).I(1).I(2), "turn 0,9-8,0 1 2"},
         {"undo asked", F(3, 4).I(42), "undo 42"},
         {"draw offered", F(3, 5).I(43), "draw 43"},
-        {"lost", F(3, 6).I(44), "lose 44"},
+        {"lost, with the new ratings", F(3, 6).I(44).I(1184).I(1216), "lose 44 1184 1216"},
+        {"lost, from a server that sends no ratings", F(3, 6).I(44), "lose 44 0 0"},
         {"undo answer, accepted by any non-zero byte", F(3, 7).B(7).I(42).I(2), "undoanswer a1 42 n2"},
         {"undo answer, refused", F(3, 7).B(0).I(42).I(0), "undoanswer a0 42 n0"},
-        {"draw answer", F(3, 8).B(1).I(43), "drawanswer a1 43"},
+        {"draw answer", F(3, 8).B(1).I(43).I(1203).I(1197), "drawanswer a1 43 1203 1197"},
+        {"draw refused", F(3, 8).B(0).I(43), "drawanswer a0 43 0 0"},
         {"chat, emoji", Bytes{3, 9, 0, 0, 42, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0}, "chat 42 t0 i7 ''"},
         {"chat, text", F(3, 9).I(43).B(1).I(0).S("hi there"), "chat 43 t1 i0 'hi there'"},
         {"sit-down refused", F(3, 10).B(1), "sitdown 1"},
-        {"forced draw", F(3, 11), "forcedraw"},
+        {"forced draw", F(3, 11).I(1201).I(1199), "forcedraw 1201 1199"},
+        {"forced draw, no ratings", F(3, 11), "forcedraw 0 0"},
         {"reveal of the mover and the piece it takes", Bytes{3, 12, 0, 0, 2, 5, 6, 0, 0, 6, 2, 0x91, 0}, "reveal [1541 9503238]"},
     };
     for (const Case& c : cases) EXPECT_EQ(Heard(c.frame), c.heard) << c.name;

@@ -75,7 +75,13 @@ void UndoHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Game().OnUndo(Deco
 DrawMessage DrawHandler::Decode(Kesto::RawBytes& in) { return {in.GetInt()}; }
 void DrawHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Game().OnDraw(Decode(in)); }
 
-LoseMessage LoseHandler::Decode(Kesto::RawBytes& in) { return {in.GetInt()}; }
+LoseMessage LoseHandler::Decode(Kesto::RawBytes& in) {
+    LoseMessage m;
+    m.UserId = in.GetInt();
+    m.Elo1 = in.GetInt();
+    m.Elo2 = in.GetInt();
+    return m;
+}
 void LoseHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Game().OnLose(Decode(in)); }
 
 UndoResponseMessage UndoResponseHandler::Decode(Kesto::RawBytes& in) {
@@ -92,6 +98,8 @@ DrawResponseMessage DrawResponseHandler::Decode(Kesto::RawBytes& in) {
     DrawResponseMessage m;
     m.Answer = in.GetByte() != 0 ? RequestAnswer::Accepted : RequestAnswer::Refused;
     m.UserId = in.GetInt();
+    m.Elo1 = in.GetInt();
+    m.Elo2 = in.GetInt();
     return m;
 }
 void DrawResponseHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Game().OnDrawResponse(Decode(in)); }
@@ -112,4 +120,10 @@ void SitDownHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Game().OnSitDow
 RevealMessage RevealHandler::Decode(Kesto::RawBytes& in) { return {ReadInts(in, in.GetByte())}; }
 void RevealHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Game().OnReveal(Decode(in)); }
 
-void ForceDrawHandler::OnMessage(Kesto::RawBytes&) { Listeners::Game().OnForceDraw(); }
+ForceDrawMessage ForceDrawHandler::Decode(Kesto::RawBytes& in) {
+    ForceDrawMessage m;
+    m.Elo1 = in.GetInt();
+    m.Elo2 = in.GetInt();
+    return m;
+}
+void ForceDrawHandler::OnMessage(Kesto::RawBytes& in) { Listeners::Game().OnForceDraw(Decode(in)); }

@@ -74,8 +74,9 @@ public:
     void OnMessage(Kesto::RawBytes& in) override;
 };
 
-// No payload.
+// The new ratings only (a server that sends none: no payload).
 class ForceDrawHandler : public Kesto::HandlerOf<C::CategoryGame, C::FlagGameForceDraw> {
 public:
+    static ForceDrawMessage Decode(Kesto::RawBytes& in);
     void OnMessage(Kesto::RawBytes& in) override;
 };

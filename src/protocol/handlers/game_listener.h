@@ -44,8 +44,13 @@ struct UndoMessage {
 struct DrawMessage {
     int32_t UserId = 0;
 };
+// A game that ends without a mate: the new ratings of seat 1's and seat 2's players follow the
+// message's own fields, as the turn message carries them after a mate; 0 when the server sends
+// none.
 struct LoseMessage {
     int32_t UserId = 0;
+    int32_t Elo1 = 0;
+    int32_t Elo2 = 0;
 };
 
 struct UndoResponseMessage {
@@ -57,6 +62,13 @@ struct UndoResponseMessage {
 struct DrawResponseMessage {
     RequestAnswer Answer = RequestAnswer::Refused;
     int32_t UserId = 0;  // who offered
+    int32_t Elo1 = 0;    // an accepted draw's new ratings, as a loss carries them
+    int32_t Elo2 = 0;
+};
+
+struct ForceDrawMessage {
+    int32_t Elo1 = 0;
+    int32_t Elo2 = 0;
 };
 
 struct ChatMessage {
@@ -88,6 +100,6 @@ public:
     virtual void OnDrawResponse(const DrawResponseMessage&) {}
     virtual void OnChat(const ChatMessage&) {}
     virtual void OnSitDown(const SitDownMessage&) {}
-    virtual void OnForceDraw() {}
+    virtual void OnForceDraw(const ForceDrawMessage&) {}
     virtual void OnReveal(const RevealMessage&) {}
 };
