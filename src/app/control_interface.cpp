@@ -521,6 +521,14 @@ bool ControlInterface::Execute(const Line& line) {
         if (file.empty()) return No("usage: shot FILE");
         if (!mSaveShot) return No("no renderer: shot needs a window (SDL's offscreen driver will do)");
         waitFor(Waiting::Shot, file, kMaxSeconds);
+    } else if (command == "size") {
+        if (!take(2, 2, "size W H")) return true;
+        auto w = ParseNumber(args[0]), h = ParseNumber(args[1]);
+        if (!w || !h || *w < 100 || *h < 100 || *w > 8192 || *h > 8192 || *w != std::floor(*w) || *h != std::floor(*h))
+            return No("size needs a width and a height in whole pixels, 100 to 8192");
+        if (mResize) mResize(static_cast<int>(*w), static_cast<int>(*h));
+        else mEngine.SetScreenSize(static_cast<int>(*w), static_cast<int>(*h));
+        Answer(Dump(Json{{"ok", true}, {"width", mEngine.ScreenWidth()}, {"height", mEngine.ScreenHeight()}}));
     } else if (command == "quit") {
         if (!take(0, 0, "quit")) return true;
         Answer(R"({"ok":true})");

@@ -21,6 +21,7 @@
 //   board               the table the client holds                {"ok":true,"fen":...,"turn":"red",...}
 //   clipboard           the clipboard's text                      {"ok":true,"text":...}
 //   shot FILE           a PNG of the next frame drawn (needs a window)
+//   size W H            the window resized to W x H pixels     {"ok":true,"width":W,"height":H}
 //   quit                answers, then the program exits 0
 //
 // A PATH is one word (in double quotes when it holds a space); untiltext takes the rest of the
@@ -61,6 +62,8 @@ public:
     // Writes the last frame drawn as a PNG (set by a loop with a renderer; `shot` is refused
     // without one).
     void SetShotWriter(std::function<bool(const std::string&)> write) { mSaveShot = std::move(write); }
+    // Resizes the window (`size`); without one the engine's screen takes the size.
+    void SetResizer(std::function<void(int, int)> resize) { mResize = std::move(resize); }
 
     // The longest line taken; a longer one is answered as malformed.
     static constexpr size_t MaxLineBytes = 64 * 1024;
@@ -88,6 +91,7 @@ private:
     Engine& mEngine;
     Options mOptions;
     std::function<bool(const std::string&)> mSaveShot;
+    std::function<void(int, int)> mResize;
     std::ostream* mOut;
     bool mOutputFailed = false;
 

@@ -160,7 +160,10 @@ int PavoroApp::Run() {
     struct Uninstall {
         ~Uninstall() { Platform::Install(static_cast<IClipboard*>(nullptr)); }
     } uninstall;
-    if (control) control->SetShotWriter([&](const std::string& f) { return window.SaveScreenshot(f); });
+    if (control) {
+        control->SetShotWriter([&](const std::string& f) { return window.SaveScreenshot(f); });
+        control->SetResizer([&](int w, int h) { window.Resize(mEngine, w, h); });
+    }
     double dt = frameDt;
     // A counted run (a test or a tool) gets every frame; an open-ended one rests while nothing moves.
     const bool rest = mOptions.frames < 0;

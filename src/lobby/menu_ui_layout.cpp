@@ -1,7 +1,11 @@
+#include <algorithm>
+#include <vector>
+
 #include "i18n/language_utils.h"
 #include "lobby/match_buttons.h"
 #include "lobby/menu_ui.h"
 #include "platform/engine/engine.h"
+#include "ui/arrangement.h"
 #include "ui/ui_kit.h"
 
 namespace {
@@ -16,17 +20,26 @@ Label* Rating(Node* ratings, const std::string& name, const std::string& key, co
     return value;
 }
 
-// The doors, in two rows.
+// The doors: four columns of two rows in portrait, two columns of four rows beside the rest in
+// landscape.
 constexpr int kTiles = 8, kColumns = 4, kRows = 2;
 // A banner's height (104) and a gap.
 constexpr float kBannerRoom = 104 + Theme::SpaceM;
+// The portrait bands: the summary, the play panel, the doors, from the top.
+constexpr float kEdge = 28, kTop = 36, kSummary = 392, kPlay = 300, kGap = 24;
+// A portrait menu's width at most (a squarish window), a landscape column's width.
+constexpr float kPortraitWidth = 1000, kColumn = 760;
+
+// Door `index` of a grid of `columns`: its place among the grid's cells.
+Ui::Box TileBox(int index, int columns, int rows) {
+    const float col = static_cast<float>(index % columns), row = static_cast<float>(index / columns);
+    return {{col / columns, 1 - (row + 1) / rows}, {(col + 1) / columns, 1 - row / rows}, {0.5f, 0.5f}, {0, 0},
+            {-Theme::SpaceM, -Theme::SpaceM}};
+}
 
 // A door to a lobby dialog: a gold-ringed seal with its character over the caption.
 Button* Tile(Node* grid, const std::string& name, const std::string& key, const std::string& glyph, int index) {
-    const float col = static_cast<float>(index % kColumns), row = static_cast<float>(index / kColumns);
-    const Ui::Box box{{col / kColumns, 1 - (row + 1) / kRows}, {(col + 1) / kColumns, 1 - row / kRows}, {0.5f, 0.5f}, {0, 0},
-                      {-Theme::SpaceM, -Theme::SpaceM}};
-    auto* tile = Ui::Button(grid, name, key, box, Ui::ButtonStyle::Secondary);
+    auto* tile = Ui::Button(grid, name, key, TileBox(index, kColumns, kRows), Ui::ButtonStyle::Secondary);
     // A caption too long for one line (most languages but English) takes two under the seal.
     if (Label* text = Ui::ButtonLabel(tile)) {
         Ui::Place(text, Ui::Bottom(Theme::SpaceXs, 72, 2));
@@ -56,7 +69,7 @@ MenuUI* MenuUI::Create(Node* parent) {
     bg->StretchToParent();
     bg->SetColor(Theme::Background);
 
-    auto* summary = Ui::Panel(m, "Summary", Ui::Top(36, 392, 28));
+    auto* summary = Ui::Panel(m, "Summary", Ui::Top(kTop, kSummary, kEdge));
     auto* ring = Ui::Panel(summary, "AvatarRing", {{0, 1}, {0, 1}, {0, 1}, {32, -36}, {176, 176}});
     ring->SetCornerRadius(88);
     ring->SetColor(Theme::PanelInset);
@@ -99,7 +112,7 @@ MenuUI* MenuUI::Create(Node* parent) {
     Rating(ratings, "Standard", "Chinese Chess", "Elo", 0);
     Rating(ratings, "Covered", "Dark Chess", "EloDark", 1);
 
-    auto* play = Ui::Panel(m, "Play", Ui::Top(452, 300, 28));
+    auto* play = Ui::Panel(m, "Play", Ui::Top(kTop + kSummary + kGap, kPlay, kEdge));
     Ui::Label(play, "Heading", "Play online", Ui::Top(22, 52, 32), Ui::TextStyle::Heading);
     // Room for the caption on two lines, as most languages need.
     Ui::Label(play, "Caption", "A ready costs one heart; the winner's rating rises.", Ui::Top(74, 68, 32),
@@ -107,7 +120,7 @@ MenuUI* MenuUI::Create(Node* parent) {
     MatchButtons::Create(play, Ui::Bottom(Theme::SpaceL, 116, 40));
 
     // The doors end above the room an ad banner takes along the bottom of a tall window.
-    auto* lobby = Ui::Panel(m, "Lobby", {{0, 0}, {1, 1}, {0.5f, 1}, {0, -776}, {-56, -(776 + kBannerRoom)}});
+    auto* lobby = Ui::Panel(m, "Lobby", Ui::Fill());
     const struct {
         const char* name;
         const char* key;
@@ -116,7 +129,31 @@ MenuUI* MenuUI::Create(Node* parent) {
                  {"Friend", TextKey("Following"), "友"},  {"MatchHistory", TextKey("History"), "谱"},
                  {"Gift", TextKey("Gift"), "礼"},          {"Profile", TextKey("Profile"), "我"},
                  {"Options", TextKey("Options"), "设"},    {"Rules", TextKey("Rules"), "规"}};
-    for (int i = 0; i < kTiles; ++i) Tile(lobby, tiles[i].name, tiles[i].key, tiles[i].glyph, i);
+    std::vector<Node*> doors;
+    for (int i = 0; i < kTiles; ++i) doors.push_back(Tile(lobby, tiles[i].name, tiles[i].key, tiles[i].glyph, i));
+
+    // Portrait: the three bands down a column as wide as the window (at most kPortraitWidth), the
+    // doors ending above the room a banner takes along the bottom of a tall window. Landscape: the
+    // summary over the play panel in one column, the doors in the other, side by side and centred.
+    Ui::ArrangeOnResize(m, [summary, play, lobby, doors](Vec2 size) {
+        using namespace Ui;
+        const float pw = std::min(size.x, kPortraitWidth);
+        const Rect column = Inset({(size.x - pw) / 2, 0, pw, size.y}, kEdge, 0);
+        const auto pc = Column({column.x, kBannerRoom, column.width, size.y - kBannerRoom - kTop},
+                               {Fixed(kSummary), Fixed(kGap), Fixed(kPlay), Fixed(kGap), Grow()});
+        const float both = 2 * kColumn + kGap;
+        const float tall = kSummary + kGap + kPlay;
+        const Rect group = Centred({0, 0, size.x, size.y}, {both, std::max(tall, size.y - 2 * kTop)});
+        const auto lr = Row(group, {Fixed(kColumn), Fixed(kGap), Fixed(kColumn)});
+        const auto left = Column(Centred(lr[0], {kColumn, tall}), {Fixed(kSummary), Fixed(kGap), Fixed(kPlay)});
+        // Four rows of doors, each tall enough for its seal over a caption of two lines.
+        const Rect right = Centred(lr[2], {kColumn, std::max(tall, 4 * 200.0f)});
+        Arrangement table{{summary, BoxOf(pc[0]), BoxOf(left[0])},
+                          {play, BoxOf(pc[2]), BoxOf(left[2])},
+                          {lobby, BoxOf(pc[4]), BoxOf(right)}};
+        for (int i = 0; i < kTiles; ++i) table.push_back({doors[i], TileBox(i, kColumns, kRows), TileBox(i, 2, kTiles / 2)});
+        return table;
+    });
 
     Refs().Bind(*m, m);
     m->HeartButton->SetOnClick(m, &MenuUI::OnHeartButton);

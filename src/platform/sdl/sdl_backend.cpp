@@ -225,6 +225,14 @@ bool SdlBackend::Open(Engine& engine, const SdlOptions& options) {
     return true;
 }
 
+void SdlBackend::Resize(Engine& engine, int width, int height) {
+    if (!mWindow || width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(mWindow, width, height);
+    SDL_GetRendererOutputSize(mRenderer, &mOutW, &mOutH);
+    engine.SetScreenSize(mOutW, mOutH);
+    RememberPlacement();
+}
+
 // --- input --------------------------------------------------------------------------------
 
 bool SdlBackend::PumpEvents(Engine& engine) {

@@ -66,6 +66,8 @@ public:
     // A pixel of the last captured frame, (0, 0) at the top left; false outside it.
     bool LastFramePixel(int x, int y, uint8_t rgba[4]) const;
     // Full screen on the window's display, or back to the window it was.
+    // The window made width x height pixels; the engine's screen follows at once.
+    void Resize(Engine& engine, int width, int height);
     void ToggleFullscreen();
     bool IsFullscreen() const;
     // The window's last placement while it was neither maximised nor full screen, with whether
