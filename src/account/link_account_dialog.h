@@ -53,8 +53,10 @@ public:
     LinkAccountDialog(const LinkAccountDialog&) = default;
 
     // Builds a dialog (inactive) under `parent` with every control wired: the start-up one with
-    // its tabs, or the in-game one. `appleOffered`: the platform offers Apple sign-in.
-    static LinkAccountDialog* Create(Node* parent, const std::string& name, bool inGame, bool appleOffered);
+    // its tabs, or the in-game one. `appleOffered`, `facebookOffered`: the platform offers that
+    // provider's sign-in (a button for one it does not offer would always fail).
+    static LinkAccountDialog* Create(Node* parent, const std::string& name, bool inGame, bool appleOffered,
+                                     bool facebookOffered = false);
 
     void ShowLogin();
     void ShowRegister();

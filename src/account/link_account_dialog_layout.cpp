@@ -37,7 +37,8 @@ InputField* Field(Node* form, const std::string& name, const std::string& placeh
 
 }  // namespace
 
-LinkAccountDialog* LinkAccountDialog::Create(Node* parent, const std::string& name, bool inGame, bool appleOffered) {
+LinkAccountDialog* LinkAccountDialog::Create(Node* parent, const std::string& name, bool inGame, bool appleOffered,
+                                             bool facebookOffered) {
     auto owned = Node::CreateDetached<LinkAccountDialog>(name);
     LinkAccountDialog* d = owned.get();
     d->InGame = inGame;
@@ -113,12 +114,14 @@ LinkAccountDialog* LinkAccountDialog::Create(Node* parent, const std::string& na
     auto* methods = card->AddChild<LoginMethodField>("LoginMethodField");
     Ui::Place(methods, Ui::Top(736, 2 * LoginMethodField::AppleRowHeight - 10, kInset));
     methods->AppleOffered = appleOffered;
+    methods->FacebookOffered = facebookOffered;
     methods->Bg = card;
     auto* column = methods->AddChild<Node>("Field");
     Ui::Place(column, Ui::Top(0, 2 * LoginMethodField::AppleRowHeight - 10));
     methods->Field = column;
-    Ui::Button(column, "FacebookButton", "Sign in with Facebook", Ui::Top(0, 80), Ui::ButtonStyle::Secondary)
-        ->SetOnClick(d, &LinkAccountDialog::OnFBLogin);
+    auto* facebook = Ui::Button(column, "FacebookButton", "Sign in with Facebook", Ui::Top(0, 80), Ui::ButtonStyle::Secondary);
+    facebook->SetOnClick(d, &LinkAccountDialog::OnFBLogin);
+    methods->FacebookLoginButton = facebook;
     auto* apple = Ui::Button(column, "AppleButton", "Sign in with Apple", Ui::Top(LoginMethodField::AppleRowHeight, 80),
                              Ui::ButtonStyle::Secondary);
     apple->SetOnClick(d, &LinkAccountDialog::OnAppleLogin);

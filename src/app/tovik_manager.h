@@ -34,7 +34,8 @@ public:
     struct Settings {
         std::string AndroidUrl, iOSUrl, macUrl;
         std::string SupportEmail;
-        bool AppleOffered = false;  // the platform offers Apple sign-in
+        bool AppleOffered = false;     // the platform offers Apple sign-in
+        bool FacebookOffered = false;  // the platform offers Facebook sign-in (the desktop does not)
     };
     // The settings of assets/config/client.json, empty where a key is missing.
     static Settings LoadSettings();

@@ -104,8 +104,9 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
     t->PurchaseHeartDialog = hearts;
     t->PoliciDialog = Placeholder(canvas, "PoliciDialog");
 
-    t->LinkAccountDialog = LinkAccountDialog::Create(canvas, "LinkAccountDialog", true, settings.AppleOffered);
-    t->LoginDialog = LinkAccountDialog::Create(canvas, "LoginDialog", false, settings.AppleOffered);
+    t->LinkAccountDialog =
+        LinkAccountDialog::Create(canvas, "LinkAccountDialog", true, settings.AppleOffered, settings.FacebookOffered);
+    t->LoginDialog = LinkAccountDialog::Create(canvas, "LoginDialog", false, settings.AppleOffered, settings.FacebookOffered);
     for (::LinkAccountDialog* d : {t->LoginDialog, t->LinkAccountDialog}) d->SupportAddress = settings.SupportEmail;
     t->MenuUi->SignOutButton->SetOnClick(t->LinkAccountDialog, &LinkAccountDialog::OnLogOutButton);
     const InfoScreens::Dialogs info = InfoScreens::Build(engine, t->MenuUi, t->LinkAccountDialog, t->Facebook);

@@ -278,19 +278,47 @@ TEST_F(ControllerTest, AppleSignInStoresTheIdAndTheSecondOneSkipsTheProvider) {
     EXPECT_EQ(MsgDialog::instance->content->Text(), "Failed to sign in!");
 }
 
-TEST_F(ControllerTest, DesktopHasNoAppleButtonAndAShorterPanel) {
+TEST_F(ControllerTest, TheDesktopOffersNoProviderButtonThatWouldFailAndAShorterPanel) {
     controller->LoginDialog->ShowLogin();
     engine().Frame(1.0 / 60);
     LoginMethodField* methods = controller->LoginDialog->LoginMethods;
     EXPECT_FALSE(methods->AppleLoginButton->ActiveSelf());
-    EXPECT_TRUE(Showing(methods->Find("Field/FacebookButton")));
-    EXPECT_FLOAT_EQ(methods->Field->SizeDelta().y, 2 * LoginMethodField::AppleRowHeight - 10 - 90);
-    EXPECT_FLOAT_EQ(methods->Bg->SizeDelta().y, 1110 - 90);
+    EXPECT_FALSE(methods->FacebookLoginButton->ActiveSelf());
+    EXPECT_FALSE(methods->Field->ActiveSelf());
+    EXPECT_FLOAT_EQ(methods->Bg->SizeDelta().y, 1110 - 2 * LoginMethodField::AppleRowHeight);
     // Only once: reopening shortens nothing more.
     controller->LoginDialog->SetActive(false);
     controller->LoginDialog->ShowLogin();
-    EXPECT_FLOAT_EQ(methods->Bg->SizeDelta().y, 1110 - 90);
+    EXPECT_FLOAT_EQ(methods->Bg->SizeDelta().y, 1110 - 2 * LoginMethodField::AppleRowHeight);
 }
+
+// A platform's providers, each shown when offered, the buttons left from the column's top.
+struct OfferedCase {
+    bool apple, facebook;
+};
+class ProviderButtons : public kit::SceneTest, public ::testing::WithParamInterface<OfferedCase> {};
+
+TEST_P(ProviderButtons, EachOfferedProviderHasAButtonAndNoOtherHas) {
+    const OfferedCase c = GetParam();
+    LinkAccountDialog* d = LinkAccountDialog::Create(engine().Canvas(), "LoginDialog", false, c.apple, c.facebook);
+    d->ShowLogin();
+    engine().Frame(1.0 / 60);
+    LoginMethodField* methods = d->LoginMethods;
+    EXPECT_EQ(methods->AppleLoginButton->ActiveInHierarchy(), c.apple);
+    EXPECT_EQ(methods->FacebookLoginButton->ActiveInHierarchy(), c.facebook);
+    const int shown = (c.apple ? 1 : 0) + (c.facebook ? 1 : 0);
+    EXPECT_FLOAT_EQ(methods->Bg->SizeDelta().y, 1110 - (2 - shown) * LoginMethodField::AppleRowHeight);
+    // The first button shown stands at the column's top.
+    Node* first = c.facebook ? methods->FacebookLoginButton : c.apple ? methods->AppleLoginButton : nullptr;
+    if (first) {
+        EXPECT_FLOAT_EQ(first->AnchoredPosition().y, 0);
+    }
+    EXPECT_TRUE(kit::InsideAndApart(engine(), kit::ActiveControls(methods), methods->Bg));
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, ProviderButtons,
+                         ::testing::Values(OfferedCase{false, false}, OfferedCase{true, false}, OfferedCase{false, true},
+                                           OfferedCase{true, true}));
 
 TEST_F(ControllerTest, EveryDialogsControlsLieInsideItsCardWithoutOverlappingAtEveryWindowShape) {
     UserData::Me = std::make_shared<UserData>();
