@@ -154,6 +154,21 @@ std::string SdlBackend::FindFont() {
     return std::filesystem::exists(found, ec) ? found : std::string();
 }
 
+namespace {
+
+// A device node of a graphics driver (DRM, or NVIDIA's own) that OpenGL could draw with.
+bool HasGraphicsDevice() {
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/nvidiactl", ec)) return true;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool SdlBackend::Open(Engine& engine, const SdlOptions& options) {
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         EngineLog::Info("no display: drawing offscreen");
@@ -202,7 +217,15 @@ bool SdlBackend::Open(Engine& engine, const SdlOptions& options) {
         if (type != static_cast<uint32_t>(-1)) gAlarm.eventType = type;
     }
     Engine::SetWakeHandler(RingAlarm);
-    if (!headlessDriver) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
+    // Without a graphics device OpenGL can only be drawn by the processor, which brings a shader
+    // compiler and a thread per core (some 90 MB and 30 threads) for what SDL's own drawing does
+    // with a fraction: then the window is drawn by SDL alone, its frame shown without OpenGL.
+    const bool gpu = HasGraphicsDevice() || std::getenv("SDL_RENDER_DRIVER");
+    if (!gpu) {
+        EngineLog::Info("no graphics device: SDL's software renderer");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    if (!headlessDriver && gpu) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
     if (!mRenderer) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
     if (!mRenderer) {
         EngineLog::Error(std::string("SDL renderer: ") + SDL_GetError());
