@@ -398,10 +398,13 @@ void GameServer::HandleSignIn(uint64_t connId, Kesto::RawBytes& in) {
     FinishSignIn(connId, *player, method, resumeCode, locale);
 }
 
-// An account sign-in. Tries are rationed per account name (known or not) and per peer address,
+// An account sign-in. Tries are rationed per peer address and per account name (known or not),
 // and an unknown name is verified against a dummy hash: a refusal tells nothing of whether the
-// account exists, by its reply or by its time. Keys are only charged for tries the hashing
-// queue took, so the rations grow no faster than hashes can run.
+// account exists, by its reply or by its time. A sign-in that shows a resume code the account
+// was given lately comes from one of its own devices: it is rationed by that device's own
+// count, so that an attacker who keeps the account's shared lock closed does not lock its owner
+// out, and the owner's sign-ins do not reopen that lock to the attacker. Keys are only charged
+// for tries the hashing queue took, so the rations grow no faster than hashes can run.
 void GameServer::CheckPassword(uint64_t connId, const std::string& account, const std::string& password,
                                int32_t resumeCode, const std::string& locale) {
     constexpr uint8_t kMethod = CodeByte(LoginType::Account);
@@ -412,18 +415,24 @@ void GameServer::CheckPassword(uint64_t connId, const std::string& account, cons
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     const std::string addressKey = cit->second.PeerAddress;
     const double now = mHost.Now();
-    if (!mPresence.AccountTries().Allows(accountKey, now) || !mPresence.AddressTries().Allows(addressKey, now))
-        return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, kMethod);
+    // Looked up before any ration is asked, for every name alike: a refusal costs the same time
+    // whether the account exists or not.
     std::string hash;
     auto player = mStorage.FindByLogin(account, &hash);
+    const bool known = player && mPresence.KnowsResumeCode(player->Id, resumeCode);
+    PasswordRation& tries = known ? mPresence.DeviceTries() : mPresence.AccountTries();
+    const std::string triesKey = known ? accountKey + "#" + std::to_string(resumeCode) : accountKey;
+    if (!tries.Allows(triesKey, now) || !mPresence.AddressTries().Allows(addressKey, now))
+        return SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, kMethod);
     if (!player) hash = mDummyHash;
     const int32_t id = player ? player->Id : 0;
-    mPresence.AccountTries().Charge(accountKey, now);
+    tries.Charge(triesKey, now);
     mPresence.AddressTries().Charge(addressKey, now);
     bool queued = Background([hash, password] { return Password::Verify(hash, password); },
-                             [this, connId, id, resumeCode, locale, accountKey, addressKey](bool ok) {
+                             [this, connId, id, resumeCode, locale, known, triesKey, addressKey](bool ok) {
+                                 PasswordRation& tries = known ? mPresence.DeviceTries() : mPresence.AccountTries();
                                  if (ok && id != 0) {
-                                     mPresence.AccountTries().Forget(accountKey);
+                                     tries.Forget(triesKey);
                                      mPresence.AddressTries().Refund(addressKey);
                                  }
                                  if (!mClients.count(connId)) return;
@@ -434,7 +443,7 @@ void GameServer::CheckPassword(uint64_t connId, const std::string& account, cons
                              });
     if (queued) return;
     // The hashing queue is full: refused at once, and not held against the account.
-    mPresence.AccountTries().Refund(accountKey);
+    tries.Refund(triesKey);
     mPresence.AddressTries().Refund(addressKey);
     SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, kMethod);
 }
@@ -470,6 +479,7 @@ void GameServer::CompleteSignIn(uint64_t connId, const PlayerRecord& p, uint8_t 
     PlayerSession& s = mPresence.Open(p.Id);
     s.ConnId = connId;
     s.ResumeCode = NewResumeCode();
+    mPresence.IssuedResumeCode(p.Id, s.ResumeCode);
     // Every other node hears of it; one that held this player's connection closes it, and the
     // owner of the player's table sends it here.
     if (mLink) mLink->Online(p.Id, true, s.ResumeCode, true);
@@ -559,6 +569,7 @@ void GameServer::HandleCreateAccount(uint64_t connId, Kesto::RawBytes& in) {
                    PlayerSession& s = mPresence.Open(id);
                    s.ConnId = connId;
                    s.ResumeCode = NewResumeCode();
+                   mPresence.IssuedResumeCode(id, s.ResumeCode);
                    reply(CreateAccountResult::Success, &*p, s.ResumeCode);
                });
     if (!queued) reply(CreateAccountResult::Refused, nullptr, 0);  // the hashing queue is full

@@ -253,6 +253,7 @@ void GameServer::Tick() {
         mLastPrune = now;
         mPresence.AccountTries().Prune(now);
         mPresence.AddressTries().Prune(now);
+        mPresence.DeviceTries().Prune(now);
     }
     // A resync request or its answer can be lost too (a node that was not subscribed yet).
     std::vector<int64_t> orphans;

@@ -74,12 +74,15 @@ struct ServerSettings {
     double PingQuietSeconds = 15.0;
     double PingAnswerSeconds = 10.0;
     // Password tries per account and per peer address: after the free failures each further
-    // one doubles the wait before the next try, from FailDelaySeconds up to FailMaxDelaySeconds;
-    // failures are forgotten FailForgetSeconds after the last.
+    // one doubles the wait before the next try, from FailDelaySeconds up to FailMaxDelaySeconds
+    // (AccountMaxDelaySeconds for an account's lock, which an attacker can keep closed: a device
+    // the account has signed in on before is rationed on its own, and any other waits a few
+    // minutes at most); failures are forgotten FailForgetSeconds after the last.
     int32_t AccountFreeFailures = 3;
     int32_t AddressFreeFailures = 10;
     double FailDelaySeconds = 1.0;
     double FailMaxDelaySeconds = 300.0;
+    double AccountMaxDelaySeconds = 180.0;
     double FailForgetSeconds = 3600.0;
     // Threads that hash passwords, and hashing jobs that may wait for one (past it, refused).
     int32_t PwHashThreads = 2;

@@ -1,8 +1,23 @@
 #include "server/presence/local_presence.h"
 
+#include <algorithm>
+
 LocalPresence::LocalPresence(const ServerSettings& s)
-    : mAccountTries(s.AccountFreeFailures, s.FailDelaySeconds, s.FailMaxDelaySeconds, s.FailForgetSeconds),
-      mAddressTries(s.AddressFreeFailures, s.FailDelaySeconds, s.FailMaxDelaySeconds, s.FailForgetSeconds) {}
+    : mAccountTries(s.AccountFreeFailures, s.FailDelaySeconds, s.AccountMaxDelaySeconds, s.FailForgetSeconds),
+      mAddressTries(s.AddressFreeFailures, s.FailDelaySeconds, s.FailMaxDelaySeconds, s.FailForgetSeconds),
+      mDeviceTries(s.AccountFreeFailures, s.FailDelaySeconds, s.AccountMaxDelaySeconds, s.FailForgetSeconds) {}
+
+void LocalPresence::IssuedResumeCode(int32_t playerId, int32_t code) {
+    std::deque<int32_t>& codes = mKnownCodes[playerId];
+    codes.push_front(code);
+    if (codes.size() > KnownCodesKept) codes.pop_back();
+}
+
+bool LocalPresence::KnowsResumeCode(int32_t playerId, int32_t code) const {
+    if (code == 0) return false;
+    auto it = mKnownCodes.find(playerId);
+    return it != mKnownCodes.end() && std::find(it->second.begin(), it->second.end(), code) != it->second.end();
+}
 
 PlayerSession* LocalPresence::Find(int32_t playerId) {
     auto it = mSessions.find(playerId);

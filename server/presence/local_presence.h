@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -24,6 +25,9 @@ public:
 
     PasswordRation& AccountTries() override { return mAccountTries; }
     PasswordRation& AddressTries() override { return mAddressTries; }
+    void IssuedResumeCode(int32_t playerId, int32_t code) override;
+    bool KnowsResumeCode(int32_t playerId, int32_t code) const override;
+    PasswordRation& DeviceTries() override { return mDeviceTries; }
 
 private:
     std::map<int32_t, PlayerSession> mSessions;
@@ -32,4 +36,7 @@ private:
     std::map<int64_t, std::tuple<bool, double, int64_t>> mWaitingOf;
     PasswordRation mAccountTries;
     PasswordRation mAddressTries;
+    PasswordRation mDeviceTries;
+    // Per player, its last codes, newest first.
+    std::map<int32_t, std::deque<int32_t>> mKnownCodes;
 };

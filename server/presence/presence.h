@@ -54,4 +54,12 @@ public:
     // Password tries per account name and per peer address.
     virtual PasswordRation& AccountTries() = 0;
     virtual PasswordRation& AddressTries() = 0;
+
+    // The resume codes handed to a player at its last few sign-ins: a sign-in that shows one
+    // comes from a device the account has used, and is rationed on its own (DeviceTries, keyed
+    // by account and code) instead of by the account's shared lock.
+    static constexpr size_t KnownCodesKept = 4;
+    virtual void IssuedResumeCode(int32_t playerId, int32_t code) = 0;
+    virtual bool KnowsResumeCode(int32_t playerId, int32_t code) const = 0;
+    virtual PasswordRation& DeviceTries() = 0;
 };

@@ -81,6 +81,12 @@ void AccountAuthListener::OnSignIn(const SignInMessage& m) {
     }
     switch (m.Type) {
         case LoginType::Account:
+            // The new code goes with the saved credentials, so that the next start, even after
+            // a restart of the client, signs in as a device the account knows.
+            if (m.Result == SignInResult::Success && SettingData::SavedResumeCode != m.Player.ResumeCode) {
+                SettingData::SavedResumeCode = m.Player.ResumeCode;
+                SettingData::Save();
+            }
             Receiver()->OnLoginResponse(loginType, result);
             if (m.Result != SignInResult::Success) return;
             break;
@@ -113,6 +119,7 @@ void AccountAuthListener::OnSignOut() {
         if (n) n->SetActive(false);
     SettingData::SavedAccount.clear();
     SettingData::SavedPassword.clear();
+    SettingData::SavedResumeCode = 0;
     SettingData::SavedSignInMethod = SignInMethod::NotSet;
     SettingData::Save();
     LoadingPanel::Hide();

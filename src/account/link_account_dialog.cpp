@@ -193,6 +193,7 @@ void LinkAccountDialog::OnRegisterResponse(int32_t code, int32_t userId, const s
             SettingData::SavedSignInMethod = SignInMethod::Account;
             SettingData::SavedAccount = Trimmed(RegAccount);
             SettingData::SavedPassword = Trimmed(RegPass);
+            SettingData::SavedResumeCode = resumeCode;
             SettingData::Save();
             auto me = std::make_shared<UserData>();
             me->Name = userName;

@@ -1,11 +1,32 @@
 #include "core/setting_data.h"
 
+#include <charconv>
+
 #include "net/base64.h"
 #include "platform/services.h"
 
 namespace {
 
 std::string BoolText(bool v) { return v ? "true" : "false"; }
+
+// The credential store's one secret: the password, then the resume code after a line break (a
+// password holds no control characters, and an entry written before codes were kept is the
+// password alone).
+std::string SecretOf(const std::string& password, int32_t resumeCode) {
+    if (password.empty() || resumeCode == 0) return password;
+    return password + "\n" + std::to_string(resumeCode);
+}
+
+void ReadSecret(const std::string& secret, std::string& password, int32_t& resumeCode) {
+    const size_t cut = secret.rfind('\n');
+    password = secret.substr(0, cut);
+    resumeCode = 0;
+    if (cut == std::string::npos) return;
+    const std::string code = secret.substr(cut + 1);
+    int32_t v = 0;
+    auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), v);
+    if (ec == std::errc() && end == code.data() + code.size()) resumeCode = v;
+}
 
 }  // namespace
 
@@ -25,6 +46,7 @@ void SettingData::ResetToDefaults() {
     SavedSignInMethod = SignInMethod::NotSet;
     SavedAccount.clear();
     SavedPassword.clear();
+    SavedResumeCode = 0;
     MoveNotation = 0;
     BoardCoordinates = 0;
 }
@@ -75,7 +97,7 @@ void SettingData::Init() {
 
     auto secret = Platform::Credentials().Load();
     if (secret && !secret->empty()) {
-        SavedPassword = *secret;
+        ReadSecret(*secret, SavedPassword, SavedResumeCode);
         return;
     }
     const std::string& oldPassword = r["SavedPassword"].Text();
@@ -90,7 +112,7 @@ void SettingData::Init() {
 
 bool SettingData::Save() {
     std::string text = Kesto::Base64Encode(RecordBytes());
-    Platform::Credentials().Store(SavedPassword);
+    Platform::Credentials().Store(SecretOf(SavedPassword, SavedResumeCode));
     Platform::Prefs().SetString(PrefKey, text);
     Platform::Prefs().SetInt(NotationPrefKey, MoveNotation);
     Platform::Prefs().SetInt(CoordinatesPrefKey, BoardCoordinates);

@@ -25,6 +25,10 @@ public:
     static inline std::string SavedAccount;
     // Kept in memory here; persisted only in the credential store.
     static inline std::string SavedPassword;
+    // The resume code of the account's last sign-in: shown at the next one, it tells the server
+    // that this is a device the account has used. A credential like the password, so kept with
+    // it in the credential store (0: none).
+    static inline int32_t SavedResumeCode = 0;
 
     // How the review's move list writes moves: an index into MoveNotations. Kept under its own
     // preference key, beside the record, so that the record keeps its nine entries.

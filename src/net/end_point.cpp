@@ -118,13 +118,12 @@ void EndPoint::Update() {
     const double now = Platform::Clock().RealtimeSeconds();
     const double dt = mLastFrameTime ? now - *mLastFrameTime : 0.0;
     mLastFrameTime = now;
+    if (IsConnected && dt > 0) _countTime += dt;
+    // A liveness ping is a send too: it restarts the keep-alive timer.
     WatchLink(now);
-    if (IsConnected && dt > 0) {
-        _countTime += dt;
-        if (_countTime >= PingIntervalSeconds) {
-            SendPing();
-            _countTime = 0;
-        }
+    if (IsConnected && _countTime >= PingIntervalSeconds) {
+        SendPing();
+        _countTime = 0;
     }
     if (restApiCalling && restApiCalling != mAnswering && mRequestSentAt &&
         now - *mRequestSentAt >= RequestTimeoutSeconds) {
@@ -191,6 +190,7 @@ void EndPoint::WatchLink(double now) {
         if (now - mLastHeard < mWatch.QuietSeconds) return;
         mProbeSentAt = now;
         SendPing();
+        _countTime = 0;
     } else if (now - *mProbeSentAt >= mWatch.AnswerSeconds) {
         DropSilentLink(now - mLastHeard);
     }

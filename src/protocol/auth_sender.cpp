@@ -1,5 +1,7 @@
 #include "protocol/auth_sender.h"
 
+#include "core/setting_data.h"
+
 #include "protocol/c.h"
 #include "protocol/reply_codes.h"
 #include "protocol/sender_detail.h"
@@ -16,16 +18,16 @@ Kesto::RawBytes& AuthSender::Begin(uint8_t flag, bool encrypt) {
     return Data();
 }
 
-void AuthSender::BeginSignIn(LoginType method) {
+void AuthSender::BeginSignIn(LoginType method, int32_t resumeCode) {
     Kesto::RawBytes& b = Begin(C::FlagAuthSignIn, true);
     b.PutByte(CodeByte(method));
     b.PutByte(Kesto::Websocket::GetOSType());
     b.PutInt(ClientVersion());
-    b.PutInt(ResumeCode());
+    b.PutInt(resumeCode);
 }
 
 void AuthSender::SendSignIn(const std::string& deviceId, const std::string& name, const std::string& locale) {
-    BeginSignIn(LoginType::Guest);
+    BeginSignIn(LoginType::Guest, ResumeCode());
     Kesto::RawBytes& b = Data();
     b.PutString(deviceId);
     b.PutString(name);
@@ -34,7 +36,9 @@ void AuthSender::SendSignIn(const std::string& deviceId, const std::string& name
 }
 
 void AuthSender::SendSignInWithAccount(const std::string& acc, const std::string& pass, const std::string& locale) {
-    BeginSignIn(LoginType::Account);
+    // The saved account's own code, kept across runs: this device has signed in to it before.
+    const bool saved = acc == SettingData::SavedAccount && SettingData::SavedResumeCode != 0;
+    BeginSignIn(LoginType::Account, saved ? SettingData::SavedResumeCode : ResumeCode());
     Kesto::RawBytes& b = Data();
     b.PutString(acc);
     b.PutString(pass);
@@ -44,7 +48,7 @@ void AuthSender::SendSignInWithAccount(const std::string& acc, const std::string
 
 void AuthSender::SendSignInFB(const std::string& deviceId, const std::string& fbId, const std::string& fbName,
                               const std::string& locale) {
-    BeginSignIn(LoginType::Facebook);
+    BeginSignIn(LoginType::Facebook, ResumeCode());
     Kesto::RawBytes& b = Data();
     b.PutString(deviceId);
     b.PutString(fbId);
@@ -55,7 +59,7 @@ void AuthSender::SendSignInFB(const std::string& deviceId, const std::string& fb
 
 void AuthSender::SendSignInApple(const std::string& deviceId, const std::string& userId, const std::string& displayName,
                                  const std::string& email, const std::string& locale) {
-    BeginSignIn(LoginType::Apple);
+    BeginSignIn(LoginType::Apple, ResumeCode());
     Kesto::RawBytes& b = Data();
     b.PutString(deviceId);
     b.PutString(userId);

@@ -26,5 +26,5 @@ public:
 
 private:
     static Kesto::RawBytes& Begin(uint8_t flag, bool encrypt);
-    static void BeginSignIn(LoginType method);
+    static void BeginSignIn(LoginType method, int32_t resumeCode);
 };

@@ -642,6 +642,41 @@ TEST_F(ControllerTest, TheNextSignInCarriesTheResumeCodeOfTheLastAndARegistratio
     EXPECT_EQ(Strings(sent[0], 5, 4), (std::vector<std::string>{"test-device-0001", "dora", "pass1", "VN"}));
 }
 
+TEST_F(ControllerTest, AnAccountKeepsItsLastResumeCodeWithItsPasswordAcrossRuns) {
+    auto& store = dynamic_cast<FakeCredentialStore&>(Platform::Credentials());
+    // The last run's sign-in left its code with the password.
+    SettingData::SavedSignInMethod = SignInMethod::Account;
+    SettingData::SavedAccount = "alice";
+    SettingData::SavedPassword = "s3cret";
+    SettingData::SavedResumeCode = 4242;
+    SettingData::Save();
+    SettingData::ResetToDefaults();
+    SettingData::Init();
+    auto sent = SignInWith(SignInMethod::Account);
+    ASSERT_EQ(sent.size(), 1u);
+    Kesto::RawBytes r = sent[0].Reader();
+    r.GetByte();
+    r.GetByte();
+    r.GetInt();
+    EXPECT_EQ(r.GetInt(), 4242);  // shown before any player record exists in this run
+    EXPECT_EQ(Strings(sent[0], 10, 2), (std::vector<std::string>{"alice", "s3cret"}));
+    // The reply's new code replaces it, in the credential store beside the password and
+    // nowhere in the preferences.
+    server->Receive(SignInReply(0, 1, 5151, "alice"));
+    EXPECT_EQ(SettingData::SavedResumeCode, 5151);
+    EXPECT_EQ(store.secret.value_or(""), "s3cret\n5151");
+    EXPECT_EQ(prefs.GetString(SettingData::PrefKey).find("5151"), std::string::npos);
+    SettingData::ResetToDefaults();
+    SettingData::Init();
+    EXPECT_EQ(SettingData::SavedPassword, "s3cret");
+    EXPECT_EQ(SettingData::SavedResumeCode, 5151);
+    // An entry from before codes were kept is the password alone.
+    store.secret = "older-pass";
+    SettingData::Init();
+    EXPECT_EQ(SettingData::SavedPassword, "older-pass");
+    EXPECT_EQ(SettingData::SavedResumeCode, 0);
+}
+
 struct RegisterCase {
     uint8_t code;
     bool signedIn, dialogShows, inputsCleared;
@@ -671,6 +706,7 @@ TEST_P(RegisterReplies, LeaveThePlayerTheFormAndTheSettingsAsTheyShould) {
         EXPECT_EQ(SettingData::SavedAccount, "erin");
         EXPECT_EQ(SettingData::SavedPassword, "pass1");
         EXPECT_EQ(UserData::Me->ResumeCode, 55);
+        EXPECT_EQ(SettingData::SavedResumeCode, 55);  // kept for the next run, with the password
         EXPECT_EQ(controller->MenuUi->UserName->Text(), "erin");
         // Saved through the credential store, never in the preferences record.
         EXPECT_EQ(prefs.GetString(SettingData::PrefKey).find("pass1"), std::string::npos);

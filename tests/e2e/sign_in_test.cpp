@@ -1,13 +1,19 @@
 // Signing in on the real local server, each client a process of its own under --control.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "protocol/c.h"
 #include "tests/e2e/e2e_steps.h"
+#include "tests/server/proto.h"
+#include "tests/server/test_client.h"
 
 namespace {
 
@@ -95,6 +101,64 @@ TEST(SignIn, ARegisteredAccountSignsInByItselfOnTheNextStart) {
     }
     EXPECT_FALSE(ec) << ec.message();
     EXPECT_GT(files, 0) << "the client saved nothing in its data folder";
+}
+
+// Guesses at an account's password from other loopback addresses, each on a connection of its
+// own, one every 100 ms until stopped (at most a minute's worth).
+class Guesser {
+public:
+    Guesser(int port, std::string account) : mPort(port), mAccount(std::move(account)) {
+        mThread = std::thread([this] { Run(); });
+    }
+    ~Guesser() {
+        mStop = true;
+        mThread.join();
+    }
+    int Guesses() const { return mGuesses; }
+
+private:
+    void Run() {
+        for (int i = 0; i < 600 && !mStop; ++i) {
+            TestClientOptions from;
+            from.From = "127.0.0." + std::to_string(2 + i % 200);
+            TestClient c(static_cast<uint16_t>(mPort), from);
+            c.Send(proto::SignInAccount(mAccount, "guess-" + std::to_string(i)));
+            c.Expect(C::CategoryAuth, C::FlagAuthSignIn, std::chrono::seconds(5));
+            ++mGuesses;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    const int mPort;
+    const std::string mAccount;
+    std::atomic<bool> mStop{false};
+    std::atomic<int> mGuesses{0};
+    std::thread mThread;
+};
+
+TEST(SignIn, TheOwnersDeviceSignsInByItselfWhileAnAttackerKeepsTheAccountLocked) {
+    e2e::Server server;
+    e2e::TempFolder data("pavoro-e2e-owner");
+    e2e::Client::Options o;
+    o.serverUrl = server.Url();
+    o.dataFolder = data.Path();
+    o.keyring = true;
+    {
+        e2e::Client first(o);
+        ASSERT_TRUE(Register(first, "owner_e2e", "secret-two")) << first.GetProcess().ErrorText();
+        EXPECT_EQ(first.Quit(), 0);
+    }
+    // Guessing long enough that the account's shared lock stays closed: its waits double with
+    // every guess that gets through.
+    Guesser attacker(server.Port(), "owner_e2e");
+    for (int i = 0; i < 200 && attacker.Guesses() < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(attacker.Guesses(), 40);
+    // The next start shows the code of the last sign-in, kept with the password: a device the
+    // account knows, let in at once.
+    e2e::Client second(o);
+    ASSERT_TRUE(second.UntilText("owner_e2e", 15)) << second.GetProcess().ErrorText();
+    EXPECT_TRUE(second.SceneNode(kDialog).is_null());
+    EXPECT_TRUE(NoOverlay(second));
+    EXPECT_EQ(second.Quit(), 0);
 }
 
 TEST(SignIn, SignOutReturnsToTheSignInDialogAndAWrongPasswordIsRefused) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -11,6 +12,7 @@
 #include "rules/move_gen.h"
 #include "rules/position.h"
 #include "server/core/game_server.h"
+#include "server/presence/presence.h"
 #include "server/store/sqlite_storage.h"
 #include "tests/server/fakes.h"
 #include "tests/server/proto.h"
@@ -137,13 +139,20 @@ protected:
     };
     // An account sign-in from a connection of its own at `address`: the reply's result.
     uint8_t SignInFrom(const std::string& address, const std::string& account, const std::string& password) {
+        return SignInWith(address, account, password, 0).Result;
+    }
+    // The same showing a resume code; the whole reply (its new code among it).
+    SignInReply SignInWith(const std::string& address, const std::string& account, const std::string& password,
+                           int32_t resume) {
         Player p;
         p.ConnId = server->OnOpen(p.Conn, address);
-        Send(p, SignInAccount(account, password));
+        Send(p, SignInAccount(account, password, resume));
         auto reply = p.Conn->Last(C::CategoryAuth, C::FlagAuthSignIn);
         EXPECT_FALSE(reply.empty());
         server->OnClose(p.ConnId);
-        return reply.empty() ? 0xFF : ReadSignIn(reply).Result;
+        SignInReply none;
+        none.Result = 0xFF;
+        return reply.empty() ? none : ReadSignIn(reply);
     }
     // Plays the covered game at the table to its end (see PlayToTheEnd), the clock running a little
     // between moves as a client's would, so that the flood allowance refills.
@@ -828,6 +837,7 @@ TEST_F(Direct, PasswordTriesAreRationedPerAccountWithGrowingWaits) {
     s.AccountFreeFailures = 3;
     s.FailDelaySeconds = 1;
     s.FailMaxDelaySeconds = 4;
+    s.AccountMaxDelaySeconds = 4;
     Make(s);
     MakeAccount("owner1", "right1");
     // Every guess from a new connection and a new address: only the account's ration holds.
@@ -861,6 +871,84 @@ TEST_F(Direct, PasswordTriesAreRationedPerAccountWithGrowingWaits) {
     // The owner's sign-in forgave the failures; the name counts whatever its case.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(guess("wrong", "OWNER1"), 2);
     EXPECT_EQ(guess("right1"), 2);
+}
+
+TEST_F(Direct, AnAttackerOnManyAddressesLocksTheAccountButNotItsOwnersDevice) {
+    Make();  // the shipped rations
+    MakeAccount("owner1", "right1");
+    SignInReply owner = SignInWith("192.168.7.7", "owner1", "right1", 0);
+    ASSERT_EQ(owner.Result, 0);
+    // For 300 s a guess every 100 ms, each from a new connection, over 500 addresses; the owner
+    // signs in every 2 s from its device (with the code of its last sign-in, as its client
+    // keeps it), and once in a while someone guesses at a name that does not exist.
+    const int hashed = work.Jobs;
+    int guesses = 0, ownerTries = 0, ownerRefused = 0, ghostHashed = 0;
+    for (int step = 0; step < 3000; ++step) {
+        host.Time += 0.1;
+        EXPECT_EQ(SignInFrom("10.1." + std::to_string(step % 500 / 250) + "." + std::to_string(step % 250), "owner1",
+                             "guess" + std::to_string(step)),
+                  2);
+        ++guesses;
+        if (step % 20 == 19) {
+            const int before = work.Jobs;
+            SignInReply r = SignInWith("192.168.7.7", "owner1", "right1", owner.Resume);
+            ++ownerTries;
+            if (r.Result == 0) owner = r;
+            else ++ownerRefused;
+            EXPECT_EQ(work.Jobs, before + (r.Result == 0 ? 1 : 0));
+        }
+        if (step % 300 == 150) {
+            const int before = work.Jobs;
+            EXPECT_EQ(SignInFrom("10.2.0." + std::to_string(step / 300), "ghost1", "guess"), 2);
+            ghostHashed += work.Jobs - before;
+        }
+    }
+    const int attackerVerified = work.Jobs - hashed - (ownerTries - ownerRefused) - ghostHashed;
+    std::printf("[attack] %d guesses from 500 addresses in 300 s: %d verified; the owner's device: %d of %d "
+                "sign-ins refused\n", guesses, attackerVerified, ownerRefused, ownerTries);
+    EXPECT_EQ(ownerTries, 150);
+    EXPECT_EQ(ownerRefused, 0);
+    EXPECT_LE(attackerVerified, 12);
+    EXPECT_GE(attackerVerified, 3);  // the free failures at least: the guesses did reach the account
+    // Right after the attack: the device at once; the right password without a known code waits
+    // behind the account's lock, a few minutes at most.
+    EXPECT_EQ(SignInWith("192.168.7.7", "owner1", "right1", owner.Resume).Result, 0);
+    EXPECT_EQ(SignInFrom("192.168.8.8", "owner1", "right1"), 2);
+    host.Time += ServerSettings{}.AccountMaxDelaySeconds;
+    EXPECT_EQ(SignInFrom("192.168.8.8", "owner1", "right1"), 0);
+}
+
+TEST_F(Direct, AKnownDeviceIsRationedOnItsOwnAndOnlyTheLatestCodesAreKnown) {
+    ServerSettings s;
+    s.FailDelaySeconds = 10;
+    Make(s);
+    MakeAccount("owner1", "right1");
+    SignInReply phone = SignInWith("10.0.0.1", "owner1", "right1", 0);
+    SignInReply laptop = SignInWith("10.0.0.2", "owner1", "right1", 0);
+    ASSERT_EQ(phone.Result, 0);
+    ASSERT_EQ(laptop.Result, 0);
+    // Mistyped on the phone: its free failures, then its own wait; the laptop is not held up.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(SignInWith("10.0.0.1", "owner1", "typo", phone.Resume).Result, 2);
+    EXPECT_EQ(SignInWith("10.0.0.1", "owner1", "right1", phone.Resume).Result, 2);
+    laptop = SignInWith("10.0.0.2", "owner1", "right1", laptop.Resume);
+    EXPECT_EQ(laptop.Result, 0);
+    host.Time += 10;
+    phone = SignInWith("10.0.0.1", "owner1", "right1", phone.Resume);
+    EXPECT_EQ(phone.Result, 0);
+    // The phone's failures did not touch the account's shared lock: a new device signs in.
+    EXPECT_EQ(SignInFrom("10.0.0.3", "owner1", "right1"), 0);
+    // A code stays known for the account's next few sign-ins; an old one, or another
+    // account's, or a made-up one, is no known device.
+    const int32_t old = phone.Resume;
+    for (size_t i = 0; i < Presence::KnownCodesKept; ++i) ASSERT_EQ(SignInFrom("10.0.0.4", "owner1", "right1"), 0);
+    MakeAccount("other1", "right2");
+    const SignInReply other = SignInWith("10.0.0.5", "other1", "right2", 0);
+    for (int32_t code : {old, other.Resume, 12345}) {
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(SignInFrom("10.0.1." + std::to_string(i), "owner1", "wrong"), 2);
+        // The shared lock is closed now: only a known device would pass.
+        EXPECT_EQ(SignInWith("10.0.0.6", "owner1", "right1", code).Result, 2) << code;
+        host.Time += 3600;  // forgotten
+    }
 }
 
 TEST_F(Direct, PasswordTriesAreRationedPerAddress) {
