@@ -77,6 +77,9 @@ TEST_F(ClientRuntimeScripted, AFloodIsCutOffAndTheRetryFollowsFiveSecondsLater) 
 
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 3000; ++i) server.SendBinary({0xEE, 0xEE, 0, 0, 1, 2, 3, 4});
+    // No frame runs until the client has hung up on the flood: frames drain what has arrived within
+    // a time budget, so a flood that trickled in while they ran might never pass the bound.
+    ASSERT_TRUE(server.WaitEnded(1));
     // Not after the 3000 frames it would take to drain the flood.
     ASSERT_TRUE(RunUntil(engine, [&] { return controller->ConnectPanel->ActiveSelf(); }, 3, 0));
     const double cut = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

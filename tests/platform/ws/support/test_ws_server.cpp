@@ -62,6 +62,7 @@ struct TestWsServer::Impl : std::enable_shared_from_this<TestWsServer::Impl> {
             ws.async_read(buffer, [self](beast::error_code ec, size_t) {
                 if (ec) {
                     self->closed = true;
+                    self->owner.Note([&] { ++self->owner.ended; });
                     return;
                 }
                 std::string data = beast::buffers_to_string(self->buffer.data());
@@ -166,6 +167,7 @@ struct TestWsServer::Impl : std::enable_shared_from_this<TestWsServer::Impl> {
     std::condition_variable cv;
     int sessions = 0;
     int pings = 0;
+    int ended = 0;
     int pending = 0;
     bool finished = false;
     std::vector<Frame> received;
@@ -226,6 +228,10 @@ void TestWsServer::CloseSession(std::string reason) {
 
 bool TestWsServer::WaitSessions(int n, std::chrono::milliseconds timeout) {
     return mImpl->Wait(timeout, [&] { return mImpl->sessions >= n; });
+}
+
+bool TestWsServer::WaitEnded(int n, std::chrono::milliseconds timeout) {
+    return mImpl->Wait(timeout, [&] { return mImpl->ended >= n; });
 }
 
 bool TestWsServer::WaitReceived(size_t n, std::chrono::milliseconds timeout) {

@@ -42,6 +42,8 @@ public:
     void CloseSession(std::string reason);
 
     bool WaitSessions(int n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // n sessions have ended from the client's side (its close, or the connection lost).
+    bool WaitEnded(int n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool WaitReceived(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool WaitPings(int n, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Every queued send and close of the current session has completed.
