@@ -252,7 +252,10 @@ bool ClusterNode::Handle(const std::string& payload) {
     const std::string k = kind->get<std::string>();
     if (*from == mSelf) return k == "hb" || k == "on" || k == "inv" ? true : drop("from this node's own id");
     if (k == "hb") {
-        if (!mHeard.count(*from)) Log("node " + std::to_string(*from) + " joined");
+        if (!mHeard.count(*from)) {
+            Log("node " + std::to_string(*from) + " joined");
+            mLastRefresh = -1e9;  // it learns who is online here at the next tick
+        }
         mHeard[*from] = mHost ? mHost->Now() : 0;
         return true;
     }

@@ -6,13 +6,20 @@
 #include "server/table/table_id.h"
 
 namespace {
-// The oldest waiting table but `avoid` (ARGV[1]), taken off the set in the same step.
+// Members are "NODE:TABLE". The oldest waiting table but `avoid` (ARGV[1]) of a node named in
+// ARGV[2..] (the nodes alive as the caller knows them), taken off the set in the same step; tables
+// of other nodes stay for the callers who know those nodes.
 constexpr const char* kTakeScript =
-    "local ids = redis.call('ZRANGE', KEYS[1], 0, 31)\n"
+    "local nodes = {}\n"
+    "for i = 2, #ARGV do nodes[ARGV[i]] = true end\n"
+    "local ids = redis.call('ZRANGE', KEYS[1], 0, 63)\n"
     "for _, id in ipairs(ids) do\n"
-    "  if id ~= ARGV[1] then redis.call('ZREM', KEYS[1], id) return id end\n"
+    "  local node, table = string.match(id, '^(%d+):(%d+)$')\n"
+    "  if node and nodes[node] and table ~= ARGV[1] then redis.call('ZREM', KEYS[1], id) return table end\n"
     "end\n"
     "return false\n";
+
+std::string Member(int32_t node, int64_t tableId) { return std::to_string(node) + ":" + std::to_string(tableId); }
 
 int64_t UnixMs() {
     using namespace std::chrono;
@@ -64,43 +71,41 @@ void ClusterPresence::SetWaiting(int64_t tableId, bool covered, double since) {
     if (mListed.count(tableId)) return;
     const int64_t ms = UnixMs();
     mListed[tableId] = Listed{covered, ms};
-    mRedis.Send({"ZADD", WaitingKey(covered), std::to_string(ms), std::to_string(tableId)});
+    mRedis.Send({"ZADD", WaitingKey(covered), std::to_string(ms), Member(mSelf, tableId)});
 }
 
 void ClusterPresence::ClearWaiting(int64_t tableId) {
     LocalPresence::ClearWaiting(tableId);
     auto it = mListed.find(tableId);
     if (it == mListed.end()) return;
-    mRedis.Send({"ZREM", WaitingKey(it->second.Covered), std::to_string(tableId)});
+    mRedis.Send({"ZREM", WaitingKey(it->second.Covered), Member(mSelf, tableId)});
     mListed.erase(it);
 }
 
 int64_t ClusterPresence::TakeWaiting(bool covered, int64_t avoid) {
-    // A few tries: a table whose node has died since it was listed is thrown away.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        auto r = mRedis.Call({"EVAL", kTakeScript, "1", WaitingKey(covered), std::to_string(avoid)});
-        if (!r || r->Type == RedisReply::Kind::Error) return LocalPresence::TakeWaiting(covered, avoid);
-        if (r->Type != RedisReply::Kind::String) return 0;
-        int64_t id = 0;
-        try {
-            id = std::stoll(r->Str);
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (auto it = mListed.find(id); it != mListed.end()) {
-            LocalPresence::ClearWaiting(id);
-            mListed.erase(it);
-            return id;
-        }
-        const int32_t node = static_cast<int32_t>(TableId::Node(id));
-        if (node != mSelf && (!mAlive || mAlive(node))) return id;
+    std::vector<std::string> argv{"EVAL", kTakeScript, "1", WaitingKey(covered), std::to_string(avoid),
+                                  std::to_string(mSelf)};
+    if (mNodes)
+        for (int32_t node : mNodes()) argv.push_back(std::to_string(node));
+    auto r = mRedis.Call(argv);
+    if (!r || r->Type == RedisReply::Kind::Error) return LocalPresence::TakeWaiting(covered, avoid);
+    if (r->Type != RedisReply::Kind::String) return 0;
+    int64_t id = 0;
+    try {
+        id = std::stoll(r->Str);
+    } catch (const std::exception&) {
+        return 0;
     }
-    return 0;
+    if (auto it = mListed.find(id); it != mListed.end()) {
+        LocalPresence::ClearWaiting(id);
+        mListed.erase(it);
+    }
+    return id;
 }
 
 void ClusterPresence::Relist() {
     for (const auto& [id, l] : mListed)
-        mRedis.Send({"ZADD", WaitingKey(l.Covered), std::to_string(l.SinceMs), std::to_string(id)});
+        mRedis.Send({"ZADD", WaitingKey(l.Covered), std::to_string(l.SinceMs), Member(mSelf, id)});
 }
 
 std::vector<std::string> ClusterPresence::LiveElsewhere() {

@@ -123,6 +123,8 @@ bool PgnExport::Admit(std::string_view peer) {
 
 HttpReply PgnExport::Get(std::string_view peer, std::string_view method, std::string_view target) {
     if (method != "GET") return Text(405, "only GET is served here");
+    // A load balancer's health check: answered on the game thread, so a stuck node fails it.
+    if (target == "/health") return Text(200, "ok");
     if (!Admit(peer)) return Text(429, "too many requests; try again in a moment");
 
     std::string_view path = target, query;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <regex>
+
 #include <nlohmann/json.hpp>
 
 #include "protocol/reply_codes.h"
@@ -378,7 +380,48 @@ TEST_F(Nodes, APausedOwnerPastItsLeaseWritesNothingAndDropsTheTable) {
     WrittenOnce(a.P);
 }
 
-TEST(NodeStart, AnUnreachableOrMisnamedRedisIsAClearErrorAndExitCode) {
+// The script a person starts: PostgreSQL, Redis, two nodes and haproxy on one address; two
+// players through that address meet at one table; it stops everything on a signal.
+TEST(ClusterScript, ServesTwoNodesBehindOneAddressAndStopsEverything) {
+    Cluster c("script");
+    ::setenv("PAVORO_SERVER", PAVORO_SERVER_BIN, 1);
+    Process script;
+    script.Log = c.Dir / "script.log";
+    int out = -1;
+    script.Pid = Spawn({"/bin/bash", PAVORO_SOURCE_DIR "/scripts/cluster.sh", "2"}, script.Log, &out);
+    ASSERT_GT(script.Pid, 0);
+    script.Out = fdopen(out, "r");
+    uint16_t port = 0;
+    char line[512];
+    std::string logs;
+    while (port == 0 && fgets(line, sizeof line, script.Out)) {
+        std::cmatch m;
+        if (std::regex_search(line, m, std::regex("logs in (\\S+)"))) logs = m[1].str();
+        if (std::regex_search(line, m, std::regex("listening on ws://127\\.0\\.0\\.1:([0-9]+)/")))
+            port = static_cast<uint16_t>(std::stoi(m[1].str()));
+    }
+    ASSERT_NE(port, 0) << script.LogText();
+    TestClient a(port), b(port);
+    ASSERT_TRUE(a.Connected() && b.Connected());
+    a.Send(SignInGuest("dev-s1", "Sammy"));
+    b.Send(SignInGuest("dev-s2", "Tessa"));
+    ASSERT_TRUE(a.Expect(C::CategoryAuth, C::FlagAuthSignIn, std::chrono::seconds(10)));
+    ASSERT_TRUE(b.Expect(C::CategoryAuth, C::FlagAuthSignIn, std::chrono::seconds(10)));
+    a.Send(Match(0));
+    ASSERT_TRUE(a.Expect(C::CategoryGame, C::FlagGameMatch));
+    // The nodes need a moment to hear each other; asking again is what a player would do.
+    EXPECT_TRUE(WaitFor([&] {
+        b.Send(Match(0));
+        auto f = b.Expect(C::CategoryGame, C::FlagGameMatch);
+        return f && ReadMatchStart(*f).Seats[0] && ReadMatchStart(*f).Seats[1];
+    }, std::chrono::seconds(10))) << Cluster::Run("cat " + logs + "/node*.log >&2");
+    script.Kill(SIGTERM);
+    EXPECT_EQ(script.Wait(std::chrono::seconds(30)), 0) << script.LogText();
+    EXPECT_TRUE(a.WaitClosed(std::chrono::seconds(10)));
+    EXPECT_FALSE(TestClient(port).Connected());
+}
+
+TEST(NodeStart, AnUnreachableOrMisnamedRedisOrPostgresIsAClearErrorAndExitCode) {
     Cluster c("start");
     const std::string closed = "redis://127.0.0.1:" + std::to_string(FreePort());
     struct Case {
@@ -387,6 +430,9 @@ TEST(NodeStart, AnUnreachableOrMisnamedRedisIsAClearErrorAndExitCode) {
         const char* Says;
     } cases[] = {
         {{"--cluster", closed, "--node-id", "1"}, 1, "cannot reach Redis"},
+        {{"--store", "postgresql://postgres@127.0.0.1:" + std::to_string(FreePort()) + "/none", "--cluster", closed,
+          "--node-id", "1"},
+         1, "cannot use the PostgreSQL store"},
         {{"--cluster", "http://127.0.0.1:1", "--node-id", "1"}, 2, "redis://HOST:PORT"},
         {{"--cluster", closed}, 2, "--cluster needs --node-id"},
         {{"--node-id", "3"}, 2, "--node-id needs --cluster"},
