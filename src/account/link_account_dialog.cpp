@@ -139,7 +139,9 @@ void LinkAccountDialog::OnAppleLogin() {
     if (AppController::instance) AppController::instance->StartAppleLogin();
 }
 
-void LinkAccountDialog::OnLogOutButton() {
+void LinkAccountDialog::OnLogOutButton() { ConfirmSignOut(); }
+
+void LinkAccountDialog::ConfirmSignOut() {
     MsgDialog::ShowMessage(LanguageUtils::L("Do you want to sign out?"), LanguageUtils::L("Message"), true,
                            [](bool yes) {
                                if (!yes) return;

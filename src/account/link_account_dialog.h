@@ -68,6 +68,9 @@ public:
     void OnFBLogin();
     void OnAppleLogin();
     void OnLogOutButton();
+    // The one sign-out question, asked by this dialog and by the profile: "Do you want to sign
+    // out?" under "Message"; yes shows the loading overlay and sends the sign-out.
+    static void ConfirmSignOut();
     void GetSupport();
     void OnLanguageToggle(int index, bool on);
 

@@ -51,7 +51,7 @@ LinkAccountDialog* LinkAccountDialog::Create(Node* parent, const std::string& na
 
     d->EffectPanel = Ui::Panel(d, "EffectPanel", Ui::Fill(), Ui::PanelStyle::Scrim);
     d->EffectPanel->SetColor(Theme::Background);
-    d->EffectToAlpha = inGame ? 0.8f : 1.0f;
+    d->EffectToAlpha = 0.8f;
 
     Ui::Label(d, "Title", "象棋 · 暗棋", Ui::At(0, kCardTop + 120, 700, 100), Ui::TextStyle::Title)->SetFontSize(72);
     Ui::Label(d, "Subtitle", "Chinese Chess · Dark Chess", Ui::At(0, kCardTop + 42, 700, 44), Ui::TextStyle::Muted);

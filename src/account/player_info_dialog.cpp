@@ -1,6 +1,7 @@
 #include "account/player_info_dialog.h"
 
 #include "account/avatar_dialog.h"
+#include "account/link_account_dialog.h"
 #include "account/profile_links.h"
 #include "api/api.h"
 #include "core/setting_data.h"
@@ -366,11 +367,5 @@ void PlayerInfoDialog::OnViewMatchButton() {
     if (ProfileLinks::instance) ProfileLinks::instance->ShowMatchHistory(mId, JsonUtils::GetString(data, "userName"));
 }
 
-void PlayerInfoDialog::OnSignOutButton() {
-    MsgDialog::ShowMessage(LanguageUtils::L("Do you want to sign out?"), LanguageUtils::L("Alert"), true,
-                           WhileAlive(this, [](PlayerInfoDialog& d, bool yes) {
-                               if (!yes) return;
-                               d.Hide();
-                               AuthSender::SendSignOut();
-                           }));
-}
+// The profile stays under the overlay until the sign-out reply closes it with the others.
+void PlayerInfoDialog::OnSignOutButton() { LinkAccountDialog::ConfirmSignOut(); }

@@ -1,5 +1,6 @@
 #include "app/followed_players_auth.h"
 
+#include "ads/ad_manager.h"
 #include "lobby/friend_data.h"
 
 void FollowedPlayersAuth::OnSignIn(const SignInMessage& m) {
@@ -14,6 +15,8 @@ void FollowedPlayersAuth::OnSignOut() {
     // The text cache is empty by now: Init starts an empty list at version 0.
     FriendData::Clear();
     FriendData::Init();
+    // Last, as on a return to the menu: an interstitial when one has loaded.
+    if (AdManager::instance) AdManager::instance->ShowInterstitial();
 }
 
 void FollowedPlayersAuth::OnCreateAccount(const CreateAccountMessage& m) {

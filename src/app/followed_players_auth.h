@@ -5,7 +5,7 @@
 // players (the lobby's model, which the account folder cannot reach): a sign-in or a new account
 // brings the local list up to the player's version, a sign-in also keeps the follower count in
 // the cached own profile, and a sign-out empties the list, so that the next player starts from
-// nothing.
+// nothing, and ends in an interstitial (the ads folder is out of the account folder's reach too).
 class FollowedPlayersAuth : public IAuthListener {
 public:
     explicit FollowedPlayersAuth(IAuthListener& accounts) : mAccounts(accounts) {}

@@ -336,4 +336,23 @@ TEST_F(PlayerInfo, HeartsAndRatingsKeepTheCachedOwnProfileCurrent) {
     EXPECT_EQ(profile->Heart->Text(), "9");
 }
 
+// Signing out from the own profile asks as the account dialog does and waits under the overlay
+// for the server's reply, which closes the profile with the other dialogs.
+TEST_F(PlayerInfo, SignOutAsksUnderMessageAndWaitsUnderTheOverlay) {
+    replies["PlayerInfo?id=7"] = Own();
+    profile->ShowMyInfo();
+    RunSeconds(0.2);
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        ASSERT_TRUE(Tap("Canvas/PlayerInfoDialog/bg/Buttons/SignOut"));
+        EXPECT_EQ(MsgDialog::instance->title->Text(), "Message");
+        EXPECT_EQ(MsgDialog::instance->content->Text(), "Do you want to sign out?");
+        RunSeconds(0.2);
+        ASSERT_TRUE(Tap(yes ? "Canvas/MsgDialog/Panel/Yes" : "Canvas/MsgDialog/Panel/No"));
+        EXPECT_EQ(LoadingPanel::IsShowing(), yes);
+        EXPECT_EQ(server->LastSent(C::CategoryAuth, C::FlagAuthSignOut).has_value(), yes);
+        EXPECT_TRUE(profile->ActiveSelf());
+    }
+}
+
 }  // namespace

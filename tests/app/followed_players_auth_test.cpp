@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "ads/ad_manager.h"
 #include "api/cache_utils.h"
 #include "api/json_utils.h"
 #include "app/followed_players_auth.h"
 #include "lobby/friend_data.h"
+#include "tests/ads/fake_ad_network.h"
 #include "tests/lobby/lobby_screen_fixture.h"
 
 namespace {
@@ -50,6 +52,23 @@ TEST_F(FollowedPlayersAuthTest, ASignInSyncsTheListAndASignOutEmptiesIt) {
     created.Player.FriendVersion = 1;
     auth.OnCreateAccount(created);
     EXPECT_EQ(Sent().back(), "GetFriends?currentVersion=0");
+}
+
+// The sign-out ends with an interstitial, as a return to the menu does.
+TEST_F(FollowedPlayersAuthTest, ASignOutShowsALoadedInterstitialLast) {
+    Recorder accounts;
+    FollowedPlayersAuth auth(accounts);
+    auto log = std::make_shared<FakeAdLog>();
+    auto owned = std::make_unique<FakeAdNetwork>(log);
+    FakeAdNetwork* net = owned.get();
+    AdManager::Create(engine().Canvas(), std::move(owned));
+    net->FinishInitialize();
+    ASSERT_NE(net->interstitial, nullptr);
+    net->interstitial->loaded = true;
+    SignIn(7);
+    auth.OnSignOut();
+    EXPECT_EQ(accounts.seen, std::vector<std::string>{"sign-out"});
+    EXPECT_EQ(log->interstitialShows, 1);
 }
 
 }  // namespace

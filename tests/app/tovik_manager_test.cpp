@@ -163,6 +163,13 @@ TEST_F(ControllerTest, FirstStartShowsTheSignInDialogWithNoOverlayLeft) {
     EXPECT_TRUE(sent.empty());
     // The country code was asked for once; the next connection finds it cached or asks again.
     EXPECT_EQ(queries, std::vector<std::string>{"getLocationCode"});
+    // Both account dialogs fade their backdrop in to 0.8, the menu faintly behind.
+    RunSeconds(2);
+    EXPECT_NEAR(controller->LoginDialog->EffectPanel->GetColor().a, 0.8f, 0.01f);
+    controller->LinkAccountDialog->ShowRegister();
+    RunSeconds(2);
+    EXPECT_NEAR(controller->LinkAccountDialog->EffectPanel->GetColor().a, 0.8f, 0.01f);
+    controller->LinkAccountDialog->SetActive(false);
     EXPECT_TRUE(Tap("Canvas/LoginDialog/Panel/SignInField/Account"));
 }
 
