@@ -98,7 +98,8 @@ public:
 
 }  // namespace
 
-Dialogs Build(Engine& engine, MenuUI* menu, LinkAccountDialog* registerDialog, FBManager* provider) {
+Dialogs Build(Engine& engine, MenuUI* menu, LinkAccountDialog* registerDialog, FBManager* provider,
+              bool vibrationOffered) {
     Node* canvas = engine.Canvas();
     Links() = InfoLinks::Load(Platform::Assets());
     InfoLinks::Current = &Links();
@@ -111,7 +112,7 @@ Dialogs Build(Engine& engine, MenuUI* menu, LinkAccountDialog* registerDialog, F
     Dialogs d;
     d.PlayerInfoDialog = PlayerInfoDialog::Create(canvas);
     d.AvatarDialog = AvatarDialog::Create(canvas, d.PlayerInfoDialog);
-    d.OptionDialog = OptionDialog::Create(canvas, PieceSamples(), SkinSamples());
+    d.OptionDialog = OptionDialog::Create(canvas, PieceSamples(), SkinSamples(), vibrationOffered);
     static BoardLook look;
     OptionDialog::Look = &look;
     d.RuleDialog = RuleDialog::Create(canvas);

@@ -28,6 +28,8 @@ struct Dialogs {
 
 // The built-in avatars are registered first (CommonUtils::Avatars). The menu's buttons open the
 // dialogs; `registerDialog` is the in-game account dialog a guest is sent to.
-Dialogs Build(Engine& engine, MenuUI* menu, LinkAccountDialog* registerDialog, FBManager* provider);
+// `vibrationOffered`: the options show the vibration switch (only where the device can vibrate).
+Dialogs Build(Engine& engine, MenuUI* menu, LinkAccountDialog* registerDialog, FBManager* provider,
+              bool vibrationOffered = false);
 
 }  // namespace InfoScreens

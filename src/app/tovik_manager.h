@@ -36,6 +36,7 @@ public:
         std::string SupportEmail;
         bool AppleOffered = false;     // the platform offers Apple sign-in
         bool FacebookOffered = false;  // the platform offers Facebook sign-in (the desktop does not)
+        bool VibrationOffered = false; // the device can vibrate (a phone; never the desktop)
     };
     // The settings of assets/config/client.json, empty where a key is missing.
     static Settings LoadSettings();

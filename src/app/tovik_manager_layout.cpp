@@ -109,7 +109,8 @@ TovikManager* TovikManager::Create(Engine& engine, const Settings& settings) {
     t->LoginDialog = LinkAccountDialog::Create(canvas, "LoginDialog", false, settings.AppleOffered, settings.FacebookOffered);
     for (::LinkAccountDialog* d : {t->LoginDialog, t->LinkAccountDialog}) d->SupportAddress = settings.SupportEmail;
     t->MenuUi->SignOutButton->SetOnClick(t->LinkAccountDialog, &LinkAccountDialog::OnLogOutButton);
-    const InfoScreens::Dialogs info = InfoScreens::Build(engine, t->MenuUi, t->LinkAccountDialog, t->Facebook);
+    const InfoScreens::Dialogs info =
+        InfoScreens::Build(engine, t->MenuUi, t->LinkAccountDialog, t->Facebook, settings.VibrationOffered);
     t->PlayerInfoDialog = info.PlayerInfoDialog;
     t->AvatarDialog = info.AvatarDialog;
     t->OptionDialog = info.OptionDialog;

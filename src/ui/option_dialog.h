@@ -55,9 +55,11 @@ public:
     OptionDialog() = default;
     OptionDialog(const OptionDialog&) = delete;
 
-    // Builds the dialog (inactive) under `parent` with a tile per piece style and board skin.
+    // Builds the dialog (inactive) under `parent` with a tile per piece style and board skin. The
+    // vibration switch shows only where the device can vibrate (`vibrationOffered`); elsewhere it
+    // stays hidden and the music and sound switches share its row.
     static OptionDialog* Create(Node* parent, const std::vector<LookSample>& pieceStyles,
-                                const std::vector<LookSample>& boardSkins);
+                                const std::vector<LookSample>& boardSkins, bool vibrationOffered = false);
 
     void OnPieceSkin(int32_t index);
     void OnBoardSkin(int32_t index);

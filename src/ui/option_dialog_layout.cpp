@@ -94,7 +94,7 @@ Ui::Box Cell(float top, int column, int columns) {
 }  // namespace
 
 OptionDialog* OptionDialog::Create(Node* parent, const std::vector<LookSample>& pieceStyles,
-                                   const std::vector<LookSample>& boardSkins) {
+                                   const std::vector<LookSample>& boardSkins, bool vibrationOffered) {
     auto owned = Node::CreateDetached<OptionDialog>("OptionDialog");
     OptionDialog* d = owned.get();
     d->SetActive(false);
@@ -142,9 +142,11 @@ OptionDialog* OptionDialog::Create(Node* parent, const std::vector<LookSample>& 
     y += Theme::SpaceS;
 
     heading("SoundTitle", "Sound and music");
-    d->Music = Ui::Toggle(panel, "Music", "Music", Cell(y, 0, 3));
-    d->Sound = Ui::Toggle(panel, "Sound", "Sound", Cell(y, 1, 3));
+    const int switches = vibrationOffered ? 3 : 2;
+    d->Music = Ui::Toggle(panel, "Music", "Music", Cell(y, 0, switches));
+    d->Sound = Ui::Toggle(panel, "Sound", "Sound", Cell(y, 1, switches));
     d->Vibrate = Ui::Toggle(panel, "Vibrate", "Vibrate", Cell(y, 2, 3));
+    d->Vibrate->SetActive(vibrationOffered);
     d->Music->SetOnValueChanged(d, &OptionDialog::OnMusic);
     d->Sound->SetOnValueChanged(d, &OptionDialog::OnSound);
     d->Vibrate->SetOnValueChanged(d, &OptionDialog::OnVibrate);

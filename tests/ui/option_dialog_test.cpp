@@ -54,9 +54,11 @@ protected:
         assets.files["lang/vi"] = "Options,Tùy chọn\nClose,Đóng\nRules,Luật chơi\n";
         assets.files["lang/ja"] = "Options,設定\n";
     }
-    OptionDialog* BuildOptions() {
+    // As a phone builds it (with the vibration switch), or as the desktop does.
+    OptionDialog* BuildOptions(bool vibrationOffered = true) {
         language = std::make_unique<LanguageManager>();
-        OptionDialog* d = OptionDialog::Create(engine().Canvas(), Samples("Piece", true), Samples("Skin", false));
+        OptionDialog* d =
+            OptionDialog::Create(engine().Canvas(), Samples("Piece", true), Samples("Skin", false), vibrationOffered);
         OptionDialog::Look = &look;
         RuleDialog::Create(engine().Canvas());
         return d;
@@ -113,6 +115,20 @@ TEST_F(InfoDialogs, OpeningShowsTheStoredChoices) {
     EXPECT_FALSE(d->Vibrate->IsOn());
     // Restoring the choices is silent: nothing was applied to the board.
     EXPECT_TRUE(look.calls.empty());
+}
+
+// A desktop cannot vibrate: no switch for it; music and sound share the row.
+TEST_F(InfoDialogs, TheDesktopOffersNoVibrationSwitch) {
+    OptionDialog* d = BuildOptions(false);
+    Open(d);
+    EXPECT_FALSE(d->Vibrate->ActiveInHierarchy());
+    EXPECT_FALSE(Tap("Canvas/OptionDialog/Dialog/Vibrate"));
+    ASSERT_TRUE(d->Music->ActiveInHierarchy() && d->Sound->ActiveInHierarchy());
+    // Two halves of the row: sound starts at the middle (with three columns, at a third).
+    const Rect row = d->Find<Node>("Dialog")->LayoutRect();
+    const float music = d->Music->LayoutRect().x, sound = d->Sound->LayoutRect().x;
+    EXPECT_NEAR(sound, row.Center().x, 10);
+    EXPECT_LT(music, row.x + row.width / 4);
 }
 
 TEST_F(InfoDialogs, EveryChoiceTakesEffectAtOnceAndIsSavedOnClose) {
