@@ -317,8 +317,9 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     viewers->SetActive(false);
 
     // The seats, and the move list's place between them.
-    ui->Opp = SeatPanel(side, "Opp", Ui::Top(kTopBar + kGap, kPanelHeight, kEdge), false);
+    // The move list first, so that the seats' chat bubbles pass over it.
     ui->Moves = ::MoveList::Create(side->AddChild<Node>("MoveList"));
+    ui->Opp = SeatPanel(side, "Opp", Ui::Top(kTopBar + kGap, kPanelHeight, kEdge), false);
     ui->Me = SeatPanel(side, "Me", Ui::Bottom(kBottomBar + kGap, kPanelHeight, kEdge), true);
     for (UserField* f : {ui->Opp, ui->Me}) {
         UserField::Refs().Bind(*f, f);

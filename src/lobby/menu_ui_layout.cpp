@@ -141,16 +141,26 @@ MenuUI* MenuUI::Create(Node* parent) {
         const Rect column = Inset({(size.x - pw) / 2, 0, pw, size.y}, kEdge, 0);
         const auto pc = Column({column.x, kBannerRoom, column.width, size.y - kBannerRoom - kTop},
                                {Fixed(kSummary), Fixed(kGap), Fixed(kPlay), Fixed(kGap), Grow()});
+        // The landscape group at its own size, then as large as the window takes it (up to half
+        // as large again), its boxes scaled about the window's middle.
         const float both = 2 * kColumn + kGap;
-        const float tall = kSummary + kGap + kPlay;
-        const Rect group = Centred({0, 0, size.x, size.y}, {both, std::max(tall, size.y - 2 * kTop)});
+        const float tall = kSummary + kGap + kPlay, doorsTall = std::max(tall, 4 * 200.0f);
+        const Vec2 middle{size.x / 2, size.y / 2};
+        const float scale = std::clamp(std::min((size.x - 2 * kEdge) / both, (size.y - 2 * kTop) / doorsTall), 1.0f, 1.5f);
+        const Rect group = Centred({0, 0, size.x, size.y}, {both, doorsTall});
         const auto lr = Row(group, {Fixed(kColumn), Fixed(kGap), Fixed(kColumn)});
         const auto left = Column(Centred(lr[0], {kColumn, tall}), {Fixed(kSummary), Fixed(kGap), Fixed(kPlay)});
         // Four rows of doors, each tall enough for its seal over a caption of two lines.
-        const Rect right = Centred(lr[2], {kColumn, std::max(tall, 4 * 200.0f)});
-        Arrangement table{{summary, BoxOf(pc[0]), BoxOf(left[0])},
-                          {play, BoxOf(pc[2]), BoxOf(left[2])},
-                          {lobby, BoxOf(pc[4]), BoxOf(right)}};
+        const Rect right = Centred(lr[2], {kColumn, doorsTall});
+        // Placed at the scaled rectangle's corner at its own size: the node's scale makes it larger.
+        auto big = [&](const Rect& r) {
+            Box b = BoxOf(ScaledAbout(r, middle, scale));
+            b.size = {r.width, r.height};
+            return b;
+        };
+        Arrangement table{{summary, BoxOf(pc[0]), big(left[0]), 1, scale},
+                          {play, BoxOf(pc[2]), big(left[2]), 1, scale},
+                          {lobby, BoxOf(pc[4]), big(right), 1, scale}};
         for (int i = 0; i < kTiles; ++i) table.push_back({doors[i], TileBox(i, kColumns, kRows), TileBox(i, 2, kTiles / 2)});
         return table;
     });

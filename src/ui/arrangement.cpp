@@ -90,9 +90,17 @@ Rect Fitted(const Rect& area, float aspect) {
 
 Box BoxOf(const Rect& r) { return {{0, 0}, {0, 0}, {0, 0}, {r.x, r.y}, {r.width, r.height}}; }
 
+Rect ScaledAbout(const Rect& r, Vec2 centre, float scale) {
+    return {centre.x + (r.x - centre.x) * scale, centre.y + (r.y - centre.y) * scale, r.width * scale, r.height * scale};
+}
+
 void Arrange(const Arrangement& table, bool landscape) {
-    for (const Slot& s : table)
-        if (s.member) Place(s.member, landscape ? s.landscape : s.portrait);
+    for (const Slot& s : table) {
+        if (!s.member) continue;
+        Place(s.member, landscape ? s.landscape : s.portrait);
+        const float k = landscape ? s.landscapeScale : s.portraitScale;
+        s.member->SetLocalScale({k, k});
+    }
 }
 
 void ArrangeOnResize(Node* screen, std::function<Arrangement(Vec2 size)> table, std::function<void()> after) {

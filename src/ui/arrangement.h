@@ -44,12 +44,17 @@ Rect Centred(const Rect& area, Vec2 size);
 Rect Fitted(const Rect& area, float aspect);
 // The box that places a node on the rectangle of its parent's space.
 Box BoxOf(const Rect& r);
+// The rectangle scaled by `scale` about the point `centre`.
+Rect ScaledAbout(const Rect& r, Vec2 centre, float scale);
 
-// One member of a screen's table: its box in each form factor.
+// One member of a screen's table: its box in each form factor, and the scale it is drawn at
+// there (about its pivot, its subtree too: a group made larger where the window has room).
 struct Slot {
     Node* member = nullptr;
     Box portrait;
     Box landscape;
+    float portraitScale = 1;
+    float landscapeScale = 1;
 };
 using Arrangement = std::vector<Slot>;
 // The same box in both form factors.

@@ -54,7 +54,7 @@ for size in $sizes; do
         door Rules rules
         printf 'tap Canvas/MenuUI/Lobby/Options\nwait 1.2\nshot %s/options.png\n' "$dir"
         printf 'tap Canvas/OptionDialog/Dialog/Links/About\nwait 1.2\nshot %s/about.png\nback\nwait 0.6\n' "$dir"
-        printf 'back\nwait 0.6\n'
+        printf 'tap Canvas/OptionDialog/Dialog/Close\nwait 0.8\n'
         printf 'tap Canvas/MenuUI/Play/MatchButtons/ChineseChessMatch\nuntil Canvas/GameUI/Side/TopBar/BackButton 20\n'
         printf 'wait 2\nshot %s/table-waiting.png\nquit\n' "$dir"
     } | client "$size"
