@@ -50,7 +50,9 @@ for size in $sizes; do
         door Friend following
         door MatchHistory history
         door Gift gift
-        door Profile profile
+        # A guest's profile: the account dialog under the note that an account comes first.
+        printf 'tap Canvas/MenuUI/Lobby/Profile\nwait 1.5\nshot %s/door-profile.png\nback\nwait 0.6\n' "$dir"
+        printf 'shot %s/account.png\ntap Canvas/LinkAccountDialog/Panel/Close\nwait 0.8\n' "$dir"
         door Rules rules
         printf 'tap Canvas/MenuUI/Lobby/Options\nwait 1.2\nshot %s/options.png\n' "$dir"
         printf 'tap Canvas/OptionDialog/Dialog/Links/About\nwait 1.2\nshot %s/about.png\nback\nwait 0.6\n' "$dir"
