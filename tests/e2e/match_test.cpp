@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <regex>
 #include <vector>
@@ -232,6 +234,84 @@ TEST(Match, CoveredPiecesShowTheirFacesOnArrivalOnlyAndAMateEndsTheGame) {
 
 namespace {
 
+// Captures first, so that pieces are turned up both ways, then any move: `plies` moves from the
+// start of a covered game; `pos` follows them.
+void PlayCapturesFirst(e2e::TablePlayer& red, e2e::TablePlayer& blue, Position& pos, size_t plies) {
+    PieceColor side = PieceColor::Red;
+    for (size_t played = 0; played < plies; ++played) {
+        std::vector<int32_t> moves = LegalMoves(pos, side);
+        ASSERT_FALSE(moves.empty());
+        const auto it = std::find_if(moves.begin(), moves.end(), [&](int32_t m) { return pos.At(MoveToX(m), MoveToY(m)) != 0; });
+        ASSERT_TRUE(PlayRevealing(side == PieceColor::Red ? red : blue, side == PieceColor::Red ? blue : red, pos,
+                                  it != moves.end() ? *it : moves[played % moves.size()], played));
+        side = Opposite(side);
+    }
+}
+
+// The same table but for which placeholder name each covered piece wears.
+bool SameButPlaceholders(const Position& a, const Position& b) {
+    for (int sq = 0; sq < 90; ++sq) {
+        const int32_t x = a.Cells[sq], y = b.Cells[sq];
+        if ((x == 0) != (y == 0)) return false;
+        if (x == 0) continue;
+        if (GetPieceHidden(x) != GetPieceHidden(y) || GetPieceColor(x) != GetPieceColor(y)) return false;
+        if (!GetPieceHidden(x) && x != y) return false;
+    }
+    return true;
+}
+
+// A player whose client goes away in a covered game and comes back (the same data folder, so the
+// same guest) is put at the table again: every piece turned up is where and what it was, the
+// covered ones are face down, and the game goes on from that client.
+TEST(Match, AClientBackInACoveredGameHoldsWhatWasRevealed) {
+    e2e::Server server;
+    std::array<std::unique_ptr<e2e::Client>, 2> clients{std::make_unique<e2e::Client>(Headless(server)),
+                                                        std::make_unique<e2e::Client>(Headless(server))};
+    auto a = std::make_unique<e2e::TablePlayer>(*clients[0]);
+    auto b = std::make_unique<e2e::TablePlayer>(*clients[1]);
+    ASSERT_TRUE(e2e::SeatBoth(*a, *b, true));
+    Position pos;
+    ASSERT_TRUE(a->ReadPosition(pos));
+    pos.IsTovik = true;
+    const bool aIsRed = a->Color() == PieceColor::Red;
+    PlayCapturesFirst(aIsRed ? *a : *b, aIsRed ? *b : *a, pos, 6);
+    if (::testing::Test::HasFatalFailure()) return;
+    // Red goes away: six moves played, it is Red's turn when it comes back.
+    e2e::Client& stays = *clients[aIsRed ? 1 : 0];
+    e2e::TablePlayer& staying = aIsRed ? *b : *a;
+    const std::optional<e2e::HeldBoard> held = (aIsRed ? *a : *b).ReadBoard();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->Mine, PieceColor::Red);
+
+    e2e::Client::Options o = Headless(server);
+    std::unique_ptr<e2e::Client>& leaving = clients[aIsRed ? 0 : 1];
+    o.dataFolder = leaving->DataFolder();
+    (aIsRed ? a : b).reset();
+    EXPECT_EQ(leaving->Quit(), 0);
+    e2e::Client again(o);
+    std::optional<e2e::HeldBoard> back;
+    ASSERT_TRUE(again.UntilScene([&](const e2e::Json&) {
+        back = e2e::TablePlayer(again).ReadBoard();
+        return back && !back->Moving && back->Moves == 6;
+    }, 20)) << "the client never came back to the table";
+    back->Pos.IsTovik = true;
+    EXPECT_EQ(back->Mine, PieceColor::Red);
+    EXPECT_EQ(back->Turn, PieceColor::Red);
+    EXPECT_TRUE(SameButPlaceholders(back->Pos, held->Pos)) << "revealed pieces as they were, covered ones face down";
+    EXPECT_TRUE(SameButPlaceholders(back->Pos, pos));
+
+    // It plays on, and the other client sees the move.
+    std::vector<int32_t> moves = LegalMoves(back->Pos, PieceColor::Red);
+    ASSERT_FALSE(moves.empty());
+    ASSERT_TRUE(e2e::TablePlayer(again).Play(back->Pos, moves.front(), false));
+    ASSERT_TRUE(stays.UntilScene([&](const e2e::Json&) {
+        const auto h = staying.ReadBoard();
+        return h && !h->Moving && h->Moves == 7;
+    }, 15)) << "the other client never saw the move of the one that came back";
+    EXPECT_EQ(again.Quit(), 0);
+    EXPECT_EQ(stays.Quit(), 0);
+}
+
 // Pictures of a covered game under way, for a person to judge: only when PAVORO_SHOTS names a
 // folder. Captures first, so that the docks show pieces taken while still covered.
 TEST(Match, CoveredScreenshots) {
@@ -251,15 +331,8 @@ TEST(Match, CoveredScreenshots) {
         pos.IsTovik = true;
         e2e::TablePlayer& red = a.Color() == PieceColor::Red ? a : b;
         e2e::TablePlayer& blue = &red == &a ? b : a;
-        PieceColor side = PieceColor::Red;
-        for (size_t played = 0; played < 8; ++played) {
-            std::vector<int32_t> moves = LegalMoves(pos, side);
-            ASSERT_FALSE(moves.empty());
-            const auto it = std::find_if(moves.begin(), moves.end(), [&](int32_t m) { return pos.At(MoveToX(m), MoveToY(m)) != 0; });
-            ASSERT_TRUE(PlayRevealing(side == PieceColor::Red ? red : blue, side == PieceColor::Red ? blue : red, pos,
-                                      it != moves.end() ? *it : moves[played % moves.size()], played));
-            side = Opposite(side);
-        }
+        PlayCapturesFirst(red, blue, pos, 8);
+        if (::testing::Test::HasFatalFailure()) return;
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
         for (e2e::TablePlayer* p : {&red, &blue}) {
             p->GetClient().Send("wait 0.6");
