@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/log.h"
 #include "protocol/c.h"
 #include "tests/game/game_table_fixture.h"
 
@@ -483,6 +484,40 @@ TEST_F(GameTableTest, ACoveredPieceShowsItsFaceOnlyWhenItArrives) {
     Settle();
     EXPECT_FALSE(p->IsHidden());
     EXPECT_EQ(board->BoardData[4][0], p);
+}
+
+// A reveal comes just before the turn that turns the piece up: the piece arrives face up as what
+// it is. A reveal that does not fit the table is dropped and said in the log.
+TEST_F(GameTableTest, RevealsComeBeforeTheirTurnAndOnesThatDoNotFitAreLogged) {
+    std::vector<std::string> logged;
+    EngineLog::SetSink([&](LogLevel, const std::string& line) { logged.push_back(line); });
+    struct Restore {
+        ~Restore() { EngineLog::SetSink(nullptr); }
+    } restore;
+    SignIn(1);
+    Enter(Seat(1, "Ann", PieceColor::Red), Seat(2, "Bob", PieceColor::Blue), {}, PieceColor::Red, true);
+    listener.OnReady({ReadyResult::Accepted, 1});
+    listener.OnReady({ReadyResult::Accepted, 2});
+    const auto R = PieceColor::Red;
+    listener.OnReveal({{MakePieceData(R, PieceType::Chariot2, 0, 3, true)}});
+    listener.OnTurn({0, 3, 0, 4, false, 0, 0});
+    Settle();
+    Piece* p = board->BoardData[4][0];
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p, board->GetPiece(R, PieceType::Chariot2));
+    EXPECT_FALSE(p->IsHidden());
+    EXPECT_EQ(board->BoardData[0][8], board->GetPiece(R, PieceType::Soldier1)) << "the placeholders traded";
+    EXPECT_TRUE(logged.empty());
+
+    const Position before = RoomData::BoardData;
+    listener.OnReveal({{MakePieceData(R, PieceType::Horse1, 0, 3, true),     // nothing there any more
+                        MakePieceData(R, PieceType::Horse1, 0, 4, true)}});  // face up already
+    listener.OnReveal({{MakePieceData(R, PieceType::Cannon2, 1, 2, true)}});
+    listener.OnReveal({{MakePieceData(R, PieceType::Cannon1, 1, 2, true)}});  // the same piece again
+    EXPECT_EQ(logged.size(), 3u);
+    for (const std::string& line : logged) EXPECT_NE(line.find("ignored"), std::string::npos) << line;
+    EXPECT_EQ(RoomData::BoardData.At(0, 4), before.At(0, 4));
+    EXPECT_EQ(GetPieceType(RoomData::BoardData.At(1, 2)), PieceType::Cannon2);
 }
 
 }  // namespace
