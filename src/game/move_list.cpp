@@ -245,6 +245,8 @@ void MoveList::Arrange() {
 // --- touches and typing ---
 
 void MoveList::OnCell(Button& cell) {
+    // A touch may come before this frame's look at the room model (a record just loaded).
+    Sync();
     if (!mReview || !OnPickMove) return;
     for (size_t i = 0; i < mTexts.size() && i / 2 < mRows.size(); ++i)
         if (Cell(i) == &cell) {

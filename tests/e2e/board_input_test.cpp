@@ -4,6 +4,7 @@
 // replay stepped with the keyboard and by touching a move in the list.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "rules/fen.h"
@@ -236,6 +237,63 @@ TEST_P(BoardInput, ASpectatorTurnsTheBoardRoundAndAReplayStepsByKeysAndByTheList
     EXPECT_TRUE(shows(2));
     EXPECT_TRUE(UntilListed(cv, {"C2.5", "H8+7", "H2+3"}, 1));
     for (e2e::Client* c : {&ca, &cb, &cv}) EXPECT_EQ(c->Quit(), 0);
+}
+
+// Pictures of a game with its move list, as a player (a refused typed move), as a spectator with
+// the board turned round, and of its replay, at three window sizes, when PAVORO_SHOTS names a
+// folder to look through.
+TEST(BoardInputShots, Screenshots) {
+    const char* folder = std::getenv("PAVORO_SHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "PAVORO_SHOTS names no folder";
+    for (auto [w, h] : {std::pair{450, 800}, std::pair{1280, 800}, std::pair{1920, 1080}}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        e2e::Server server;
+        e2e::Client::Options o;
+        o.serverUrl = server.Url();
+        o.headless = false;
+        o.width = w;
+        o.height = h;
+        o.extraArgs = {"--ads", "none"};
+        e2e::Client ca(o), cb(o), cv(o);
+        e2e::TablePlayer a(ca), b(cb), viewer(cv);
+        ASSERT_TRUE(e2e::SeatBoth(a, b, false));
+        e2e::TablePlayer& red = a.Color() == PieceColor::Red ? a : b;
+        e2e::TablePlayer& black = &red == &a ? b : a;
+        Position pos = StartPosition(false, false);
+        const std::vector<int32_t> line{MakeMove(7, 2, 4, 2), MakeMove(7, 9, 6, 7), MakeMove(7, 0, 6, 2),
+                                        MakeMove(8, 9, 7, 9), MakeMove(1, 2, 1, 6), MakeMove(1, 9, 2, 7)};
+        for (size_t i = 0; i < line.size(); ++i)
+            ASSERT_TRUE(e2e::PlayMove(i % 2 == 0 ? red : black, i % 2 == 0 ? black : red, pos, line[i]));
+        auto shot = [&](e2e::Client& c, const std::string& name) {
+            c.Send("wait 0.6");
+            EXPECT_TRUE(c.Send("shot " + std::string(folder) + "/" + name + "-" + size + ".png").value("ok", false));
+        };
+        e2e::Client& cr = red.GetClient();
+        ASSERT_TRUE(cr.Send("type " + kEntry + " R9+5")["ok"]);
+        ASSERT_TRUE(cr.Send("submit " + kEntry)["ok"]);
+        shot(cr, "game-typed-refused");
+        ASSERT_TRUE(cr.Send("type " + kEntry + " C8")["ok"]);
+        shot(cr, "game-typing");
+        ASSERT_TRUE(viewer.SignInAsGuest());
+        ASSERT_TRUE(cv.TapWhenFree(kLiveMatches));
+        ASSERT_TRUE(cv.Until(kFirstRow));
+        ASSERT_TRUE(cv.TapWhenFree(kFirstRow));
+        ASSERT_TRUE(viewer.LearnBoard());
+        ASSERT_TRUE(viewer.UntilShows(pos));
+        shot(cv, "spectator");
+        ASSERT_TRUE(cv.Send("key F")["ok"]);
+        shot(cv, "spectator-flipped");
+        ASSERT_TRUE(black.GetClient().Tap(P::kLose));
+        ASSERT_TRUE(black.GetClient().TapWhenFree(P::kYes));
+        ASSERT_TRUE(cv.TapWhenFree(P::kBack));
+        ASSERT_TRUE(cv.Until(P::kStandardMatch, 10));
+        ASSERT_TRUE(cv.TapWhenFree(kLiveMatches));
+        ASSERT_TRUE(cv.Until(kFirstRow));
+        ASSERT_TRUE(cv.TapWhenFree(kFirstRow));
+        ASSERT_TRUE(cv.Until(P::kGame + "Side/BottomReviewing/NextMoveButton", 10));
+        ASSERT_TRUE(cv.TapWhenFree(kCells + "Row0/Moves/Blue"));
+        shot(cv, "review-list");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, BoardInput, ::testing::Values(WindowSize{450, 800}, WindowSize{1280, 800}),

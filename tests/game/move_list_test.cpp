@@ -166,6 +166,31 @@ TEST_F(MoveListTest, InAReplayATouchedMoveAndTheKeysGoToThatPosition) {
     PressKey(Key::Right);
     PressKey(Key::Right);
     EXPECT_EQ(RoomData::ReviewCursor(), 0);
+    Settle();
+    ASSERT_TRUE(Tap(kRows + MoveList::CellPath(1)));
+    PressKey(Key::Right);
+    EXPECT_EQ(RoomData::ReviewCursor(), 1);
+    Settle();
+    EXPECT_EQ(shown(), fenAfter(1));
+}
+
+TEST_F(MoveListTest, AMoveTouchedRightAfterItsRecordIsLoadedGoesToThatPosition) {
+    // The same two moves shown from a live game a moment before.
+    Playing(3);
+    Turn(kOpening[0]);
+    Turn(kOpening[1]);
+    controller.SwitchToMenu();
+    MatchRecord r;
+    r.Seat1 = {7, "Ann", "VN", 0, PieceColor::Red};
+    r.Seat2 = {8, "Bo", "JP", 0, PieceColor::Blue};
+    r.Moves = {kOpening[0], kOpening[1]};
+    r.UserWinId = 7;
+    controller.SwitchToGame(nullptr);
+    engine().Frame(1.0 / 60);
+    RoomData::LoadReview(r);
+    // No frame between the record and the touch.
+    ASSERT_TRUE(Tap(kRows + MoveList::CellPath(1)));
+    EXPECT_EQ(RoomData::ReviewCursor(), 1);
 }
 
 TEST_F(MoveListTest, ATypedMoveIsPlayedWhenLegalAndRefusedWithAMessageOtherwise) {
