@@ -11,6 +11,7 @@
 #include "account/player_info_dialog.h"
 #include "ads/ad_manager.h"
 #include "game/board.h"
+#include "game/game_ui.h"
 #include "app/followed_players_auth.h"
 #include "api/api.h"
 #include "api/cache_utils.h"
@@ -249,12 +250,16 @@ void TovikManager::OnBackKey() {
     if (Board::instance && Board::instance->ActiveInHierarchy() && Board::instance->CancelSelection()) return;
     for (const Node* busy : {RateDialog, ConnectPanel, LoadingPanel, static_cast<Node*>(ProcessingDialog)})
         if (Showing(busy)) return;
+    bool closed = false;
     for (Node* dialog : BackKeyOrder()) {
         if (!Showing(dialog)) continue;
         // The options dialog slides away; its own close action (which saves) is not run.
         if (dialog == OptionDialog) OptionDialog->Hide();
         else dialog->SetActive(false);
+        closed = true;
         break;
     }
+    // Nothing of the controller's open: the game screen closes its own sheet, or is left.
+    if (!closed && GameUI::instance && GameUi == GameUI::instance && Showing(GameUi)) GameUI::instance->OnBackKey();
     AudioManager::Play(AudioListing::Click);
 }

@@ -312,6 +312,18 @@ Routine GameUI::_WaitToEnableInviteButton() {
 
 // --- controls ---
 
+void GameUI::OnBackKey() {
+    if (ChatDialog->ActiveSelf() && !ChatDialog->IsClosing()) {
+        ChatDialog->Hide();
+        return;
+    }
+    if (BottomReviewing->MoveList && BottomReviewing->MoveList->ActiveInHierarchy()) {
+        BottomReviewing->MoveList->SetActive(false);
+        return;
+    }
+    OnBackButton();
+}
+
 void GameUI::OnBackButton() {
     if (RoomData::IsReview) {
         if (AppController::instance) AppController::instance->SwitchToMenu();

@@ -91,6 +91,10 @@ public:
     // "mm:ss", minutes capped at 59.
     static std::string ConvertTime(int32_t seconds);
 
+    // The back key, when no dialog of the controller's is open: the chat sheet or the review's
+    // move list closes first; with neither open the screen is left as its back button leaves it.
+    void OnBackKey();
+
     // The controls.
     void OnBackButton();
     void OnSurrenderButton();

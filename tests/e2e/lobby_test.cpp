@@ -150,7 +150,14 @@ TEST(Lobby, AFinishedMatchReplaysMoveByMoveFromTheRecentTab) {
     ASSERT_TRUE(viewer->Tap(kBar + "MovesButton"));
     EXPECT_NE(Text(*viewer, kBar + "MoveList/Scroll/Content/Lines").find("1.  C2.5    H8+7"), std::string::npos);
 
-    ASSERT_TRUE(viewer->Tap(kBar + "MoveList/Close"));
+    // The back key closes the list first, then leaves the review for the dialog it came from.
+    ASSERT_TRUE(viewer->Send("back").value("ok", false));
+    viewer->Send("frames 2");
+    EXPECT_TRUE(viewer->SceneNode(kBar + "MoveList").is_null());
+    EXPECT_FALSE(viewer->SceneNode(kBar + "NextMoveButton").is_null());
+    ASSERT_TRUE(viewer->Send("back").value("ok", false));
+    EXPECT_TRUE(viewer->Until(kRow0, 5)) << "the review was not left for the matches";
+    EXPECT_TRUE(viewer->SceneNode("Canvas/GameUI").is_null());
     EXPECT_EQ(viewer->Quit(), 0);
 
     // Another player who chose the Chinese notation reads the same moves in it.

@@ -192,6 +192,22 @@ TEST_F(GameTableTest, LeavingARunningGameAsksFirst) {
     EXPECT_TRUE(LoadingPanel::IsShowing());
 }
 
+// The back key on the table: the chat sheet closes first; then the screen is left as its back
+// button leaves it (asked first while the game runs).
+TEST_F(GameTableTest, TheBackKeyClosesTheChatSheetFirstThenLeavesTheTable) {
+    Playing(1);
+    ASSERT_TRUE(Tap("Canvas/GameUI/Side/BottomPlaying/ChatButton"));
+    RunSeconds(0.5);
+    ASSERT_TRUE(ui->ChatDialog->ActiveSelf());
+    ui->OnBackKey();
+    RunSeconds(1);
+    EXPECT_FALSE(ui->ChatDialog->ActiveSelf());
+    EXPECT_EQ(Message(), "");
+    ui->OnBackKey();
+    EXPECT_EQ(Message(), "Do you want to leave room? You may lose!");
+    EXPECT_FALSE(server.LastSent(C::CategoryLobby, C::FlagLobbyLeaveRoom));
+}
+
 // --- chat ---
 
 TEST_F(GameTableTest, ChatTextIsTrimmedCutAndEchoedInMyBubble) {
