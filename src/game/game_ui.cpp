@@ -52,7 +52,10 @@ std::string GameUI::ConvertTime(int32_t seconds) {
     return text;
 }
 
+void GameUI::OnBecameInactive() { CentreDialogs(false); }
+
 void GameUI::OnBecameActive() {
+    CentreDialogs(true);
     // Every table and replay starts from the viewer's own side.
     RoomData::ViewFlipped = false;
     if (MsgText::instance) MsgText::instance->SetActive(false);

@@ -120,6 +120,7 @@ public:
 protected:
     void OnCreated() override;
     void OnBecameActive() override;
+    void OnBecameInactive() override;
     void OnFrame(float dt) override;
     void OnDestroyed() override;
 
@@ -127,6 +128,8 @@ private:
     bool LocalGameRuns() const;
     // The board's docks for the form factor, and the camera on the board's area.
     void FrameBoard();
+    // The dialogs over the board's middle while the screen shows (false: the window's middle).
+    void CentreDialogs(bool overBoard);
     float mBottomReserve = 0;
     void EndOfGame();
     void FadeIn(Label* txt, bool willShowNextGame);

@@ -6,12 +6,16 @@
 // is the whole screen and the board's area the band between its top and bottom parts; in
 // landscape the board stands at the left as tall as the window allows and the column at its right.
 #include <algorithm>
+#include <cmath>
 
 #include "game/game_ui.h"
 #include "i18n/language_utils.h"
 #include "platform/engine/engine.h"
 #include "ui/arrangement.h"
+#include "ui/base_dialog.h"
+#include "ui/base_effect_dialog.h"
 #include "ui/camera_config.h"
+#include "ui/msg_text.h"
 #include "ui/flash_text.h"
 #include "ui/glory.h"
 #include "ui/ui_kit.h"
@@ -267,13 +271,43 @@ Ui::Arrangement GameUI::ArrangementFor(Vec2 size) const {
 
 void GameUI::FrameBoard() {
     if (mBoard) mBoard->PlaceDocks(kDocksBeside);
-    if (!CameraConfig::instance) return;
-    Rect world = Board::Bounds(kDocksBeside);
-    if (mBoard) {
-        const Vec2 at = mBoard->WorldPosition(), scale = mBoard->WorldScale();
-        world = {at.x + world.x * scale.x, at.y + world.y * scale.y, world.width * scale.x, world.height * scale.y};
+    if (CameraConfig::instance) {
+        Rect world = Board::Bounds(kDocksBeside);
+        if (mBoard) {
+            const Vec2 at = mBoard->WorldPosition(), scale = mBoard->WorldScale();
+            world = {at.x + world.x * scale.x, at.y + world.y * scale.y, world.width * scale.x, world.height * scale.y};
+        }
+        CameraConfig::instance->Frame(BoardArea, world);
     }
-    CameraConfig::instance->Frame(BoardArea, world);
+    CentreDialogs(ActiveInHierarchy());
+}
+
+void GameUI::CentreDialogs(bool overBoard) {
+    Engine* engine = GetEngine();
+    if (!engine) return;
+    // Beside a column the board's middle is not the window's: the dialogs and toasts (roots that
+    // stretch over the whole window) stand centred over the board, their backdrop still covering
+    // the whole window.
+    float dx = 0;
+    if (overBoard && engine->Landscape() && BoardArea) {
+        // The board's own middle (its docks stand at one side of it), else the area's.
+        float x = BoardArea->LayoutRect().Center().x;
+        if (mBoard && CameraConfig::instance && CameraConfig::instance->theCamera)
+            x = CameraConfig::instance->theCamera->WorldToScreen(mBoard->WorldPosition()).x / engine->CanvasScale();
+        dx = x - engine->CanvasSize().x / 2;
+    }
+    Node* canvas = engine->Canvas();
+    for (size_t i = 0; i < canvas->ChildCount(); ++i) {
+        Node* root = canvas->Child(i);
+        if (dynamic_cast<MsgText*>(root)) {  // the toast: a line at the middle
+            root->SetAnchoredPosition({dx, root->AnchoredPosition().y});
+            continue;
+        }
+        const bool dialog = dynamic_cast<BaseEffectDialog*>(root) || dynamic_cast<BaseDialog*>(root);
+        if (!dialog || root->AnchorMin() != Vec2{0, 0} || root->AnchorMax() != Vec2{1, 1}) continue;
+        root->SetAnchoredPosition({dx, 0});
+        root->SetSizeDelta({2 * std::abs(dx), 0});
+    }
 }
 
 void GameUI::SetBottomReserve(float units) {

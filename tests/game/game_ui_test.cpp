@@ -312,6 +312,33 @@ TEST_F(GameTableTest, HidingThePanelsKeepsTheQueue) {
 }
 
 
+// Beside the column a dialog stands over the board's middle, its backdrop over the whole window;
+// in portrait, and once the game screen is gone, over the window's middle again.
+TEST_F(GameTableTest, DialogsStandOverTheBoardBesideTheColumn) {
+    CameraConfig::Create(engine());
+    engine().SetScreenSize(1280, 800);
+    Playing();
+    Settle();
+    ASSERT_TRUE(Tap("Canvas/GameUI/Side/BottomPlaying/LoseButton"));
+    RunSeconds(0.5);
+    auto centreX = [&](const std::string& path) {
+        const Rect r = SceneProbe::WindowRect(engine(), engine().Canvas()->Find(path));
+        return r.x + r.width / 2;
+    };
+    const Node* card = engine().Canvas()->Find("MsgDialog/Panel");
+    ASSERT_TRUE(card && card->ActiveInHierarchy());
+    const Rect frame = SceneProbe::WindowRect(engine(), board->Find("BoardSprite/Frame"));
+    EXPECT_NEAR(centreX("MsgDialog/Panel"), frame.x + frame.width / 2, 1);
+    const Rect backdrop = SceneProbe::WindowRect(engine(), engine().Canvas()->Find("MsgDialog/EffectPanel"));
+    EXPECT_TRUE(backdrop.x <= 0.5f && backdrop.XMax() >= 1279.5f && backdrop.y <= 0.5f && backdrop.YMax() >= 799.5f);
+    EXPECT_TRUE(kit::InsideAndApart(engine(), kit::ActiveControls(engine().Canvas()->Find("MsgDialog/Panel"))));
+    engine().SetScreenSize(450, 800);
+    EXPECT_NEAR(centreX("MsgDialog/Panel"), 225, 1);
+    engine().SetScreenSize(1280, 800);
+    ui->SetActive(false);
+    EXPECT_NEAR(centreX("MsgDialog/Panel"), 640, 1);
+}
+
 // The screen's arrangement at every window shape, in each way a game is shown: the controls lie
 // inside the window apart from one another, nothing of the column or the seats lies over the
 // board's frame, and a landscape board stands at least nine tenths of the window's height.
