@@ -205,21 +205,34 @@ TEST(Notation, BadTextIsAnErrorValue) {
     }
 }
 
+// Calls f(pos, side, legal, ply) at every position of `games` random games of up to `plies` plies,
+// the odd ones in the covered variant, with `rng` choosing the deals and the moves.
+template <typename F>
+void ForEachPositionOfRandomGames(std::mt19937& rng, int games, int plies, F&& f) {
+    for (int game = 0; game < games; ++game) {
+        const bool covered = game % 2 == 1;
+        Position pos =
+            covered
+                ? DealCoveredStart([&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi - 1)(rng); })
+                : StartPosition(false, false);
+        PieceColor side = PieceColor::Red;
+        for (int ply = 0; ply < plies; ++ply) {
+            const std::vector<int32_t> legal = LegalMoves(pos, side);
+            if (legal.empty()) break;
+            f(pos, side, legal, ply);
+            ApplyMove(pos, legal[std::uniform_int_distribution<size_t>(0, legal.size() - 1)(rng)]);
+            side = Opposite(side);
+        }
+    }
+}
+
 // Over many positions of real play, in both variants, every legal move's text is its own and reads
 // back as that move.
 TEST(Notation, EveryLegalMoveHasItsOwnTextInRandomGames) {
     std::mt19937 rng(20240611);
     int checked = 0;
-    for (int game = 0; game < 16; ++game) {
-        const bool covered = game % 2 == 1;
-        Position pos = covered ? DealCoveredStart([&](int lo, int hi) {
-            return std::uniform_int_distribution<int>(lo, hi - 1)(rng);
-        })
-                               : StartPosition(false, false);
-        PieceColor side = PieceColor::Red;
-        for (int ply = 0; ply < 160; ++ply) {
-            const std::vector<int32_t> legal = LegalMoves(pos, side);
-            if (legal.empty()) break;
+    ForEachPositionOfRandomGames(
+        rng, 16, 160, [&](const Position& pos, PieceColor side, const std::vector<int32_t>& legal, int) {
             for (Notation n : {Notation::Iccs, Notation::Wxf, Notation::Chinese}) {
                 std::set<std::string> seen;
                 for (int32_t m : legal) {
@@ -231,15 +244,13 @@ TEST(Notation, EveryLegalMoveHasItsOwnTextInRandomGames) {
                     ++checked;
                 }
             }
-            ApplyMove(pos, legal[std::uniform_int_distribution<size_t>(0, legal.size() - 1)(rng)]);
-            side = Opposite(side);
-        }
-    }
+        });
     EXPECT_GT(checked, 10000);
 }
 
 TEST(Notation, NamesOfTheNotations) {
-    for (Notation n : {Notation::Iccs, Notation::Wxf, Notation::Chinese}) EXPECT_EQ(NotationFromName(NotationName(n)), n);
+    for (Notation n : {Notation::Iccs, Notation::Wxf, Notation::Chinese})
+        EXPECT_EQ(NotationFromName(NotationName(n)), n);
     EXPECT_EQ(NotationFromName("wxf"), Notation::Wxf);
     EXPECT_EQ(NotationFromName("algebraic"), std::nullopt);
     EXPECT_EQ(DetectNotation("h2e2"), Notation::Iccs);
@@ -255,23 +266,15 @@ TEST(Notation, NamesOfTheNotations) {
 TEST(Notation, ReadingFromTheTextAgreesWithReadingFromEveryLegalMove) {
     std::mt19937 rng(20270101);
     const std::vector<std::string> parts[4] = {
-        {"K", "A", "E", "H", "R", "C", "P", "+", "-", "1", "5", "9", "前", "后", "中", "一", "三", "炮", "马", "兵", "卒",
-         "相", "士"},
+        {"K",  "A",  "E",  "H",  "R",  "C",  "P",  "+",  "-",  "1",  "5", "9",
+         "前", "后", "中", "一", "三", "炮", "马", "兵", "卒", "相", "士"},
         {"1", "2", "3", "5", "7", "9", "+", "-", "C", "P", "二", "五", "八", "炮", "兵", "４"},
         {"+", "-", ".", "进", "退", "平"},
         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "一", "五", "九", "３"},
     };
     int compared = 0, read = 0;
-    for (int game = 0; game < 12; ++game) {
-        const bool covered = game % 2 == 1;
-        Position pos = covered ? DealCoveredStart([&](int lo, int hi) {
-            return std::uniform_int_distribution<int>(lo, hi - 1)(rng);
-        })
-                               : StartPosition(false, false);
-        PieceColor side = PieceColor::Red;
-        for (int ply = 0; ply < 100; ++ply) {
-            const std::vector<int32_t> legal = LegalMoves(pos, side);
-            if (legal.empty()) break;
+    ForEachPositionOfRandomGames(
+        rng, 12, 100, [&](const Position& pos, PieceColor side, const std::vector<int32_t>& legal, int ply) {
             std::vector<std::string> texts;
             for (int32_t m : legal) texts.push_back(FormatMove(pos, m, ply % 2 ? Notation::Wxf : Notation::Chinese));
             for (int i = 0; i < 40; ++i) {
@@ -286,10 +289,7 @@ TEST(Notation, ReadingFromTheTextAgreesWithReadingFromEveryLegalMove) {
                 ++compared;
                 read += fast.Ok();
             }
-            ApplyMove(pos, legal[std::uniform_int_distribution<size_t>(0, legal.size() - 1)(rng)]);
-            side = Opposite(side);
-        }
-    }
+        });
     EXPECT_GT(compared, 50000);
     EXPECT_GT(read, compared / 4);  // the comparison covers moves that read, not only refusals
 }

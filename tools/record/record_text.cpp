@@ -12,16 +12,8 @@ namespace {
 constexpr size_t kSampleBytes = 1 << 20;  // what detection looks at
 constexpr size_t kChunkBytes = 64 * 1024;
 
-const char* IconvName(TextEncoding e) {
-    switch (e) {
-        case TextEncoding::Utf16Le: return "UTF-16LE";
-        case TextEncoding::Utf16Be: return "UTF-16BE";
-        case TextEncoding::Gb18030: return "GB18030";
-        case TextEncoding::Big5: return "BIG5";
-        case TextEncoding::Utf8: break;
-    }
-    return "UTF-8";
-}
+// The C library takes the names in any letter case.
+std::string IconvName(TextEncoding e) { return std::string(EncodingName(e)); }
 
 size_t BomLength(std::string_view s, TextEncoding e) {
     auto starts = [&](std::string_view bom) { return s.substr(0, bom.size()) == bom; };
@@ -38,7 +30,7 @@ size_t BomLength(std::string_view s, TextEncoding e) {
 // The code points of `bytes` decoded as `e`; nullopt when a byte sequence is not valid in it. A
 // sequence cut off at the end is left out, not refused: the sample may end inside a character.
 std::optional<std::u32string> DecodeSample(std::string_view bytes, TextEncoding e) {
-    const iconv_t cd = iconv_open("UTF-32LE", IconvName(e));
+    const iconv_t cd = iconv_open("UTF-32LE", IconvName(e).c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     std::u32string out(bytes.size() + 1, U'\0');
     char* in = const_cast<char*>(bytes.data());
@@ -109,10 +101,10 @@ std::optional<TextEncoding> DetectEncoding(std::string_view sample) {
 }
 
 DecodingStreamBuf::DecodingStreamBuf(std::istream& source, std::string head, TextEncoding encoding)
-    : mSource(source), mEncoding(encoding), mIconv(iconv_open("UTF-8", IconvName(encoding))), mIn(std::move(head)) {
+    : mSource(source), mEncoding(encoding), mIconv(iconv_open("UTF-8", IconvName(encoding).c_str())), mIn(std::move(head)) {
     if (mIconv == reinterpret_cast<void*>(-1)) {
         mIconv = nullptr;
-        mError = std::string("the C library cannot convert from ") + IconvName(encoding);
+        mError = "the C library cannot convert from " + IconvName(encoding);
     }
     setg(nullptr, nullptr, nullptr);
 }
