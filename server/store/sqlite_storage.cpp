@@ -28,6 +28,13 @@ void Bind(sqlite3_stmt* st, int i, const std::string& v) {
     sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
+// Binds ?1, ?2, ... in order.
+template <class... Args>
+void BindAll(sqlite3_stmt* st, const Args&... args) {
+    int i = 0;
+    (Bind(st, ++i, args), ...);
+}
+
 std::string Text(sqlite3_stmt* st, int col) {
     const unsigned char* t = sqlite3_column_text(st, col);
     return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, col)))
@@ -255,8 +262,7 @@ std::optional<PlayerRecord> SqliteStorage::FindByProvider(PlayerKind kind, const
     sqlite3_stmt* st = Prepare(Sql("SELECT ", " FROM players WHERE kind=?1 AND provider_id=?2").c_str());
     if (!st) return std::nullopt;
     Reset r(st);
-    Bind(st, 1, static_cast<int64_t>(kind));
-    Bind(st, 2, providerId);
+    BindAll(st, static_cast<int64_t>(kind), providerId);
     if (sqlite3_step(st) != SQLITE_ROW) return std::nullopt;
     return ReadPlayer(st);
 }
@@ -297,8 +303,7 @@ bool SqliteStorage::SetPasswordHash(int32_t id, const std::string& hash) {
     sqlite3_stmt* st = Prepare("UPDATE players SET password_hash=?2 WHERE id=?1");
     if (!st) return false;
     Reset r(st);
-    Bind(st, 1, id);
-    Bind(st, 2, hash);
+    BindAll(st, id, hash);
     return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
 }
 
@@ -318,9 +323,7 @@ void SqliteStorage::TouchPlayer(int32_t id, const std::string& locale, int64_t n
         "UPDATE players SET last_active=?2, locale=CASE WHEN ?3='' THEN locale ELSE ?3 END WHERE id=?1");
     if (!st) return;
     Reset r(st);
-    Bind(st, 1, id);
-    Bind(st, 2, now);
-    Bind(st, 3, locale);
+    BindAll(st, id, now, locale);
     sqlite3_step(st);
 }
 
@@ -333,11 +336,7 @@ bool SqliteStorage::UpdateProfile(int32_t id, const std::string& userName, const
         "name_changed=(name_changed OR user_name<>?2) WHERE id=?1 AND (user_name=?2 OR name_changed=0)");
     if (!st) return false;
     Reset r(st);
-    Bind(st, 1, id);
-    Bind(st, 2, userName);
-    Bind(st, 3, birthday);
-    Bind(st, 4, email);
-    Bind(st, 5, gender);
+    BindAll(st, id, userName, birthday, email, gender);
     return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
 }
 
@@ -346,8 +345,7 @@ bool SqliteStorage::SetAvatar(int32_t id, int64_t avatar) {
     sqlite3_stmt* st = Prepare("UPDATE players SET avatar=?2 WHERE id=?1");
     if (!st) return false;
     Reset r(st);
-    Bind(st, 1, id);
-    Bind(st, 2, avatar);
+    BindAll(st, id, avatar);
     return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
 }
 
@@ -356,8 +354,7 @@ int32_t SqliteStorage::AddHearts(int32_t id, int32_t delta) {
     sqlite3_stmt* st = Prepare("UPDATE players SET heart=MAX(0, heart + ?2) WHERE id=?1 RETURNING heart");
     if (!st) return -1;
     Reset r(st);
-    Bind(st, 1, id);
-    Bind(st, 2, delta);
+    BindAll(st, id, delta);
     int32_t total = sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : -1;
     while (sqlite3_step(st) == SQLITE_ROW) {
     }
@@ -369,8 +366,7 @@ bool SqliteStorage::ClaimGift(int32_t id, int32_t day) {
     sqlite3_stmt* st = Prepare("UPDATE players SET gift_day=?2 WHERE id=?1 AND gift_day<>?2");
     if (!st) return false;
     Reset r(st);
-    Bind(st, 1, id);
-    Bind(st, 2, day);
+    BindAll(st, id, day);
     return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
 }
 
@@ -381,9 +377,7 @@ bool SqliteStorage::ClaimAd(int32_t id, int32_t day, int32_t cap) {
         "WHERE id=?1 AND (ad_day<>?2 OR ad_count<?3) AND ?3>0");
     if (!st) return false;
     Reset r(st);
-    Bind(st, 1, id);
-    Bind(st, 2, day);
-    Bind(st, 3, cap);
+    BindAll(st, id, day, cap);
     return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
 }
 
@@ -399,16 +393,14 @@ FollowResult SqliteStorage::Follow(int32_t userId, int32_t targetId, int32_t max
             sqlite3_stmt* st = Prepare("SELECT 1 FROM follows WHERE user_id=?1 AND target_id=?2");
             if (!st) return FollowResult::Failed;
             Reset r(st);
-            Bind(st, 1, userId);
-            Bind(st, 2, targetId);
+            BindAll(st, userId, targetId);
             if (sqlite3_step(st) == SQLITE_ROW) return FollowResult::Already;
         }
         if (FollowingCount(userId) >= maxFollowing) return FollowResult::LimitReached;
         sqlite3_stmt* st = Prepare("INSERT INTO follows(user_id, target_id) VALUES(?1, ?2)");
         if (!st) return FollowResult::Failed;
         Reset r(st);
-        Bind(st, 1, userId);
-        Bind(st, 2, targetId);
+        BindAll(st, userId, targetId);
         if (sqlite3_step(st) != SQLITE_DONE || !LogFollowChange(userId, targetId, true)) return FollowResult::Failed;
         return FollowResult::Followed;
     }();
@@ -427,10 +419,7 @@ bool SqliteStorage::LogFollowChange(int32_t userId, int32_t targetId, bool isCon
     }
     sqlite3_stmt* log = Prepare("INSERT INTO follow_log(user_id, version, target_id, is_confirm) VALUES(?1,?2,?3,?4)");
     Reset r2(log);
-    Bind(log, 1, userId);
-    Bind(log, 2, version);
-    Bind(log, 3, targetId);
-    Bind(log, 4, isConfirm ? 1 : 0);
+    BindAll(log, userId, version, targetId, isConfirm ? 1 : 0);
     return version > 0 && sqlite3_step(log) == SQLITE_DONE;
 }
 
@@ -441,8 +430,7 @@ bool SqliteStorage::Unfollow(int32_t userId, int32_t targetId) {
     {
         sqlite3_stmt* st = Prepare("DELETE FROM follows WHERE user_id=?1 AND target_id=?2");
         Reset r(st);
-        Bind(st, 1, userId);
-        Bind(st, 2, targetId);
+        BindAll(st, userId, targetId);
         ok = st && sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
     }
     ok = ok && LogFollowChange(userId, targetId, false);
@@ -462,8 +450,7 @@ std::vector<FriendChange> SqliteStorage::FriendChanges(int32_t userId, int32_t s
         "ORDER BY version");
     if (!st) return out;
     Reset r(st);
-    Bind(st, 1, userId);
-    Bind(st, 2, sinceVersion);
+    BindAll(st, userId, sinceVersion);
     while (sqlite3_step(st) == SQLITE_ROW) out.push_back({Int(st, 0), Int(st, 1), Int(st, 2) != 0});
     return out;
 }
@@ -503,8 +490,7 @@ std::vector<PlayerRecord> SqliteStorage::Ranking(const std::string& board, bool 
     sqlite3_stmt* st = Prepare(sql->c_str());
     if (!st) return out;
     Reset r(st);
-    Bind(st, 1, activeSince);
-    Bind(st, 2, limit);
+    BindAll(st, activeSince, limit);
     while (sqlite3_step(st) == SQLITE_ROW) out.push_back(ReadPlayer(st));
     return out;
 }
@@ -522,8 +508,7 @@ std::vector<PlayerRecord> SqliteStorage::FindPlayers(const std::string& text, in
         Sql("SELECT ", " FROM players WHERE kind<>9 AND user_name LIKE ?1 ESCAPE '\\' ORDER BY id LIMIT ?2").c_str());
     if (!st) return out;
     Reset r(st);
-    Bind(st, 1, pattern);
-    Bind(st, 2, limit);
+    BindAll(st, pattern, limit);
     while (sqlite3_step(st) == SQLITE_ROW) out.push_back(ReadPlayer(st));
     return out;
 }
@@ -535,19 +520,8 @@ int32_t SqliteStorage::SaveMatch(const StoredMatch& m) {
         "data, created, views) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)");
     if (!st) return 0;
     Reset r(st);
-    Bind(st, 1, m.Type);
-    Bind(st, 2, m.UserId1);
-    Bind(st, 3, m.UserId2);
-    Bind(st, 4, m.User1Name);
-    Bind(st, 5, m.User2Name);
-    Bind(st, 6, m.Locale1);
-    Bind(st, 7, m.Locale2);
-    Bind(st, 8, m.Avatar1);
-    Bind(st, 9, m.Avatar2);
-    Bind(st, 10, m.WinnerId);
-    Bind(st, 11, m.Data);
-    Bind(st, 12, m.Created);
-    Bind(st, 13, m.Views);
+    BindAll(st, m.Type, m.UserId1, m.UserId2, m.User1Name, m.User2Name, m.Locale1, m.Locale2, m.Avatar1, m.Avatar2,
+            m.WinnerId, m.Data, m.Created, m.Views);
     if (sqlite3_step(st) != SQLITE_DONE) return 0;
     return static_cast<int32_t>(sqlite3_last_insert_rowid(mDb));
 }
@@ -595,8 +569,7 @@ void SqliteStorage::AddMatchViews(int32_t id, int32_t n) {
     sqlite3_stmt* st = Prepare("UPDATE matches SET views=views+?2 WHERE id=?1");
     if (!st) return;
     Reset r(st);
-    Bind(st, 1, id);
-    Bind(st, 2, n);
+    BindAll(st, id, n);
     sqlite3_step(st);
 }
 
@@ -614,8 +587,7 @@ std::vector<StoredMatch> SqliteStorage::BestMatches(int32_t type, int limit) {
     sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "WHERE type=?1 ORDER BY views DESC, id DESC LIMIT ?2");
     if (!st) return {};
     Reset r(st);
-    Bind(st, 1, type);
-    Bind(st, 2, limit);
+    BindAll(st, type, limit);
     return Matches(st);
 }
 
@@ -624,8 +596,7 @@ std::vector<StoredMatch> SqliteStorage::MatchHistory(int32_t userId, int limit) 
     sqlite3_stmt* st = Prepare(PAVORO_MATCH_COLUMNS "WHERE user1=?1 OR user2=?1 ORDER BY id DESC LIMIT ?2");
     if (!st) return {};
     Reset r(st);
-    Bind(st, 1, userId);
-    Bind(st, 2, limit);
+    BindAll(st, userId, limit);
     return Matches(st);
 }
 
@@ -649,10 +620,7 @@ bool SqliteStorage::HoldsLease(const TableLease& lease, int64_t nowMs) {
         Prepare("SELECT 1 FROM table_leases WHERE table_id=?1 AND node_id=?2 AND epoch=?3 AND expires_ms>?4");
     if (!st) return false;
     Reset r(st);
-    Bind(st, 1, lease.TableId);
-    Bind(st, 2, lease.NodeId);
-    Bind(st, 3, lease.Epoch);
-    Bind(st, 4, nowMs);
+    BindAll(st, lease.TableId, lease.NodeId, lease.Epoch, nowMs);
     return sqlite3_step(st) == SQLITE_ROW;
 }
 
@@ -669,8 +637,7 @@ GameEndResult SqliteStorage::FinishGame(const GameEnd& end) {
         sqlite3_stmt* st = Prepare("UPDATE games SET result=?2 WHERE id=?1 AND result IS NULL");
         if (!st) return fail(EndWrite::Failed);
         Reset r(st);
-        Bind(st, 1, gameId);
-        Bind(st, 2, end.Match.WinnerId);
+        BindAll(st, gameId, end.Match.WinnerId);
         if (sqlite3_step(st) != SQLITE_DONE) return fail(EndWrite::Failed);
         if (sqlite3_changes(mDb) != 1) {
             sqlite3_stmt* known = Prepare("SELECT 1 FROM games WHERE id=?1");
@@ -685,12 +652,8 @@ GameEndResult SqliteStorage::FinishGame(const GameEnd& end) {
             "VALUES(?1, ?2, ?3, ?4, '', ?5, ?6)");
         if (!st) return fail(EndWrite::Failed);
         Reset r(st);
-        Bind(st, 1, end.Lease.TableId);
-        Bind(st, 2, end.Match.Type);
-        Bind(st, 3, end.Match.UserId1);
-        Bind(st, 4, end.Match.UserId2);
-        Bind(st, 5, end.NowMs);
-        Bind(st, 6, end.Match.WinnerId);
+        BindAll(st, end.Lease.TableId, end.Match.Type, end.Match.UserId1, end.Match.UserId2, end.NowMs,
+                end.Match.WinnerId);
         if (sqlite3_step(st) != SQLITE_DONE) return fail(EndWrite::Failed);
         gameId = sqlite3_last_insert_rowid(mDb);
     }
@@ -704,13 +667,8 @@ GameEndResult SqliteStorage::FinishGame(const GameEnd& end) {
             "last_active=CASE WHEN ?6 THEN ?7 ELSE last_active END WHERE id=?1");
         if (!st) return fail(EndWrite::Failed);
         Reset r(st);
-        Bind(st, 1, seat->PlayerId);
-        Bind(st, 2, end.IsDark ? 1 : 0);
-        Bind(st, 3, seat->NewElo);
-        Bind(st, 4, seat->Result);
-        Bind(st, 5, seat->Hearts);
-        Bind(st, 6, seat->Touch ? 1 : 0);
-        Bind(st, 7, end.Now);
+        BindAll(st, seat->PlayerId, end.IsDark ? 1 : 0, seat->NewElo, seat->Result, seat->Hearts, seat->Touch ? 1 : 0,
+                end.Now);
         if (sqlite3_step(st) != SQLITE_DONE) return fail(EndWrite::Failed);
     }
     const int32_t matchId = SaveMatch(end.Match);
@@ -719,8 +677,7 @@ GameEndResult SqliteStorage::FinishGame(const GameEnd& end) {
         sqlite3_stmt* st = Prepare("UPDATE games SET match_id=?2 WHERE id=?1");
         if (!st) return fail(EndWrite::Failed);
         Reset r(st);
-        Bind(st, 1, gameId);
-        Bind(st, 2, matchId);
+        BindAll(st, gameId, matchId);
         if (sqlite3_step(st) != SQLITE_DONE) return fail(EndWrite::Failed);
     }
     {
@@ -760,10 +717,7 @@ int64_t SqliteStorage::ClaimTable(int64_t tableId, int32_t nodeId, int64_t nowMs
         "expires_ms=excluded.expires_ms WHERE table_leases.expires_ms<=?3 RETURNING epoch");
     if (!st) return 0;
     Reset r(st);
-    Bind(st, 1, tableId);
-    Bind(st, 2, nodeId);
-    Bind(st, 3, nowMs);
-    Bind(st, 4, leaseMs);
+    BindAll(st, tableId, nodeId, nowMs, leaseMs);
     int64_t epoch = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
     }
@@ -776,11 +730,7 @@ bool SqliteStorage::RenewTable(const TableLease& lease, int64_t nowMs, int64_t l
         "UPDATE table_leases SET expires_ms=?4 + ?5 WHERE table_id=?1 AND node_id=?2 AND epoch=?3 AND expires_ms>?4");
     if (!st) return false;
     Reset r(st);
-    Bind(st, 1, lease.TableId);
-    Bind(st, 2, lease.NodeId);
-    Bind(st, 3, lease.Epoch);
-    Bind(st, 4, nowMs);
-    Bind(st, 5, leaseMs);
+    BindAll(st, lease.TableId, lease.NodeId, lease.Epoch, nowMs, leaseMs);
     return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
 }
 
@@ -790,9 +740,7 @@ void SqliteStorage::ReleaseTable(const TableLease& lease) {
     sqlite3_stmt* st = Prepare("UPDATE table_leases SET expires_ms=0 WHERE table_id=?1 AND node_id=?2 AND epoch=?3");
     if (!st) return;
     Reset r(st);
-    Bind(st, 1, lease.TableId);
-    Bind(st, 2, lease.NodeId);
-    Bind(st, 3, lease.Epoch);
+    BindAll(st, lease.TableId, lease.NodeId, lease.Epoch);
     sqlite3_step(st);
 }
 
@@ -804,8 +752,7 @@ std::vector<int64_t> SqliteStorage::OrphanedTables(int64_t nowMs, int limit) {
         "SELECT 1 FROM games g WHERE g.table_id=l.table_id AND g.result IS NULL) ORDER BY l.table_id LIMIT ?2");
     if (!st) return out;
     Reset r(st);
-    Bind(st, 1, nowMs);
-    Bind(st, 2, limit);
+    BindAll(st, nowMs, limit);
     while (sqlite3_step(st) == SQLITE_ROW) out.push_back(sqlite3_column_int64(st, 0));
     return out;
 }
@@ -817,12 +764,7 @@ int64_t SqliteStorage::StartGame(const NewGame& g, int64_t nowMs) {
         "INSERT INTO games(table_id, type, user1, user2, setup, started_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     if (!st) return 0;
     Reset r(st);
-    Bind(st, 1, g.Lease.TableId);
-    Bind(st, 2, g.Type);
-    Bind(st, 3, g.UserId1);
-    Bind(st, 4, g.UserId2);
-    Bind(st, 5, g.Setup);
-    Bind(st, 6, g.StartedMs);
+    BindAll(st, g.Lease.TableId, g.Type, g.UserId1, g.UserId2, g.Setup, g.StartedMs);
     if (sqlite3_step(st) != SQLITE_DONE) return 0;
     return sqlite3_last_insert_rowid(mDb);
 }
@@ -836,20 +778,13 @@ MoveWrite SqliteStorage::StoreMove(const TableLease& lease, int64_t gameId, cons
         "ON CONFLICT(game_id, ply) DO NOTHING");
     if (!st) return MoveWrite::Failed;
     Reset r(st);
-    Bind(st, 1, gameId);
-    Bind(st, 2, move.Ply);
-    Bind(st, 3, move.Move);
-    Bind(st, 4, lease.Epoch);
-    Bind(st, 5, move.ClockMs[0]);
-    Bind(st, 6, move.ClockMs[1]);
-    Bind(st, 7, move.AtMs);
+    BindAll(st, gameId, move.Ply, move.Move, lease.Epoch, move.ClockMs[0], move.ClockMs[1], move.AtMs);
     if (sqlite3_step(st) != SQLITE_DONE) return MoveWrite::Failed;
     if (sqlite3_changes(mDb) == 1) return MoveWrite::Stored;
     sqlite3_stmt* known = Prepare("SELECT 1 FROM game_moves WHERE game_id=?1 AND ply=?2");
     if (!known) return MoveWrite::Failed;
     Reset r2(known);
-    Bind(known, 1, gameId);
-    Bind(known, 2, move.Ply);
+    BindAll(known, gameId, move.Ply);
     // Not there either: the game is unknown or over.
     return sqlite3_step(known) == SQLITE_ROW ? MoveWrite::Duplicate : MoveWrite::Refused;
 }

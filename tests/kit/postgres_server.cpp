@@ -164,20 +164,23 @@ bool PostgresServer::Start() {
             return false;
         }
     }
+    if (mPort != 0) return Launch() && WaitReady();  // back after Kill: on its own port, as its clients know it
     // A port taken between asking and binding: another one, a few times.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (mPort == 0 || attempt > 0) mPort = FreePort();
+        mPort = FreePort();
         if (Launch() && WaitReady()) return true;
     }
     return false;
 }
 
+// Commits are written to the system before they are acknowledged (synchronous_commit stays on), so a
+// killed server loses nothing it acknowledged; fsync is off, as no test survives a machine's crash.
 bool PostgresServer::Launch() {
     std::string ignored;
     const RunAs as = ServerUser(&ignored);
     mPid = Spawn(as,
                  {BinDir() + "/postgres", "-D", mDir + "/data", "-p", std::to_string(mPort), "-k", mDir, "-c",
-                  "listen_addresses=127.0.0.1", "-c", "fsync=off", "-c", "synchronous_commit=off", "-c",
+                  "listen_addresses=127.0.0.1", "-c", "fsync=off", "-c",
                   "full_page_writes=off", "-c", "max_connections=200", "-c", "shared_buffers=32MB"},
                  mDir + "/server.log");
     if (mPid <= 0) mError = "cannot start postgres";
@@ -247,6 +250,7 @@ void PostgresServer::Stop() {
         std::filesystem::remove_all(mDir, ec);
         mDir.clear();
     }
+    mPort = 0;
 }
 
 PostgresServer* SharedPostgres(std::string* error) {

@@ -21,7 +21,8 @@ public:
     bool Start();
     // Fast shutdown (bounded, then killed) and the folder removed. Also done by the destructor.
     void Stop();
-    // Stops the server abruptly (SIGKILL) and keeps its folder, so Start can bring it back on the same port.
+    // Stops the server abruptly (SIGKILL, every process of it) and keeps its folder, so that Start
+    // brings it back with its data on the same port.
     void Kill();
 
     bool Running() const { return mPid > 0; }

@@ -13,23 +13,13 @@
 #include "server/core/password.h"
 #include "server/core/server_assets.h"
 #include "server/core/server_options.h"
-#include "server/store/sqlite_storage.h"
 #include "server/core/text_utils.h"
+#include "server/store/sqlite_storage.h"
+#include "tests/server/store/add_player.h"
 
 namespace {
 
-int32_t AddPlayer(Storage& s, const std::string& name, PlayerKind kind = PlayerKind::Guest, int64_t now = 100) {
-    NewPlayer p;
-    p.Kind = kind;
-    p.ProviderId = kind == PlayerKind::Account ? "" : "dev-" + name;
-    p.Login = kind == PlayerKind::Account ? name : "";
-    p.UserName = name;
-    p.Heart = 2;
-    p.Elo = 1200;
-    p.Now = now;
-    p.CreatedByDevice = "device";
-    return s.CreatePlayer(p);
-}
+using storetest::AddPlayer;
 
 // A database file in a folder of its own, removed afterwards.
 struct TempDb {

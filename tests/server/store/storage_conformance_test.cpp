@@ -14,22 +14,11 @@
 
 #include "server/store/open_storage.h"
 #include "tests/kit/postgres_server.h"
+#include "tests/server/store/add_player.h"
 
 namespace {
 
-int32_t AddPlayer(Storage& s, const std::string& name, PlayerKind kind = PlayerKind::Guest, int64_t now = 100,
-                  const std::string& device = "device") {
-    NewPlayer p;
-    p.Kind = kind;
-    p.ProviderId = kind == PlayerKind::Account ? "" : "dev-" + name;
-    p.Login = kind == PlayerKind::Account ? name : "";
-    p.UserName = name;
-    p.Heart = 2;
-    p.Elo = 1200;
-    p.Now = now;
-    p.CreatedByDevice = device;
-    return s.CreatePlayer(p);
-}
+using storetest::AddPlayer;
 
 // A game's end between two players: `score` is seat 0's (1, 0 or -1).
 GameEnd EndOf(int64_t gameId, int32_t a, int32_t b, int score, bool isDark = false) {
@@ -660,6 +649,33 @@ TEST(PostgresStore, NodesStartingTogetherShareOneSchemaThatLastsAndRefuseANewerO
     PQfinish(c);
     EXPECT_EQ(OpenStorage(pg.Url(db), &error), nullptr);
     EXPECT_NE(error.find("newer"), std::string::npos) << error;
+}
+
+TEST(PostgresStore, CallsFailCleanlyWhileTheServerIsDownAndWorkAgainOnceItIsBack) {
+    testkit::PostgresServer pg;  // its own, as this test stops it
+    ASSERT_TRUE(pg.Start()) << pg.Error();
+    ASSERT_TRUE(pg.CreateDatabase("restart")) << pg.Error();
+    std::string error;
+    auto s = OpenStorage(pg.Url("restart"), &error);
+    ASSERT_NE(s, nullptr) << error;
+    const int32_t a = AddPlayer(*s, "survivor"), b = AddPlayer(*s, "other");
+    ASSERT_EQ(s->FinishGame(EndOf(0, a, b, 1)).Result, EndWrite::Recorded);
+    pg.Kill();
+    // Every kind of call answers its failure at once, and nothing is half written.
+    EXPECT_FALSE(s->GetPlayer(a));
+    EXPECT_EQ(s->AddHearts(a, 1), -1);
+    EXPECT_EQ(s->FinishGame(EndOf(0, a, b, 1)).Result, EndWrite::Failed);
+    EXPECT_EQ(s->ClaimTable(1, 1, 0, 1000), 0);
+    EXPECT_EQ(s->NewTableId(), 0);
+    EXPECT_FALSE(s->LastError().empty());
+    ASSERT_TRUE(pg.Start()) << pg.Error();
+    // The pool connects again; what was written before is there, the failed end is not.
+    auto p = s->GetPlayer(a);
+    ASSERT_TRUE(p) << s->LastError();
+    EXPECT_EQ(p->Win, 1);
+    EXPECT_EQ(p->Heart, 3);
+    EXPECT_EQ(s->AddHearts(a, 1), 4);
+    EXPECT_EQ(s->ClaimTable(1, 1, 0, 1000), 1);
 }
 
 }  // namespace
