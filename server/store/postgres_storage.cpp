@@ -673,16 +673,20 @@ GameEndResult PostgresStorage::FinishGame(const GameEnd& end) {
         if (seats[1]->PlayerId < seats[0]->PlayerId) std::swap(seats[0], seats[1]);
         c.Exec("SELECT id FROM players WHERE id=$1::int OR id=$2::int ORDER BY id FOR UPDATE",
                {seats[0]->PlayerId, seats[1]->PlayerId});
-        for (const GameEndSeat* seat : seats)
-            c.Exec("UPDATE players SET elo=CASE WHEN $2::int<>0 THEN elo ELSE $3::int END, "
-                   "elo_dark=CASE WHEN $2::int<>0 THEN $3::int ELSE elo_dark END, "
-                   "win=win+CASE WHEN $4::int=1 THEN 1 ELSE 0 END, lose=lose+CASE WHEN $4::int=-1 THEN 1 ELSE 0 END, "
-                   "draw=draw+CASE WHEN $4::int=0 THEN 1 ELSE 0 END, heart=GREATEST(0, heart+$5::int), "
-                   "last_active=CASE WHEN $6::int<>0 THEN $7::bigint ELSE last_active END WHERE id=$1::int",
-                   {seat->PlayerId, end.IsDark, seat->NewElo, seat->Result, seat->Hearts, seat->Touch, end.Now});
+        c.Exec("UPDATE players p SET elo=CASE WHEN $1::int<>0 THEN p.elo ELSE v.elo END, "
+               "elo_dark=CASE WHEN $1::int<>0 THEN v.elo ELSE p.elo_dark END, "
+               "win=p.win+CASE WHEN v.result=1 THEN 1 ELSE 0 END, lose=p.lose+CASE WHEN v.result=-1 THEN 1 ELSE 0 END, "
+               "draw=p.draw+CASE WHEN v.result=0 THEN 1 ELSE 0 END, heart=GREATEST(0, p.heart+v.hearts), "
+               "last_active=CASE WHEN v.touch<>0 THEN $2::bigint ELSE p.last_active END "
+               "FROM (VALUES($3::int, $4::int, $5::int, $6::int, $7::int), ($8::int, $9::int, $10::int, $11::int, "
+               "$12::int)) AS v(id, elo, result, hearts, touch) WHERE p.id=v.id",
+               {end.IsDark, end.Now, seats[0]->PlayerId, seats[0]->NewElo, seats[0]->Result, seats[0]->Hearts,
+                seats[0]->Touch, seats[1]->PlayerId, seats[1]->NewElo, seats[1]->Result, seats[1]->Hearts,
+                seats[1]->Touch});
         const int32_t matchId = InsertMatch(c, end.Match);
-        c.Exec("UPDATE games SET match_id=$2::int WHERE id=$1::bigint", {gameId, matchId});
-        c.Exec("DELETE FROM game_moves WHERE game_id=$1::bigint", {gameId});
+        c.Exec("WITH moves AS (DELETE FROM game_moves WHERE game_id=$1::bigint) "
+               "UPDATE games SET match_id=$2::int WHERE id=$1::bigint",
+               {gameId, matchId});
         commit = true;
         return GameEndResult{EndWrite::Recorded, matchId};
     });
