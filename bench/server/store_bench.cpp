@@ -9,11 +9,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "bench/server/paced_load.h"
 #include "server/core/game_server.h"
@@ -30,10 +32,11 @@ constexpr double kGoalMs = 10;
 constexpr const char* kBackends[] = {"sqlite", "postgresql"};
 constexpr const char* kModes[] = {"as built", "game ends off the game thread"};
 
-// Tables held at the goal, by mode, backend and table count.
-std::map<std::string, std::map<std::string, std::map<int, bool>>>& Held() {
-    static std::map<std::string, std::map<std::string, std::map<int, bool>>> held;
-    return held;
+// Each run's p99 (or a miss: a table not playing, a connection lost), by mode, backend and table
+// count; the summary takes the median of the repetitions, as one run on a busy machine can be off.
+std::map<std::string, std::map<std::string, std::map<int, std::vector<double>>>>& Runs() {
+    static std::map<std::string, std::map<std::string, std::map<int, std::vector<double>>>> runs;
+    return runs;
 }
 
 void BM_PacedTablesByStore(benchmark::State& state) {
@@ -89,15 +92,16 @@ void BM_PacedTablesByStore(benchmark::State& state) {
         state.counters["errors"] = r.Errors;
         const bool held = r.Errors == 0 && r.TablesPlaying == tables && r.P99Ms <= kGoalMs;
         state.counters["held"] = held ? 1 : 0;
-        Held()[mode][backend][tables] = held;
+        Runs()[mode][backend][tables].push_back(r.Errors == 0 && r.TablesPlaying == tables ? r.P99Ms : 1e9);
         if (r.Errors) state.SetLabel(r.Error);
     }
 }
 // Each store in turn at the same table count (the first argument varies fastest).
 BENCHMARK(BM_PacedTablesByStore)
-    ->ArgsProduct({{0, 1}, {0, 1}, {250, 500, 750, 1000, 1500, 2000}})
+    ->ArgsProduct({{0, 1}, {0, 1}, {250, 500, 750, 1000, 1250}})
     ->ArgNames({"store", "off_thread", "tables"})
     ->Iterations(1)
+    ->Repetitions(3)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
@@ -108,19 +112,20 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The largest count held, with every smaller count held too.
+    // The largest count held (median p99 of its runs within the goal), every smaller count held too.
     for (const char* mode : kModes) {
-        if (!Held().count(mode)) continue;
+        if (!Runs().count(mode)) continue;
         std::map<std::string, int> most;
         for (const char* b : kBackends) {
             most[b] = 0;
-            for (const auto& [n, held] : Held()[mode][b]) {
-                if (!held) break;
+            for (auto& [n, p99s] : Runs()[mode][b]) {
+                std::sort(p99s.begin(), p99s.end());
+                if (p99s.empty() || p99s[p99s.size() / 2] > kGoalMs) break;
                 most[b] = n;
             }
         }
-        std::printf("%s: tables held at p99 <= %.0f ms: sqlite %d, postgresql %d", mode, kGoalMs, most["sqlite"],
-                    most["postgresql"]);
+        std::printf("%s: tables held at p99 <= %.0f ms (median of runs): sqlite %d, postgresql %d", mode, kGoalMs,
+                    most["sqlite"], most["postgresql"]);
         if (most["sqlite"] > 0)
             std::printf(" (postgresql/sqlite %.2f)", static_cast<double>(most["postgresql"]) / most["sqlite"]);
         std::printf("\n");

@@ -610,7 +610,10 @@ CreatedPlayer SqliteStorage::CreateAccount(const NewPlayer& p, int32_t maxPerDev
         out.DeviceBarred = true;
     else
         out.Id = CreatePlayer(p);
-    Exec("COMMIT");
+    if (!Exec("COMMIT")) {
+        Exec("ROLLBACK");
+        return {};
+    }
     return out;
 }
 

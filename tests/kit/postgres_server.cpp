@@ -67,6 +67,9 @@ pid_t Spawn(const RunAs& as, const std::vector<std::string>& argv, const std::st
     }
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
+    // Nothing else of the test process (its sockets, pipes) lives on in the server.
+    if (::close_range(3, ~0U, 0) != 0)
+        for (long fd = 3, n = ::sysconf(_SC_OPEN_MAX); fd < n; ++fd) ::close(static_cast<int>(fd));
     if (as.Switch && (::setgid(as.Gid) != 0 || ::setuid(as.Uid) != 0)) ::_exit(126);
     ::prctl(PR_SET_PDEATHSIG, SIGINT);
     if (::getppid() != parent) ::_exit(125);
