@@ -154,6 +154,9 @@ public:
 
     // The last failure, for a log line.
     virtual std::string LastError() const = 0;
+    // Whether the store answers now (one round trip); false while a networked store is away, so that
+    // a node can refuse what it could not keep.
+    virtual bool Reachable() = 0;
 
     // Players.
     virtual std::optional<PlayerRecord> GetPlayer(int32_t id) = 0;

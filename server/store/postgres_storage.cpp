@@ -353,6 +353,13 @@ bool PostgresStorage::Migrate() {
     });
 }
 
+bool PostgresStorage::Reachable() {
+    return Run(false, [](Conn& c) {
+        c.Exec("SELECT 1");
+        return true;
+    });
+}
+
 std::optional<PlayerRecord> PostgresStorage::GetPlayer(int32_t id) {
     return Run(std::optional<PlayerRecord>(), [&](Conn& c) -> std::optional<PlayerRecord> {
         Result r = c.Exec("SELECT " PAVORO_PLAYER_COLUMNS " FROM players WHERE id=$1::int", {id});

@@ -22,6 +22,7 @@ public:
     // LastError when the server cannot be reached or used.
     bool Open(const std::string& url);
     std::string LastError() const override;
+    bool Reachable() override;
 
     std::optional<PlayerRecord> GetPlayer(int32_t id) override;
     std::optional<PlayerRecord> FindByLogin(const std::string& login, std::string* passwordHash = nullptr) override;

@@ -218,6 +218,11 @@ COMMIT;)";
     return true;
 }
 
+bool SqliteStorage::Reachable() {
+    std::lock_guard lock(mMutex);
+    return mDb && Exec("SELECT 1");
+}
+
 std::string SqliteStorage::LastError() const {
     std::lock_guard lock(mMutex);
     return mError;

@@ -23,6 +23,7 @@ public:
     bool Open(const std::string& path);
     void Close();
     std::string LastError() const override;
+    bool Reachable() override;
 
     std::optional<PlayerRecord> GetPlayer(int32_t id) override;
     std::optional<PlayerRecord> FindByLogin(const std::string& login, std::string* passwordHash = nullptr) override;

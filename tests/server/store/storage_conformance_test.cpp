@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, StoreConformance, testing::Values("sqlite", "
 
 TEST_P(StoreConformance, PlayersByIdLoginAndProviderWithTheirTextKeptVerbatim) {
     Storage& s = *store;
+    EXPECT_TRUE(s.Reachable()) << s.LastError();
     const std::string odd = "O'Brien\"; DROP TABLE players; --";
     NewPlayer account;
     account.Kind = PlayerKind::Account;
@@ -668,7 +669,9 @@ TEST(PostgresStore, CallsFailCleanlyWhileTheServerIsDownAndWorkAgainOnceItIsBack
     EXPECT_EQ(s->ClaimTable(1, 1, 0, 1000), 0);
     EXPECT_EQ(s->NewTableId(), 0);
     EXPECT_FALSE(s->LastError().empty());
+    EXPECT_FALSE(s->Reachable());
     ASSERT_TRUE(pg.Start()) << pg.Error();
+    EXPECT_TRUE(s->Reachable()) << s->LastError();
     // The pool connects again; what was written before is there, the failed end is not.
     auto p = s->GetPlayer(a);
     ASSERT_TRUE(p) << s->LastError();
