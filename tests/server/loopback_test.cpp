@@ -14,6 +14,7 @@
 
 #include "rules/fen.h"
 #include "rules/move_gen.h"
+#include "rules/position.h"
 #include "server/core/game_server.h"
 #include "server/store/sqlite_storage.h"
 #include "server/ws/ws_server.h"
@@ -102,8 +103,8 @@ protected:
         return *clients.back();
     }
     SignInReply Guest(TestClient& c, const std::string& device, const std::string& name = "Player12345",
-                      int32_t resume = 0) {
-        c.Send(SignInGuest(device, name, resume));
+                      int32_t resume = 0, int32_t version = 1) {
+        c.Send(SignInGuest(device, name, resume, version));
         auto f = c.Expect(C::CategoryAuth, C::FlagAuthSignIn);
         EXPECT_TRUE(f.has_value());
         return f ? ReadSignIn(*f) : SignInReply{};
@@ -124,11 +125,11 @@ protected:
         int64_t TableId = 0;
         MatchStart Start;
     };
-    Pair PlayingPair(uint8_t variant = 0) {
+    Pair PlayingPair(uint8_t variant = 0, int32_t version = 1) {
         TestClient& a = Connect();
         TestClient& b = Connect();
-        auto ra = Guest(a, "dev-a", "Alice");
-        auto rb = Guest(b, "dev-b", "Bobby");
+        auto ra = Guest(a, "dev-a", "Alice", 0, version);
+        auto rb = Guest(b, "dev-b", "Bobby", 0, version);
         a.Send(Match(variant));
         MatchStart alone = NextMatch(a);
         EXPECT_TRUE(alone.Seats[0].has_value());
@@ -449,6 +450,47 @@ TEST_F(Loopback, DrawAndResign) {
     info = nlohmann::json::parse(*p.Red->Query("PlayerInfo?id=" + std::to_string(p.RedId)));
     EXPECT_EQ(info["lose"], 1);
     EXPECT_LT(info["elo"].get<int>(), 1200);
+}
+
+// Over real connections: players and a spectator of the new form see placeholders and get each
+// identity in a reveal as its piece first moves; a spectator of the old form gets the whole deal,
+// which the reveals agree with, and no reveal.
+TEST_F(Loopback, CoveredIdentitiesTravelAsRevealsAndTheOldFormStillGetsTheDeal) {
+    Pair p = PlayingPair(1, C::WithheldDealVersion);
+    TestClient& newViewer = Connect();
+    TestClient& oldViewer = Connect();
+    Guest(newViewer, "dev-n", "Newer", 0, C::WithheldDealVersion);
+    Guest(oldViewer, "dev-o", "Older", 0, 1);
+    newViewer.Send(JoinRoom(p.TableId));
+    oldViewer.Send(JoinRoom(p.TableId));
+    const MatchStart watched = NextMatch(newViewer), told = NextMatch(oldViewer);
+    Position deal = TableStart(true, told.StartPos);
+    for (const MatchStart* m : {static_cast<const MatchStart*>(&p.Start), &watched}) {
+        ASSERT_EQ(m->StartPos.size(), 32u);
+        for (int32_t w : m->StartPos) {
+            const int32_t truth = deal.At(GetPiecePosX(w), GetPiecePosY(w));
+            EXPECT_EQ(GetPieceColor(w), GetPieceColor(truth));
+            EXPECT_EQ(GetPieceHidden(w), GetPieceHidden(truth));
+            const PieceType placeholder = DefaultBoard[GetPiecePosY(w)][GetPiecePosX(w)];
+            EXPECT_EQ(GetPieceType(w), GetPieceHidden(w) ? placeholder : GetPieceType(truth));
+        }
+    }
+    // First moves of four covered pieces: legal whatever lies beneath, each turns one piece up.
+    const std::vector<int32_t> line = {MakeMove(1, 2, 4, 2), MakeMove(7, 7, 4, 7), MakeMove(0, 3, 0, 4),
+                                       MakeMove(8, 6, 8, 5)};
+    for (size_t i = 0; i < line.size(); ++i) {
+        ASSERT_TRUE(Play(i % 2 == 0 ? *p.Red : *p.Blue, line[i])) << i;
+        for (TestClient* c : {p.Red, p.Blue, &newViewer}) {
+            auto reveal = c->Expect(C::CategoryGame, C::FlagGameReveal);
+            ASSERT_TRUE(reveal) << i;
+            In in(*reveal);
+            ASSERT_EQ(in.R.GetByte(), 1);
+            EXPECT_EQ(in.R.GetInt(), deal.At(MoveFromX(line[i]), MoveFromY(line[i]))) << "the dealt identity";
+        }
+    }
+    ASSERT_TRUE(oldViewer.Sync());
+    EXPECT_EQ(oldViewer.Count(C::CategoryGame, C::FlagGameReveal), 0u);
+    EXPECT_EQ(oldViewer.Count(C::CategoryGame, C::FlagGameTurn), line.size());
 }
 
 TEST_F(Loopback, ChatGoesToOthersCutTo100Characters) {
