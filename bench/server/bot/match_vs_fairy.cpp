@@ -6,7 +6,8 @@
 //
 // usage: pavoro-bot-match --bot PATH (--base PATH | --engine PATH [--skill N]) [--level L]
 //                         [--book FILE] [--pairs N] [--movetime MS | --nodes N] [--max-plies N]
-//                         [--jobs N] [--cpus FIRST-LAST] [--cores N] [--sprt ELO0,ELO1] [--log FILE]
+//                         [--jobs N] [--cpus FIRST-LAST] [--cores N] [--threads N] [--sprt ELO0,ELO1]
+//                         [--log FILE]
 //        pavoro-bot-match --engine PATH --make-book N --book FILE [--seed N]
 //
 // A game ends when the side to move has no legal move (it loses: mate or stalemate), when a
@@ -48,6 +49,7 @@ struct MatchOptions {
     std::string Engine;  // another engine (fairy-stockfish): bot against it
     int Skill = 10;
     std::string Level = "hard";
+    int Threads = 1;  // of the bot under test
     std::string Book;
     int Pairs = 10;
     int MoveMs = 100;
@@ -147,11 +149,12 @@ struct Player {
     bool Up = false;
 };
 
-Player StartBot(const std::string& path, const MatchOptions& o, const std::vector<int>& cpus) {
+Player StartBot(const std::string& path, const MatchOptions& o, const std::vector<int>& cpus, int threads) {
     Player p{std::make_unique<Engine>(path, cpus), false};
     p.Process->Send("uci");
     p.Up = p.Process->WaitFor("uciok").has_value();
     p.Process->Send("setoption name Level value " + o.Level);
+    if (threads > 1) p.Process->Send("setoption name Threads value " + std::to_string(threads));
     return p;
 }
 
@@ -356,6 +359,8 @@ bool ParseArgs(int argc, char** argv, MatchOptions& o) {
             ok = number(1, 2000, o.MaxPlies);
         } else if (a == "--jobs") {
             ok = number(1, 64, o.Jobs);
+        } else if (a == "--threads") {
+            ok = number(1, 16, o.Threads);
         } else if (a == "--cores") {
             ok = number(1, 64, o.Cores);
         } else if (a == "--cpus") {
@@ -451,7 +456,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: pavoro-bot-match --bot PATH (--base PATH | --engine PATH [--skill N]) [--level L]\n"
                      "                        [--book FILE] [--pairs N] [--movetime MS | --nodes N] [--max-plies N]\n"
-                     "                        [--jobs N] [--cpus FIRST-LAST] [--cores N] [--sprt ELO0,ELO1] [--log FILE]\n"
+                     "                        [--jobs N] [--cpus FIRST-LAST] [--cores N] [--threads N] [--sprt ELO0,ELO1]\n"
+                     "                        [--log FILE]\n"
                      "       pavoro-bot-match --engine PATH --make-book N --book FILE [--seed N]\n");
         return 2;
     }
@@ -486,9 +492,9 @@ int main(int argc, char** argv) {
 
     const std::string opponent =
         o.Base.empty() ? o.Engine + " at Skill Level " + std::to_string(o.Skill) : "the base " + o.Base;
-    std::printf("bot %s (level %s) against %s: up to %d pairs from %zu openings, %s a move, at most %d plies, "
-                "%d at once, %d core(s) a game\n",
-                o.Bot.c_str(), o.Level.c_str(), opponent.c_str(), o.Pairs, book.size(),
+    std::printf("bot %s (level %s, %d thread(s)) against %s: up to %d pairs from %zu openings, %s a move, at most "
+                "%d plies, %d at once, %d core(s) a game\n",
+                o.Bot.c_str(), o.Level.c_str(), o.Threads, opponent.c_str(), o.Pairs, book.size(),
                 o.Nodes > 0 ? (std::to_string(o.Nodes) + " nodes").c_str() : (std::to_string(o.MoveMs) + " ms").c_str(),
                 o.MaxPlies, o.Jobs, o.Cores);
     const double lower = std::log(Beta / (1 - Alpha)), upper = std::log((1 - Beta) / Alpha);
@@ -517,8 +523,8 @@ int main(int argc, char** argv) {
             for (int c = 0; c < o.Cores; ++c) cpus.push_back(o.FirstCpu + (j * o.Cores + c) % span);
         }
         workers.emplace_back([&, cpus] {
-            Player tested = StartBot(o.Bot, o, cpus);
-            Player against = o.Base.empty() ? StartEngine(o, cpus) : StartBot(o.Base, o, cpus);
+            Player tested = StartBot(o.Bot, o, cpus, o.Threads);
+            Player against = o.Base.empty() ? StartEngine(o, cpus) : StartBot(o.Base, o, cpus, 1);
             for (int pair = next++; pair < o.Pairs && !decided; pair = next++) {
                 const auto& opening = book[static_cast<size_t>(pair) % book.size()];
                 GameResult games[2];

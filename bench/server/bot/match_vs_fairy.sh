@@ -6,7 +6,8 @@
 # Defaults: Skill Level 10, level hard, 50 pairs, 500 ms a move for both, 3 games at once, each on
 # 2 cores shared by both sides (CPUS=FIRST-LAST picks the cores, 9-14 unless told). A game is cut at
 # 300 plies (a draw). Needs the pavoro-bot-match and pavoro-bot-uci targets built.
-# LOG=FILE also writes every game's moves with each side's score of them.
+# THREADS=N lets the bot search with N threads (the server's --bot-threads). LOG=FILE also writes
+# every game's moves with each side's score of them.
 set -eu
 here=$(dirname "$0")
 match=${MATCH:-build/bench/server/bot/pavoro-bot-match}
@@ -24,4 +25,4 @@ jobs=${5:-3}
 
 exec "$match" --bot "$bot" --engine "$fairy" --skill "$skill" --level "$level" --book "$here/openings.txt" \
     --pairs "$pairs" --movetime "$ms" --max-plies 300 --jobs "$jobs" --cpus "${CPUS:-9-14}" --cores 2 \
-    ${LOG:+--log "$LOG"}
+    --threads "${THREADS:-1}" ${LOG:+--log "$LOG"}
