@@ -16,6 +16,7 @@ std::optional<int32_t> ChooseBotMove(const BotJob& job) {
     opts.Captured = job.Captured;
     opts.Recent = job.Recent;
     if (job.Level == BotLevel::Hard) opts.Threads = job.Threads;
+    if (job.TableBits > 0) opts.TableBits = job.TableBits;
     auto move = ChooseMove(job.Visible, job.Side, opts);
     if (!move) return std::nullopt;
     return move->Packed();

@@ -25,6 +25,8 @@ struct BotJob {
     // Threads the hard level may search with (the other levels use one); a pool grants fewer
     // when it has no cores to spare.
     int Threads = 1;
+    // The transposition table holds 2^TableBits entries of 16 bytes; 0 keeps the level's own.
+    int TableBits = 0;
 };
 
 // The bot's move (a move integer), or nullopt when it has none. Blocking; any thread.

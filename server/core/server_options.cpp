@@ -15,8 +15,12 @@ const char* ServerOptions::Usage() {
            "                    pavoro-server.db in the data folder) or postgresql://USER@HOST:PORT/DB\n"
            "  --bot-wait S      seconds a lone player waits before the bot sits down (0 = no bot)\n"
            "  --bot-level L     how hard the bot plays: easy, normal (the default) or hard\n"
+           "                    (easy: for a beginner to beat; normal: about fairy-stockfish's Skill\n"
+           "                    Level 5; hard: its whole budget, aimed at Skill Level 15)\n"
            "  --bot-threads N   threads of one hard-level answer while the bot pool has cores to\n"
            "                    spare (1 to 16, default 1); a busy pool gives each answer one\n"
+           "  --bot-table-bits N  the bot's transposition table: 2^N entries of 16 bytes on each\n"
+           "                    bot thread (10 to 24; default: the level's own, 19 for hard)\n"
            "  --key TEXT        key text of the encrypted sign-in messages (must match the client;\n"
            "                    default: \"EncryptKey\" of config/server.json in the assets folder,\n"
            "                    $PAVORO_ASSETS or the built-in one)\n"
@@ -99,6 +103,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
             if (!n || *n < 1 || *n > 16) return fail("--bot-threads needs a number from 1 to 16");
             o.Settings.BotThreads = static_cast<int32_t>(*n);
+        } else if (a == "--bot-table-bits") {
+            const std::string* v = value();
+            auto n = v ? ServerText::ParseInt(*v) : std::nullopt;
+            if (!n || *n < 10 || *n > 24) return fail("--bot-table-bits needs a number from 10 to 24");
+            o.Settings.BotTableBits = static_cast<int32_t>(*n);
         } else if (a == "--key") {
             const std::string* v = value();
             if (!v || v->empty()) return fail("--key needs a text");

@@ -39,6 +39,9 @@ struct ServerSettings {
     ::BotLevel BotLevel = ::BotLevel::Normal;
     // Threads one answer of the hard level searches with while the bot pool has cores to spare.
     int32_t BotThreads = 1;
+    // The bot's transposition table: 2^BotTableBits entries of 16 bytes, kept from move to move
+    // on each bot thread; 0 keeps each level's own (hard: 2^19, 8 MB).
+    int32_t BotTableBits = 0;
 
     // Clocks: each player's game time and the longest single turn.
     int32_t GameSeconds = 900;

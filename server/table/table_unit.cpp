@@ -501,6 +501,7 @@ void TableUnit::BotAnswers(double now, TableChanges& out) {
     job.Seconds = mSettings.BotThinkSeconds;
     job.Level = mSettings.BotLevel;
     job.Threads = mSettings.BotThreads;
+    job.TableBits = mSettings.BotTableBits;
     job.Seed = static_cast<uint64_t>(mRng());
     out.Think = std::move(job);
     out.ThinkSerial = t.GameSerial;

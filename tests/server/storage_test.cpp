@@ -206,6 +206,8 @@ TEST(ServerOptions, CommandLine) {
         EXPECT_EQ(ServerOptions::Parse({"--bot-level", text}, &error)->Settings.BotLevel, level);
     EXPECT_EQ(o->Settings.BotThreads, 1);
     EXPECT_EQ(ServerOptions::Parse({"--bot-threads", "4"}, &error)->Settings.BotThreads, 4);
+    EXPECT_EQ(o->Settings.BotTableBits, 0);
+    EXPECT_EQ(ServerOptions::Parse({"--bot-table-bits", "22"}, &error)->Settings.BotTableBits, 22);
     for (std::vector<std::string> bad : {std::vector<std::string>{"--port", "70000"}, {"--port"}, {"--bot-wait", "-1"},
                                          {"--bot-wait", "x"}, {"--what"}, {"--data", ""}, {"--bot-level"},
                                          {"--bot-level", "Hard"}, {"--max-connections", "0"}, {"--idle-seconds", "0"},
@@ -213,6 +215,7 @@ TEST(ServerOptions, CommandLine) {
                                          {"--gift-hearts", "-1"}, {"--gift-hearts", "x"},
                                          {"--max-moves", "0"}, {"--max-moves"}, {"--max-moves", "2.5"},
                                          {"--bot-threads", "0"}, {"--bot-threads", "17"}, {"--bot-threads"},
+                                         {"--bot-table-bits", "9"}, {"--bot-table-bits", "25"},
                                          {"--store"}, {"--store", "sqlite:"}, {"--store", "/tmp/x.db"},
                                          {"--store", "mysql://h/db"}}) {
         EXPECT_FALSE(ServerOptions::Parse(bad, &error)) << bad[0];
