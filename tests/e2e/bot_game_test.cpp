@@ -42,11 +42,7 @@ TEST(BotGame, AClientPlaysTheBotUntilTheGameEnds) {
     co.extraArgs = {"--ads", "none"};
     e2e::Client c(co);
     e2e::TablePlayer me(c);
-    ASSERT_TRUE(me.SignInAsGuest()) << c.GetProcess().ErrorText();
-    ASSERT_TRUE(me.AskForMatch(false));
-    ASSERT_TRUE(c.UntilText("Robot")) << "the bot never sat down";
-    ASSERT_TRUE(me.GetReady());
-    ASSERT_TRUE(me.UntilPlaying());
+    ASSERT_TRUE(me.PlayingTheBot());
     ASSERT_TRUE(me.LearnBoard());
     const std::string mine = me.Color() == PieceColor::Red ? "Red" : "Blue";
 

@@ -45,11 +45,7 @@ TEST(DeadServer, AtTheTableItIsNoticedWithinFifteenSecondsAndTheGameGoesOnWhenIt
     ASSERT_TRUE(proxy.Listening());
     e2e::Client c(Through(proxy));
     e2e::TablePlayer me(c);
-    ASSERT_TRUE(me.SignInAsGuest()) << c.GetProcess().ErrorText();
-    ASSERT_TRUE(me.AskForMatch(false));
-    ASSERT_TRUE(c.UntilText("Robot")) << "the bot never sat down";
-    ASSERT_TRUE(me.GetReady());
-    ASSERT_TRUE(me.UntilPlaying());
+    ASSERT_TRUE(me.PlayingTheBot());
     const std::string name = e2e::TextAt(c.Scene(), P::kGame + "Side/Me/Name");
     ASSERT_FALSE(name.empty());
 

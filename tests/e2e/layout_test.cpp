@@ -83,11 +83,7 @@ TEST(Layout, APortraitGameResizedToLandscapeKeepsTheBoardClearAndGoesOn) {
     co.height = 800;
     e2e::Client c(co);
     e2e::TablePlayer me(c);
-    ASSERT_TRUE(me.SignInAsGuest()) << c.GetProcess().ErrorText();
-    ASSERT_TRUE(me.AskForMatch(false));
-    ASSERT_TRUE(c.UntilText("Robot")) << "the bot never sat down";
-    ASSERT_TRUE(me.GetReady());
-    ASSERT_TRUE(me.UntilPlaying());
+    ASSERT_TRUE(me.PlayingTheBot());
     ASSERT_TRUE(me.LearnBoard());
 
     size_t movesAfterMine = 0;

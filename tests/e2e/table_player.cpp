@@ -84,6 +84,14 @@ AssertionResult TablePlayer::GetReady() {
     return AssertionSuccess();
 }
 
+AssertionResult TablePlayer::PlayingTheBot() {
+    if (AssertionResult r = SignInAsGuest(); !r) return r << " " << mClient.GetProcess().ErrorText();
+    if (AssertionResult r = AskForMatch(false); !r) return r;
+    if (!mClient.UntilText("Robot")) return AssertionFailure() << "the bot never sat down";
+    if (AssertionResult r = GetReady(); !r) return r;
+    return UntilPlaying();
+}
+
 AssertionResult TablePlayer::UntilPlaying() {
     auto runs = [](const Json& nodes) {
         const Json* lose = NodeAt(nodes, GamePaths::kLose);

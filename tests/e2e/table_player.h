@@ -79,6 +79,8 @@ public:
     // Until the local game runs (resign enabled); then the colour played, read until two looks
     // 0.1 s apart agree (the colours are dealt by the message after the last ready reply).
     ::testing::AssertionResult UntilPlaying();
+    // A guest at a standard table with the server's bot, ready, until the game runs.
+    ::testing::AssertionResult PlayingTheBot();
     PieceColor Color() const { return mColor; }
     // Where the squares are, from the two generals on their home squares (before any move), once
     // both show and stand still.
