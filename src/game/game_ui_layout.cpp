@@ -255,7 +255,7 @@ Ui::Arrangement GameUI::ArrangementFor(Vec2 size) const {
     auto bubble = [](const Rect& opp) {
         return Rect{opp.x - kEdge, opp.y - 24 - kBubble, opp.width + 2 * kEdge, kBubble};
     };
-    return {
+    Arrangement table{
         {BoardArea, BoxOf(pBoard), BoxOf(lBoard)},
         {Side, BoxOf({portrait.x, 0, portrait.width, size.y}), BoxOf(lSide)},
         {TopBar, BoxOf(pTop), BoxOf(lTop)},
@@ -267,6 +267,21 @@ Ui::Arrangement GameUI::ArrangementFor(Vec2 size) const {
         {BottomReviewing, BoxOf(pBottom), BoxOf(lBottom)},
         {ViewerMessage, BoxOf(bubble(pOpp)), BoxOf(bubble(lOpp))},
     };
+    // What stands over the board's middle (the ready, switch, sit-down and invite buttons, the
+    // banners) is centred on the board itself: its docks stand at one side, so the board's middle
+    // lies that much off the area's.
+    auto boardMiddle = [&](const Rect& area) {
+        const float k = std::min(area.width / world.width, area.height / world.height);
+        return -world.Center().x * k;
+    };
+    const float pMiddle = boardMiddle(pBoard), lMiddle = boardMiddle(lBoard);
+    for (size_t i = 0; i < BoardArea->ChildCount(); ++i) {
+        Node* n = BoardArea->Child(i);
+        if (n->AnchorMin() != Vec2{0.5f, 0.5f} || n->AnchorMax() != Vec2{0.5f, 0.5f}) continue;
+        const Vec2 at = n->AnchoredPosition(), size = n->SizeDelta();
+        table.push_back({n, At(pMiddle, at.y, size.x, size.y), At(lMiddle, at.y, size.x, size.y)});
+    }
+    return table;
 }
 
 void GameUI::FrameBoard() {

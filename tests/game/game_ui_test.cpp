@@ -358,6 +358,9 @@ TEST_P(GameScreenArrangement, ControlsApartAndTheBoardUncovered) {
     } else if (state == "spectating") {
         SignIn(9);
         Enter(Seat(1, "Ann", PieceColor::Red, true), Seat(2, "Bob", PieceColor::Blue, true), {}, PieceColor::Red, false, 2);
+    } else if (state == "waiting") {
+        SignIn(1);
+        Enter(Seat(1, "Ann", PieceColor::Red), std::nullopt);
     } else if (state == "covered") {
         SignIn(1);
         Enter(Seat(1, "Ann", PieceColor::Red, true), Seat(2, "Bob", PieceColor::Blue, true), {}, PieceColor::Red, true);
@@ -381,6 +384,18 @@ TEST_P(GameScreenArrangement, ControlsApartAndTheBoardUncovered) {
         return a.x >= b.x - 0.5f && a.y >= b.y - 0.5f && a.XMax() <= b.XMax() + 0.5f && a.YMax() <= b.YMax() + 0.5f;
     };
     EXPECT_TRUE(inside(frame, window));
+    // The buttons and banners over the board's middle stand centred on the board itself.
+    int overBoard = 0;
+    for (size_t i = 0; i < ui->BoardArea->ChildCount(); ++i) {
+        Node* n = ui->BoardArea->Child(i);
+        if (!n->ActiveInHierarchy()) continue;
+        const Rect r = SceneProbe::WindowRect(engine(), n);
+        EXPECT_NEAR(r.x + r.width / 2, frame.x + frame.width / 2, 1) << SceneProbe::PathOf(n);
+        ++overBoard;
+    }
+    if (state == "waiting") {
+        EXPECT_GE(overBoard, 1);  // the invite button
+    }
     if (engine().Landscape()) {
         EXPECT_GE(frame.height, 0.9f * c.h);
     }
@@ -399,7 +414,7 @@ TEST_P(GameScreenArrangement, ControlsApartAndTheBoardUncovered) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, GameScreenArrangement, ::testing::ValuesIn([] {
     std::vector<ArrangedCase> cases;
-    for (const char* state : {"playing", "spectating", "covered", "reviewing"})
+    for (const char* state : {"waiting", "playing", "spectating", "covered", "reviewing"})
         for (auto [w, h] : {std::pair{450, 800}, {1080, 1920}, {1000, 1000}, {1280, 720}, {1280, 800}, {1920, 1080},
                             {2560, 1440}})
             cases.push_back({state, w, h});
