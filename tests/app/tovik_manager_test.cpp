@@ -355,7 +355,7 @@ TEST_F(ControllerTest, EveryDialogsControlsLieInsideItsCardWithoutOverlappingAtE
         {"PlayerInfoDialog/bg", [] { PlayerInfoDialog::instance->ShowMyInfo(); }},
         {"MsgDialog/Panel", [] { MsgDialog::ShowMessage("Leave the table?", "", true); }},
     };
-    for (auto [w, h] : {std::pair{450, 800}, {1080, 1920}, {1280, 800}}) {
+    for (auto [w, h] : {std::pair{450, 800}, {1080, 1920}, {1280, 720}, {1280, 800}, {1920, 1080}, {2560, 1440}}) {
         engine().SetScreenSize(w, h);
         for (const auto& d : dialogs) {
             SCOPED_TRACE(d.card);

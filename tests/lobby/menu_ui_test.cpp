@@ -58,7 +58,8 @@ TEST_F(MenuTest, TheSummaryThePlayPanelAndTheDoorsLieOnTheScreenWithoutOverlappi
     for (Node* door : {menu->GoodMatchButton, menu->RankingButton, menu->FriendButton, menu->MatchHistoryButton,
                        menu->GiftButton, menu->ProfileButton, menu->OptionsButton, menu->RulesButton})
         controls.push_back(door);
-    for (auto [w, h] : {std::pair{750, 1334}, {450, 800}, {1080, 1920}, {720, 1600}, {1280, 800}}) {
+    for (auto [w, h] : {std::pair{750, 1334}, {450, 800}, {1080, 1920}, {720, 1600}, {1000, 1000}, {1280, 720}, {1280, 800},
+                        {1920, 1080}, {2560, 1440}}) {
         engine().SetScreenSize(w, h);
         engine().Frame(1.0 / 60);
         EXPECT_TRUE(kit::InsideAndApart(engine(), controls));
