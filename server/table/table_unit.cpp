@@ -172,15 +172,8 @@ bool TableUnit::Resume(const ResumedGame& g, double now) {
         s.Ready = true;
         s.GameSecondsLeft = g.SecondsLeft[i];
     }
-    for (int32_t move : g.Moves) {
-        const int fx = MoveFromX(move), fy = MoveFromY(move), tx = MoveToX(move), ty = MoveToY(move);
-        if (GetPieceColor(t.Pos.At(fx, fy)) != t.ToMove || !IsLegalMove(t.Pos, fx, fy, tx, ty)) return false;
-        auto applied = ApplyMove(t.Pos, move);
-        if (!applied) return false;
-        t.Moves.push_back(move);
-        t.Captured.push_back(applied->Captured);
-        t.ToMove = Opposite(t.ToMove);
-    }
+    for (int32_t move : g.Moves)
+        if (!Legal(move) || !Record(move)) return false;
     t.Playing = true;
     ++t.GameSerial;
     t.TurnStartedAt = now;
@@ -285,18 +278,28 @@ void TableUnit::Turn(int32_t playerId, int32_t move, double now, TableChanges& o
     if (seat >= 0) PlayMove(seat, move, now, out);
 }
 
+bool TableUnit::Legal(int32_t move) const {
+    const int fx = MoveFromX(move), fy = MoveFromY(move), tx = MoveToX(move), ty = MoveToY(move);
+    return OnBoard(fx, fy) && OnBoard(tx, ty) && GetPieceColor(mT.Pos.At(fx, fy)) == mT.ToMove &&
+           IsLegalMove(mT.Pos, fx, fy, tx, ty);
+}
+
+bool TableUnit::Record(int32_t move) {
+    auto applied = ApplyMove(mT.Pos, move);
+    if (!applied) return false;
+    mT.Moves.push_back(move);
+    mT.Captured.push_back(applied->Captured);
+    mT.ToMove = Opposite(mT.ToMove);
+    return true;
+}
+
 bool TableUnit::PlayMove(int seat, int32_t move, double now, TableChanges& out) {
     GameTable& t = mT;
+    if (!t.Playing || t.Seats[seat].Color != t.ToMove || !Legal(move)) return false;
     const int fx = MoveFromX(move), fy = MoveFromY(move), tx = MoveToX(move), ty = MoveToY(move);
-    if (!t.Playing || t.Seats[seat].Color != t.ToMove || !OnBoard(fx, fy) || !OnBoard(tx, ty)) return false;
-    if (GetPieceColor(t.Pos.At(fx, fy)) != t.ToMove || !IsLegalMove(t.Pos, fx, fy, tx, ty)) return false;
     t.Seats[seat].GameSecondsLeft -= now - t.TurnStartedAt;
     SendReveals(move, out);
-    auto applied = ApplyMove(t.Pos, move);
-    if (!applied) return false;
-    t.Moves.push_back(move);
-    t.Captured.push_back(applied->Captured);
-    t.ToMove = Opposite(t.ToMove);
+    if (!Record(move)) return false;
     t.TurnStartedAt = now;
     // A pending undo or draw request stays open: the opponent's dialog is still up, and the
     // answer is judged on the position it then finds.

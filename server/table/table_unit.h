@@ -99,6 +99,9 @@ private:
     void ResetBoard();
     void StartGame(double now, TableChanges& out);
     bool PlayMove(int seat, int32_t move, double now, TableChanges& out);
+    // The referee: whether the side to move may play `move` now; and the move played.
+    bool Legal(int32_t move) const;
+    bool Record(int32_t move);
     std::array<int32_t, 2> NewRatings(int winnerSeat) const;
     void FinishGame(int winnerSeat, const std::array<int32_t, 2>& ratings, TableChanges& out);
     void LoseGame(int loserSeat, TableChanges& out);
