@@ -33,24 +33,27 @@ RedisReply Copy(const redisReply* r) {
     return out;
 }
 
-void* CommandArgv(redisContext* c, const std::vector<std::string>& argv) {
-    std::vector<const char*> ptrs;
-    std::vector<size_t> lens;
-    for (const std::string& a : argv) {
-        ptrs.push_back(a.data());
-        lens.push_back(a.size());
+// A command's words as hiredis takes them (binary-safe: lengths, not terminators).
+struct Words {
+    explicit Words(const std::vector<std::string>& argv) {
+        for (const std::string& a : argv) {
+            Ptrs.push_back(a.data());
+            Lens.push_back(a.size());
+        }
     }
-    return redisCommandArgv(c, static_cast<int>(argv.size()), ptrs.data(), lens.data());
+    int Count() const { return static_cast<int>(Ptrs.size()); }
+    std::vector<const char*> Ptrs;
+    std::vector<size_t> Lens;
+};
+
+void* CommandArgv(redisContext* c, const std::vector<std::string>& argv) {
+    Words w(argv);
+    return redisCommandArgv(c, w.Count(), w.Ptrs.data(), w.Lens.data());
 }
 
 int AppendArgv(redisContext* c, const std::vector<std::string>& argv) {
-    std::vector<const char*> ptrs;
-    std::vector<size_t> lens;
-    for (const std::string& a : argv) {
-        ptrs.push_back(a.data());
-        lens.push_back(a.size());
-    }
-    return redisAppendCommandArgv(c, static_cast<int>(argv.size()), ptrs.data(), lens.data());
+    Words w(argv);
+    return redisAppendCommandArgv(c, w.Count(), w.Ptrs.data(), w.Lens.data());
 }
 }  // namespace
 

@@ -23,11 +23,7 @@
 #include <vector>
 
 namespace testkit {
-namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A port nobody listens on at the moment of asking.
 uint16_t FreePort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return 0;
@@ -42,6 +38,10 @@ uint16_t FreePort() {
     ::close(fd);
     return port;
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct RunAs {
     bool Switch = false;  // root: become the server's own user first

@@ -10,6 +10,9 @@
 
 namespace testkit {
 
+// A loopback port nobody listens on at the moment of asking (0 if none can be had).
+uint16_t FreePort();
+
 class PostgresServer {
 public:
     PostgresServer() = default;
