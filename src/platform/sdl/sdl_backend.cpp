@@ -156,10 +156,11 @@ std::string SdlBackend::FindFont() {
 
 namespace {
 
-// A device node of a graphics driver (DRM, or NVIDIA's own) that OpenGL could draw with.
+// A device node of a graphics driver (DRM, NVIDIA's own, or WSL's) that OpenGL could draw with.
 bool HasGraphicsDevice() {
     std::error_code ec;
-    if (std::filesystem::exists("/dev/nvidiactl", ec)) return true;
+    for (const char* node : {"/dev/nvidiactl", "/dev/dxg"})
+        if (std::filesystem::exists(node, ec)) return true;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
