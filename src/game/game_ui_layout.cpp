@@ -345,11 +345,11 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     auto* top = Ui::Panel(side, "TopBar", Ui::Top(0, kTopBar), Ui::PanelStyle::Clear);
     top->SetColor(Theme::BackgroundRaised.WithAlpha(0.9f));
     top->SetCornerRadius(Theme::RadiusInput);
-    Ui::Button(top, "BackButton", "Back", Corner({0, 0.5f}, {kEdge + 70, 0}, {140, 64}), Ui::ButtonStyle::Secondary);
+    Ui::Button(top, "BackButton", "Back", Corner({0, 0.5f}, {kEdge, 0}, {140, 64}), Ui::ButtonStyle::Secondary);
     Ui::Label(top, "GameMode", "", {{0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-2 * (kEdge + 140 + kEdge), 60}},
               Ui::TextStyle::Heading)
         ->SetWordWrap(false);
-    auto* viewers = Ui::Panel(top, "Viewers", Corner({1, 0.5f}, {-kEdge - 60, 0}, {120, 56}), Ui::PanelStyle::Inset);
+    auto* viewers = Ui::Panel(top, "Viewers", Corner({1, 0.5f}, {-kEdge, 0}, {120, 56}), Ui::PanelStyle::Inset);
     auto* eye = viewers->AddChild<Image>("Eye");
     Ui::Place(eye, {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {14, 0}, {36, 22}});
     eye->SetSprite("shape/circle");
