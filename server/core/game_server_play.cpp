@@ -168,17 +168,18 @@ void GameServer::HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable,
         RemoveFromTable(playerId);
     }
     const bool tovik = type == CodeByte(GameType::Covered);
+    auto refuse = [&](const char* why) {
+        std::fprintf(stderr, "pavoro-server: no table for player %d: %s\n", playerId, why);
+        SendToPlayer(playerId, Frame(C::CategoryGame, C::FlagGameMatch).Byte(MatchResult::TableFull).Bytes());
+    };
     auto p = SeatedFromStore(playerId, tovik);
-    if (!p) return;
+    if (!p) return refuse("the store does not answer");
     const int64_t waiting = anyNode ? mPresence.TakeWaiting(tovik, avoidTable) : 0;
     if (const int32_t owner = RemoteOwner(waiting)) return mLink->Seat(owner, waiting, playerId, type);
     auto found = mTables.find(waiting);
     TableUnit* t = found != mTables.end() ? &found->second : NewTable(tovik);
-    if (!t) {
-        // The store that holds the leases is away: no new table until it is back.
-        std::fprintf(stderr, "pavoro-server: no new table for player %d: the store cannot lease it\n", playerId);
-        return SendToPlayer(playerId, Frame(C::CategoryGame, C::FlagGameMatch).Byte(MatchResult::TableFull).Bytes());
-    }
+    // The store that holds the leases is away: no new table until it is back.
+    if (!t) return refuse("the store cannot lease a new one");
     TableChanges changes;
     t->Seat(*p, mHost.Now(), changes);
     Apply(t->Id(), changes);

@@ -10,6 +10,7 @@
 #include "protocol/reply_codes.h"
 #include "server/cluster/redis_link.h"
 #include "server/store/open_storage.h"
+#include "tests/kit/postgres_server.h"
 #include "tests/server/cluster/cluster_fixture.h"
 #include "tests/server/proto.h"
 #include "tests/server/test_client.h"
@@ -378,6 +379,28 @@ TEST_F(Nodes, APausedOwnerPastItsLeaseWritesNothingAndDropsTheTable) {
     EXPECT_EQ(game->Moves[1].Epoch, 2);
     PlayToMate(a.P, 2);
     WrittenOnce(a.P);
+}
+
+TEST_F(Nodes, WithoutItsStoreANodeOpensNoTableAndSaysSoUntilTheStoreIsBack) {
+    Up("nostore", 1);
+    TestClient& c = Connect(1);
+    ASSERT_EQ(Guest(c, "dev-n", "Nadia").Result, 0);
+    std::string error;
+    testkit::PostgresServer* pg = testkit::SharedPostgres(&error);
+    ASSERT_TRUE(pg) << error;
+    pg->Kill();
+    c.Send(Match(0));
+    auto refused = c.Expect(C::CategoryGame, C::FlagGameMatch, std::chrono::seconds(15));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(In(*refused).R.GetByte(), CodeByte(MatchResult::TableFull));
+    EXPECT_NE(cluster->Node(1).LogText().find("no table for player"), std::string::npos);
+    ASSERT_TRUE(pg->Start()) << pg->Error();
+    // Back: the same request seats the player.
+    EXPECT_TRUE(WaitFor([&] {
+        c.Send(Match(0));
+        auto f = c.Expect(C::CategoryGame, C::FlagGameMatch, std::chrono::seconds(5));
+        return f && In(*f).R.GetByte() == CodeByte(MatchResult::Seated);
+    }, std::chrono::seconds(30)));
 }
 
 // The script a person starts: PostgreSQL, Redis, two nodes and haproxy on one address; two
