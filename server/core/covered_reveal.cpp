@@ -4,21 +4,21 @@
 
 std::vector<int32_t> CoveredReveals::Note(const Position& pos, int32_t move) {
     std::vector<int32_t> shown;
-    const auto note = [&](int32_t x, int32_t y, bool moves) {
+    const auto note = [&](int32_t x, int32_t y) {
         const int32_t w = pos.At(x, y);
         if (w == 0 || !GetPieceHidden(w)) return;
         const int sq = Position::Index(x, y);
         if (!Known[sq]) shown.push_back(w);
         Known.set(sq);
-        if (moves) Moved.set(sq);
     };
     if (!OnBoard(MoveFromX(move), MoveFromY(move)) || !OnBoard(MoveToX(move), MoveToY(move))) return shown;
-    note(MoveFromX(move), MoveFromY(move), true);
-    note(MoveToX(move), MoveToY(move), false);
+    note(MoveFromX(move), MoveFromY(move));
+    note(MoveToX(move), MoveToY(move));
     return shown;
 }
 
-std::vector<int32_t> WithheldStartWords(const Position& start, const CoveredReveals& reveals) {
+std::vector<int32_t> WithheldStartWords(const Position& start, const CoveredReveals& reveals,
+                                        const std::vector<int32_t>& moves, const Position& now) {
     // Per colour, which types are still unrevealed: exactly the placeholders to give out.
     std::array<std::array<bool, 17>, 3> free{};
     const auto hidden = [&](int sq) {
@@ -50,8 +50,13 @@ std::vector<int32_t> WithheldStartWords(const Position& start, const CoveredReve
                 break;
             }
     }
+    // A covered piece stands on its start square; where the replay leaves one covered that the
+    // table shows face up, an undone move turned it up.
+    Position replay = start;
+    for (int32_t m : moves) ApplyMove(replay, m);
     for (int sq = 0; sq < 90; ++sq)
-        if (reveals.Moved[sq] && out.Cells[sq] != 0) out.Cells[sq] &= ~kCoveredBit;
+        if (GetPieceHidden(replay.Cells[sq]) && now.Cells[sq] != 0 && !GetPieceHidden(now.Cells[sq]))
+            out.Cells[sq] &= ~kCoveredBit;
     return StartWords(out);
 }
 

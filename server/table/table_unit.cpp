@@ -66,7 +66,7 @@ std::vector<uint8_t> TableUnit::MatchStartFrame(double now, bool withheld) const
     }
     f.Byte(t.IsTovik ? GameType::Covered : GameType::Standard);
     if (t.IsTovik) {
-        const std::vector<int32_t> words = withheld ? WithheldStartWords(t.Start, t.Reveals) : StartWords(t.Start);
+        const std::vector<int32_t> words = withheld ? WithheldStartWords(t.Start, t.Reveals, t.Moves, t.Pos) : StartWords(t.Start);
         f.Byte(static_cast<uint8_t>(words.size()));
         for (int32_t w : words) f.Int(w);
     }
