@@ -221,7 +221,9 @@ public:
 
     // Games in play. The id of the game registered, or 0 (lease not held, or the store failed).
     virtual int64_t StartGame(const NewGame& g, int64_t nowMs) = 0;
-    // Stores one move, once per ply, only under a lease held at `nowMs`.
+    // Stores one move, only under a lease held at `nowMs`. The same move at a ply already stored as
+    // the last is Duplicate (nothing changes); another move at a stored ply means the game was taken
+    // back before it: that ply is replaced and every later one dropped.
     virtual MoveWrite StoreMove(const TableLease& lease, int64_t gameId, const StoredMove& move, int64_t nowMs) = 0;
     // The table's latest unfinished game with its moves; nullopt when it has none.
     virtual std::optional<StoredGame> LoadTable(int64_t tableId) = 0;

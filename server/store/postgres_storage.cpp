@@ -758,7 +758,8 @@ int64_t PostgresStorage::StartGame(const NewGame& g, int64_t nowMs) {
 }
 
 MoveWrite PostgresStorage::StoreMove(const TableLease& lease, int64_t gameId, const StoredMove& move, int64_t nowMs) {
-    return Run(MoveWrite::Failed, [&](Conn& c) {
+    // nullopt: the ply is stored with another move, to be replaced.
+    const std::optional<MoveWrite> first = Run(std::optional<MoveWrite>(MoveWrite::Failed), [&](Conn& c) -> std::optional<MoveWrite> {
         // One statement on the common path: the lease and the game's row share-locked while it runs, so
         // neither a claim nor the game's end can pass it.
         Result r = c.Exec(
@@ -770,9 +771,27 @@ MoveWrite PostgresStorage::StoreMove(const TableLease& lease, int64_t gameId, co
             {gameId, move.Ply, move.Move, lease.Epoch, move.ClockMs[0], move.ClockMs[1], move.AtMs, lease.TableId,
              lease.NodeId, nowMs});
         if (!r.Empty()) return MoveWrite::Stored;
-        if (!c.Exec("SELECT 1 FROM game_moves WHERE game_id=$1::bigint AND ply=$2::int", {gameId, move.Ply}).Empty())
-            return MoveWrite::Duplicate;
-        return MoveWrite::Refused;  // no lease, or the game is unknown or over
+        Result known = c.Exec(
+            "SELECT CASE WHEN move=$3::text THEN 1 ELSE 0 END, (SELECT COUNT(*) FROM game_moves WHERE "
+            "game_id=$1::bigint AND ply>$2::int) FROM game_moves WHERE game_id=$1::bigint AND ply=$2::int",
+            {gameId, move.Ply, move.Move});
+        if (known.Empty()) return MoveWrite::Refused;  // no lease, or the game is unknown or over
+        if (known.Int(0, 0) == 1 && known.Long(0, 1) == 0) return MoveWrite::Duplicate;
+        return std::nullopt;
+    });
+    if (first) return *first;
+    // Taken back to before this ply: it is replaced and the plies after it go, under the lease.
+    return Transact(MoveWrite::Failed, [&](Conn& c, bool& commit) {
+        commit = false;
+        if (!HoldsLease(c, lease, nowMs) ||
+            c.Exec("SELECT 1 FROM games WHERE id=$1::bigint AND result IS NULL FOR SHARE", {gameId}).Empty())
+            return MoveWrite::Refused;
+        c.Exec("DELETE FROM game_moves WHERE game_id=$1::bigint AND ply>=$2::int", {gameId, move.Ply});
+        c.Exec("INSERT INTO game_moves(game_id, ply, move, epoch, clock1_ms, clock2_ms, at_ms) VALUES($1::bigint, "
+               "$2::int, $3::text, $4::bigint, $5::bigint, $6::bigint, $7::bigint)",
+               {gameId, move.Ply, move.Move, lease.Epoch, move.ClockMs[0], move.ClockMs[1], move.AtMs});
+        commit = true;
+        return MoveWrite::Stored;
     });
 }
 

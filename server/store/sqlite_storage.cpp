@@ -780,21 +780,46 @@ int64_t SqliteStorage::StartGame(const NewGame& g, int64_t nowMs) {
 MoveWrite SqliteStorage::StoreMove(const TableLease& lease, int64_t gameId, const StoredMove& move, int64_t nowMs) {
     std::lock_guard lock(mMutex);
     if (!HoldsLease(lease, nowMs)) return MoveWrite::Refused;
-    sqlite3_stmt* st = Prepare(
-        "INSERT INTO game_moves(game_id, ply, move, epoch, clock1_ms, clock2_ms, at_ms) "
-        "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7 WHERE EXISTS(SELECT 1 FROM games WHERE id=?1 AND result IS NULL) "
-        "ON CONFLICT(game_id, ply) DO NOTHING");
-    if (!st) return MoveWrite::Failed;
-    Reset r(st);
-    BindAll(st, gameId, move.Ply, move.Move, lease.Epoch, move.ClockMs[0], move.ClockMs[1], move.AtMs);
-    if (sqlite3_step(st) != SQLITE_DONE) return MoveWrite::Failed;
-    if (sqlite3_changes(mDb) == 1) return MoveWrite::Stored;
-    sqlite3_stmt* known = Prepare("SELECT 1 FROM game_moves WHERE game_id=?1 AND ply=?2");
-    if (!known) return MoveWrite::Failed;
-    Reset r2(known);
-    BindAll(known, gameId, move.Ply);
-    // Not there either: the game is unknown or over.
-    return sqlite3_step(known) == SQLITE_ROW ? MoveWrite::Duplicate : MoveWrite::Refused;
+    // 1 stored, 0 the ply was there (or the game is unknown or over), -1 failed.
+    auto insert = [&]() -> int {
+        sqlite3_stmt* st = Prepare(
+            "INSERT INTO game_moves(game_id, ply, move, epoch, clock1_ms, clock2_ms, at_ms) "
+            "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7 WHERE EXISTS(SELECT 1 FROM games WHERE id=?1 AND result IS NULL) "
+            "ON CONFLICT(game_id, ply) DO NOTHING");
+        if (!st) return -1;
+        Reset r(st);
+        BindAll(st, gameId, move.Ply, move.Move, lease.Epoch, move.ClockMs[0], move.ClockMs[1], move.AtMs);
+        if (sqlite3_step(st) != SQLITE_DONE) return -1;
+        return sqlite3_changes(mDb) == 1 ? 1 : 0;
+    };
+    const int first = insert();
+    if (first != 0) return first == 1 ? MoveWrite::Stored : MoveWrite::Failed;
+    bool same = false, later = false;
+    {
+        sqlite3_stmt* known = Prepare(
+            "SELECT move=?3, EXISTS(SELECT 1 FROM game_moves WHERE game_id=?1 AND ply>?2) FROM game_moves "
+            "WHERE game_id=?1 AND ply=?2 AND EXISTS(SELECT 1 FROM games WHERE id=?1 AND result IS NULL)");
+        if (!known) return MoveWrite::Failed;
+        Reset r(known);
+        BindAll(known, gameId, move.Ply, move.Move);
+        // Not there: the game is unknown or over.
+        if (sqlite3_step(known) != SQLITE_ROW) return MoveWrite::Refused;
+        same = Int(known, 0) != 0;
+        later = Int(known, 1) != 0;
+    }
+    if (same && !later) return MoveWrite::Duplicate;
+    // Taken back to before this ply: it is replaced, and the plies after it go.
+    if (!Exec("BEGIN IMMEDIATE")) return MoveWrite::Failed;
+    sqlite3_stmt* drop = Prepare("DELETE FROM game_moves WHERE game_id=?1 AND ply>=?2");
+    bool ok = drop != nullptr;
+    if (ok) {
+        Reset r(drop);
+        BindAll(drop, gameId, move.Ply);
+        ok = sqlite3_step(drop) == SQLITE_DONE;
+    }
+    ok = ok && insert() == 1 && Exec("COMMIT");
+    if (!ok) Exec("ROLLBACK");
+    return ok ? MoveWrite::Stored : MoveWrite::Failed;
 }
 
 std::optional<StoredGame> SqliteStorage::LoadTable(int64_t tableId) {

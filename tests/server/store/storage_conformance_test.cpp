@@ -518,7 +518,18 @@ TEST_P(StoreConformance, MovesAreStoredOncePerPlyOnlyUnderTheLeaseAndReloadWithT
     };
     EXPECT_EQ(s.StoreMove(first, game, move(1, "h2e2", 100), 100), MoveWrite::Stored);
     EXPECT_EQ(s.StoreMove(first, game, move(2, "h9g7", 200), 200), MoveWrite::Stored);
-    EXPECT_EQ(s.StoreMove(first, game, move(2, "b9c7", 250), 250), MoveWrite::Duplicate);
+    EXPECT_EQ(s.StoreMove(first, game, move(2, "h9g7", 250), 250), MoveWrite::Duplicate);  // written again
+    // Taken back to before ply 2 and played otherwise: ply 2 is the new move, and nothing comes after it.
+    EXPECT_EQ(s.StoreMove(first, game, move(3, "b0c2", 300), 300), MoveWrite::Stored);
+    EXPECT_EQ(s.StoreMove(first, game, move(2, "b9c7", 350), 350), MoveWrite::Stored);
+    EXPECT_EQ(s.LoadTable(table)->Moves.size(), 2u);
+    EXPECT_EQ(s.LoadTable(table)->Moves[1].Move, "b9c7");
+    EXPECT_EQ(s.StoreMove(first, game, move(2, "h9g7", 400), 400), MoveWrite::Stored);  // and back again
+    // The same move at a ply with later ones is a take-back too, not a repeat.
+    EXPECT_EQ(s.StoreMove(first, game, move(3, "b0c2", 450), 450), MoveWrite::Stored);
+    EXPECT_EQ(s.StoreMove(first, game, move(2, "h9g7", 460), 460), MoveWrite::Stored);
+    EXPECT_EQ(s.LoadTable(table)->Moves.size(), 2u);
+    EXPECT_EQ(s.StoreMove(first, game, move(2, "h9g7", 470), 470), MoveWrite::Duplicate);
     EXPECT_TRUE(s.OrphanedTables(900, 10).empty());  // still held
 
     // The owner goes quiet; at 1000 its lease has lapsed and the table is an orphan.
@@ -538,13 +549,14 @@ TEST_P(StoreConformance, MovesAreStoredOncePerPlyOnlyUnderTheLeaseAndReloadWithT
     ASSERT_EQ(loaded->Moves.size(), 2u);
     EXPECT_EQ(loaded->Moves[1].Ply, 2);
     EXPECT_EQ(loaded->Moves[1].Move, "h9g7");
-    EXPECT_EQ(loaded->Moves[1].ClockMs, (std::array<int64_t, 2>{599'800, 589'800}));
-    EXPECT_EQ(loaded->Moves[1].AtMs, 200);
+    EXPECT_EQ(loaded->Moves[1].ClockMs, (std::array<int64_t, 2>{599'540, 589'540}));
+    EXPECT_EQ(loaded->Moves[1].AtMs, 460);
     EXPECT_EQ(loaded->Moves[1].Epoch, 1);
 
     // The new owner goes on; the old one, waking up, has every write refused.
     EXPECT_EQ(s.StoreMove(second, game, move(3, "c3c4", 1600), 1600), MoveWrite::Stored);
     EXPECT_EQ(s.StoreMove(first, game, move(4, "stale", 1600), 1600), MoveWrite::Refused);
+    EXPECT_EQ(s.StoreMove(first, game, move(3, "stale", 1600), 1600), MoveWrite::Refused);  // nor replaces one
     EXPECT_FALSE(s.RenewTable(first, 1600, 1000));
     g.Lease = first;
     EXPECT_EQ(s.StartGame(g, 1600), 0);
