@@ -98,6 +98,36 @@ std::string Tail(const std::string& path) {
     return s.size() > 1500 ? s.substr(s.size() - 1500) : s;
 }
 
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid ...: the command may hold spaces and parentheses, so read after the last ')'.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        long ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
+}
+
+// Running (not gone, and not a zombie waiting for its parent).
+bool Alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
 RunAs ServerUser(std::string* name) {
     RunAs as;
     if (::geteuid() == 0) {
@@ -234,10 +264,17 @@ bool PostgresServer::CreateDatabase(const std::string& name) {
 
 void PostgresServer::Kill() {
     if (mPid > 0) {
-        ::kill(-mPid, SIGKILL);
+        // The server's processes each lead a session of their own, so they are found by parent: the
+        // postmaster stopped first (it forks no more), then every child killed, then the postmaster.
+        ::kill(mPid, SIGSTOP);
+        const std::vector<pid_t> children = ChildrenOf(mPid);
+        for (pid_t c : children) ::kill(c, SIGKILL);
+        ::kill(mPid, SIGKILL);
         ::waitpid(mPid, nullptr, 0);
-        // The server's other processes die with their leader's group.
-        for (int i = 0; i < 100 && ::kill(-mPid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Gone, or dead and waiting to be reaped: either way its sockets are closed.
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        for (pid_t c : children)
+            while (Alive(c) && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     mPid = -1;
 }
