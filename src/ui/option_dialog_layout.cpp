@@ -117,27 +117,43 @@ OptionDialog* OptionDialog::Create(Node* parent, const std::vector<LookSample>& 
     Tiles(d, panel, "BoardSkin", y, boardSkins, &OptionDialog::OnBoardSkin);
     y += kTileH + Theme::SpaceS;
 
-    // The moves' notation, and under it what the board's edges show.
+    // The moves' notation, and under it what the board's edges show: a caption, three choices.
     heading("NotationTitle", "Notation and coordinates");
-    auto choices = [&](const std::string& name, const char* const* keys, int count, void (OptionDialog::*pick)(int32_t)) {
+    // A choice is a text to translate, or a name that stays as it is (the notations' own).
+    struct Choice {
+        const char* key;
+        const char* name;
+    };
+    auto choices = [&](const std::string& name, const char* caption, const Choice* options, int count,
+                       void (OptionDialog::*pick)(int32_t)) {
+        constexpr float kCaption = 176;
+        const float left = Theme::SpaceXl;
+        Ui::Label(panel, name + "Caption", caption, {{0, 1}, {0, 1}, {0, 0.5f}, {left, -y - kRowH / 2}, {kCaption, kRowH}},
+                  Ui::TextStyle::Muted)
+            ->SetAlign(TextAlign::Left);
         auto* list = panel->AddChild<Node>(name);
         list->StretchToParent();
         auto* group = panel->AddChild<ToggleGroup>(name + "Group");
+        const float span = kWidth - left - kCaption - Theme::SpaceL;
+        const float w = span / count;
         for (int i = 0; i < count; ++i) {
-            auto* t = Ui::Toggle(list, std::to_string(i), keys[i], Cell(y, i, count));
+            const float x = -kWidth / 2 + left + kCaption + w * i + w / 2;
+            auto* t = Ui::Toggle(list, std::to_string(i), options[i].key,
+                                 Ui::At(x, kHeight / 2 - y - kRowH / 2, w - Theme::SpaceS, kRowH - 16));
             t->SetGroup(group);
             Ui::Style(t->Find<Label>("Label"), Ui::TextStyle::Small);
             t->Find<Label>("Label")->SetColor(Theme::Text);
+            if (*options[i].name) t->Find<Label>("Label")->SetText(options[i].name);
             t->SetOnValueChanged([d, i, pick](bool on) {
                 if (on) (d->*pick)(i);
             });
         }
         y += kRowH;
     };
-    static const char* const notations[] = {TextKey("WXF notation"), TextKey("Chinese notation"), TextKey("ICCS coordinates")};
-    choices("Notation", notations, static_cast<int>(SettingData::MoveNotations.size()), &OptionDialog::OnNotation);
-    static const char* const coordinates[] = {TextKey("WXF file numbers"), TextKey("ICCS letters"), TextKey("No coordinates")};
-    choices("Coordinates", coordinates, static_cast<int>(SettingData::BoardCoordinateStyles.size()),
+    static const Choice notations[] = {{"", "WXF"}, {TextKey("Chinese"), ""}, {"", "ICCS"}};
+    choices("Notation", "Moves", notations, static_cast<int>(SettingData::MoveNotations.size()), &OptionDialog::OnNotation);
+    static const Choice coordinates[] = {{"", "WXF"}, {"", "ICCS"}, {TextKey("None"), ""}};
+    choices("Coordinates", "Coordinates", coordinates, static_cast<int>(SettingData::BoardCoordinateStyles.size()),
             &OptionDialog::OnCoordinates);
     y += Theme::SpaceS;
 

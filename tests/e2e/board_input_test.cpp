@@ -157,6 +157,13 @@ TEST_P(BoardInput, TheMoveListFollowsEveryPlyAndMovesAreTypedOrDragged) {
     ASSERT_TRUE(cr.Until(P::kBoard + "MovablePoint0-1", 5));
     ASSERT_TRUE(cr.Send("key RightClick")["ok"]);
     EXPECT_TRUE(cr.UntilScene([](const e2e::Json& n) { return !e2e::NodeAt(n, P::kBoard + "MovablePoint0-1"); }));
+    // Esc does it too, before it would ask to leave the table.
+    ASSERT_TRUE(cr.Tap(P::kBoard + "RedChariot1"));
+    ASSERT_TRUE(cr.Until(P::kBoard + "MovablePoint0-1", 5));
+    ASSERT_TRUE(cr.Send("key Escape")["ok"]);
+    EXPECT_TRUE(cr.UntilScene([](const e2e::Json& n) { return !e2e::NodeAt(n, P::kBoard + "MovablePoint0-1"); }));
+    EXPECT_TRUE(cr.SceneNode(P::kDialogText).is_null());
+    EXPECT_FALSE(cr.SceneNode(P::kLose).is_null());
     for (e2e::Client* c : {&cr, &ck}) EXPECT_EQ(c->Quit(), 0);
 }
 

@@ -74,7 +74,7 @@ const std::vector<RunTimeKey> kRunTimeKeys{
     {"src/lobby/invite_dialog.cpp", "kChallenge", {}, "the sentence at the top of the file"},
     {"src/lobby/good_match_dialog_layout.cpp", "tabKeys [ i ]", {}, "the tab names above it"},
     {"src/lobby/menu_ui_layout.cpp", "tiles [ i ] . key", {}, "the doors' names above it"},
-    {"src/ui/option_dialog_layout.cpp", "keys [ i ]", {}, "the notations above"},
+    {"src/ui/option_dialog_layout.cpp", "options [ i ] . key", {}, "the notations and coordinates above"},
     {"src/game/chat_dialog.cpp", "phrases [ i ]", {}, "ChatDialog::Phrases"},
     {"src/game/game_ui_layout.cpp", "keys [ i ]", {}, "the bottom bar's keys above"},
     {"src/account/link_account_dialog.cpp", "failed", {}, "CheckCredentials and the register form"},
