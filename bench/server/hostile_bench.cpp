@@ -4,7 +4,9 @@
 //    the answer of the correct sign-in, and the guesses answered per second;
 //  - clients that ask for large replies and never read them: growth of the resident memory;
 //  - a ping flood from 20 connections: pongs answered per second, and the turn latency at a
-//    table meanwhile.
+//    table meanwhile;
+//  - a storm of 20 connections from one address that ping and reconnect as soon as they are
+//    closed: the turn latency at another table, with the per-address rations and without.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -155,13 +157,13 @@ void BM_ClientsThatNeverRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientsThatNeverRead)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-void BM_TurnLatencyDuringPingFlood(benchmark::State& state) {
-    const bool flood = state.range(0) != 0;
-    constexpr int kFlooders = 20;
-    for (auto _ : state) {
-        Served s;
-        if (!s.port) return state.SkipWithError("server");
-        TestClient a(s.port), b(s.port);
+// Two guests at a running table (from 127.0.0.1), moves played at random until a mate or 120
+// plies: the time from each move sent to its echo.
+struct TimedTable {
+    TestClient a, b;
+    TestClient* red = nullptr;
+    TestClient* blue = nullptr;
+    explicit TimedTable(uint16_t port) : a(port), b(port) {
         a.Send(SignInGuest("dev-pa", "Alice"));
         b.Send(SignInGuest("dev-pb", "Bobby"));
         Result(a);
@@ -175,29 +177,15 @@ void BM_TurnLatencyDuringPingFlood(benchmark::State& state) {
         b.Send(Ready());
         auto start = a.Expect(C::CategoryGame, C::FlagGameMatch);
         b.Expect(C::CategoryGame, C::FlagGameMatch);
-        if (!start) return state.SkipWithError("no game");
+        if (!start) return;
         MatchStart m = ReadMatchStart(*start);
         const bool aRed = m.Seats[0] && m.Seats[0]->Color == 1 ? m.Seats[0]->Name == "Alice"
                                                                 : m.Seats[1] && m.Seats[1]->Name == "Alice";
-        TestClient* red = aRed ? &a : &b;
-        TestClient* blue = aRed ? &b : &a;
-
-        std::atomic<bool> stop{false};
-        std::atomic<int> closed{0};
-        std::atomic<size_t> pongs{0};
-        std::vector<std::thread> flooders;
-        for (int f = 0; flood && f < kFlooders; ++f)
-            flooders.emplace_back([&] {
-                TestClient c(s.port);
-                while (!stop && !c.WaitClosed(std::chrono::milliseconds(0))) {
-                    for (int i = 0; i < 200; ++i) c.Ping();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-                if (c.WaitClosed(std::chrono::milliseconds(0))) ++closed;
-                pongs += c.Pongs();
-            });
+        red = aRed ? &a : &b;
+        blue = aRed ? &b : &a;
+    }
+    std::vector<double> Play() {
         std::vector<double> latencies;
-        const auto begin = Clock::now();
         Position pos = StartPosition(false, false);
         PieceColor side = PieceColor::Red;
         size_t seed = 7;
@@ -218,6 +206,35 @@ void BM_TurnLatencyDuringPingFlood(benchmark::State& state) {
             side = Opposite(side);
             if (ReadTurn(*echo).Mate == 1) break;
         }
+        return latencies;
+    }
+};
+
+void BM_TurnLatencyDuringPingFlood(benchmark::State& state) {
+    const bool flood = state.range(0) != 0;
+    constexpr int kFlooders = 20;
+    for (auto _ : state) {
+        Served s;
+        if (!s.port) return state.SkipWithError("server");
+        TimedTable table(s.port);
+        if (!table.red) return state.SkipWithError("no game");
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> closed{0};
+        std::atomic<size_t> pongs{0};
+        std::vector<std::thread> flooders;
+        for (int f = 0; flood && f < kFlooders; ++f)
+            flooders.emplace_back([&] {
+                TestClient c(s.port);
+                while (!stop && !c.WaitClosed(std::chrono::milliseconds(0))) {
+                    for (int i = 0; i < 200; ++i) c.Ping();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                if (c.WaitClosed(std::chrono::milliseconds(0))) ++closed;
+                pongs += c.Pongs();
+            });
+        const auto begin = Clock::now();
+        const std::vector<double> latencies = table.Play();
         const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
         stop = true;
         for (auto& t : flooders) t.join();
@@ -230,5 +247,56 @@ void BM_TurnLatencyDuringPingFlood(benchmark::State& state) {
 }
 // Argument: 1 = with the flood, 0 = without.
 BENCHMARK(BM_TurnLatencyDuringPingFlood)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// 20 connections from one address (127.0.0.3) that ping as fast as they can and connect again
+// as soon as they are closed, while two players from another address play: the turn latency at
+// their table. Argument: 1 = the server's per-address rations as shipped, 0 = none.
+void BM_TurnLatencyDuringReconnectStorm(benchmark::State& state) {
+    const bool rationed = state.range(0) != 0;
+    constexpr int kStormers = 20;
+    for (auto _ : state) {
+        ServerSettings settings;
+        if (!rationed) {
+            settings.ConnectBurst = 0;
+            settings.SignInBurst = 0;
+            settings.MaxConnectionsPerAddress = 0;
+        }
+        Served s(settings);
+        if (!s.port) return state.SkipWithError("server");
+        TimedTable table(s.port);
+        if (!table.red) return state.SkipWithError("no game");
+
+        std::atomic<bool> stop{false};
+        std::atomic<size_t> connects{0}, served{0};
+        std::vector<std::thread> stormers;
+        for (int f = 0; f < kStormers; ++f)
+            stormers.emplace_back([&] {
+                TestClientOptions from;
+                from.From = "127.0.0.3";
+                while (!stop) {
+                    TestClient c(s.port, from);
+                    ++connects;
+                    if (!c.Connected()) continue;
+                    ++served;
+                    while (!stop && !c.WaitClosed(std::chrono::milliseconds(0))) {
+                        for (int i = 0; i < 200; ++i) c.Ping();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                }
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // the storm under way
+        const auto begin = Clock::now();
+        const std::vector<double> latencies = table.Play();
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        stop = true;
+        for (auto& t : stormers) t.join();
+        state.counters["connects_per_s"] = static_cast<double>(connects) / (seconds + 1);
+        state.counters["served_per_s"] = static_cast<double>(served) / (seconds + 1);
+        state.counters["turns"] = static_cast<double>(latencies.size());
+        state.counters["p50_turn_ms"] = Percentile(latencies, 50);
+        state.counters["p99_turn_ms"] = Percentile(latencies, 99);
+    }
+}
+BENCHMARK(BM_TurnLatencyDuringReconnectStorm)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -39,6 +39,7 @@ GameServer::GameServer(ServerSettings settings, Storage& storage, ServerHost& ho
       mOwnPresence(presence ? nullptr : std::make_unique<LocalPresence>(mSettings)),
       mPresence(presence ? *presence : *mOwnPresence),
       mRng(mSettings.RandomSeed ? mSettings.RandomSeed : std::random_device{}()),
+      mAuthPerAddress(mSettings.SignInBurst, mSettings.SignInPerSecond),
       mAlive(std::make_shared<bool>(true)) {
     if (sodium_init() < 0) std::abort();  // no secure random source: refuse to hand out resume codes
     uint8_t secret[16];
@@ -168,8 +169,9 @@ void GameServer::Dispatch(uint64_t connId, Client& c, uint8_t category, uint8_t 
         // These carry names and passwords: accepted only encrypted under the shared key.
         auto plain = Decrypt(data, size);
         if (!plain) return;
-        if (!AdmitAuth(c)) {
-            // Too many tries on this connection: refused as a failure, without touching a password.
+        if (!AdmitAuth(c) || !mAuthPerAddress.Take(c.PeerAddress, mHost.Now())) {
+            // Too many tries on this connection or from its address: refused as a failure,
+            // without touching a password or the store.
             if (flag == C::FlagAuthSignIn)
                 SendSignInRefusal(connId, SignInResult::WrongAccountOrPassword, (*plain).size() > 4 ? (*plain)[4] : 0);
             else if (flag == C::FlagAuthCreateAccount)

@@ -12,6 +12,7 @@
 
 #include "net/raw_bytes.h"
 #include "protocol/reply_codes.h"
+#include "server/core/address_ration.h"
 #include "server/core/bot_player.h"
 #include "server/core/connection.h"
 #include "server/core/game_table.h"
@@ -194,6 +195,8 @@ private:
     std::string mDummyHash;
     double mLastPrune = 0;
     std::mt19937 mRng;
+    // Sign-ins and the other password messages per peer address (after the connection's own bucket).
+    AddressRation mAuthPerAddress;
     std::map<uint64_t, Client> mClients;
     std::map<int64_t, TableUnit> mTables;
     NodeLink* mLink = nullptr;

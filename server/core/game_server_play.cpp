@@ -255,6 +255,7 @@ void GameServer::Tick() {
         mPresence.AccountTries().Prune(now);
         mPresence.AddressTries().Prune(now);
         mPresence.DeviceTries().Prune(now);
+        mAuthPerAddress.Prune(now);
     }
     // A resync request or its answer can be lost too (a node that was not subscribed yet).
     std::vector<int64_t> orphans;

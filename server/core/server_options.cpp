@@ -30,6 +30,8 @@ const char* ServerOptions::Usage() {
            "  --idle-seconds S  a connection that sends nothing this long is closed\n"
            "  --ping-quiet S    a connection silent this long is pinged (default 15)\n"
            "  --ping-answer S   and dropped when nothing comes within this long (default 10)\n"
+           "  --no-address-limits  no ration of connections and sign-ins per address (behind a\n"
+           "                    proxy that hides the players' addresses)\n"
            "  --gift-every S    seconds between a player's gifts (default a day; 0 = every request)\n"
            "  --gift-hearts N   hearts of the gift (0 = no gift)\n"
            "  --max-moves N     a game that reaches N moves is drawn by force (default 300)\n"
@@ -140,6 +142,10 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             auto s = seconds();
             if (!s || *s <= 0) return fail("--idle-seconds needs seconds");
             o.Settings.IdleSeconds = *s;
+        } else if (a == "--no-address-limits") {
+            o.Settings.ConnectBurst = 0;
+            o.Settings.SignInBurst = 0;
+            o.Settings.MaxConnectionsPerAddress = 0;
         } else if (a == "--ping-quiet" || a == "--ping-answer") {
             auto s = seconds();
             if (!s || *s <= 0) return fail(a + " needs seconds");

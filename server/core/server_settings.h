@@ -76,6 +76,18 @@ struct ServerSettings {
     // machine or network stalled frees its seat after these plus the table's reconnect grace.
     double PingQuietSeconds = 15.0;
     double PingAnswerSeconds = 10.0;
+    // Per peer address (IPv6 by its /64): new connections, a burst then so many a second, and
+    // how many may be open at once, checked as a connection is accepted, before anything is
+    // read from it (a refused one is closed at once); sign-ins and the other password messages,
+    // a burst then so many a second. Generous enough for a school or a carrier's shared address
+    // (hundreds of players, all of them reconnecting after a restart within a minute), tight
+    // enough that a client reconnecting as fast as it is closed costs next to nothing. Behind a
+    // proxy that hides the players' addresses, set ConnectBurst and SignInBurst to 0 (no limit).
+    double ConnectBurst = 60.0;
+    double ConnectPerSecond = 10.0;
+    int32_t MaxConnectionsPerAddress = 500;
+    double SignInBurst = 100.0;
+    double SignInPerSecond = 5.0;
     // Password tries per account and per peer address: after the free failures each further
     // one doubles the wait before the next try, from FailDelaySeconds up to FailMaxDelaySeconds
     // (AccountMaxDelaySeconds for an account's lock, which an attacker can keep closed: a device

@@ -13,9 +13,13 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <map>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 
+#include "server/core/address_ration.h"
 #include "server/core/bot_player.h"
 #include "server/core/game_server.h"
 #include "server/core/pgn_export.h"
@@ -38,6 +42,8 @@ constexpr auto kHttpTimeout = std::chrono::seconds(30);
 constexpr auto kAcceptBackOff = std::chrono::milliseconds(50);
 // A connection turned away (server full) gets this long for its close handshake.
 constexpr auto kRefusalTimeout = std::chrono::seconds(5);
+// How often connections refused by the per-address ration are told in the log.
+constexpr double kRefusalLogSeconds = 10.0;
 
 class AsioHost : public ServerHost {
 public:
@@ -66,9 +72,12 @@ void LogLine(const std::string& line) { std::fprintf(stderr, "pavoro-server: %s\
 
 class Session : public Connection, public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket&& socket, GameServer& game, PgnExport& pgn, std::string peer)
+    Session(tcp::socket&& socket, GameServer& game, PgnExport& pgn, std::string peer, std::function<void()> onGone)
         : mWs(std::move(socket)), mGame(game), mPgn(pgn), mPeer(std::move(peer)), mIdleTimer(mWs.get_executor()),
-          mLifeTimer(mWs.get_executor()) {}
+          mLifeTimer(mWs.get_executor()), mOnGone(std::move(onGone)) {}
+    ~Session() override {
+        if (mOnGone) mOnGone();
+    }
 
     // The opening request decides: a WebSocket upgrade, or a plain GET of the game export.
     void Start() {
@@ -323,6 +332,7 @@ private:
     bool mPinging = false;
     bool mCloseAfterPing = false;
     bool mStrayPongLogged = false;
+    std::function<void()> mOnGone;
     std::deque<Message> mQueue;
     size_t mQueuedBytes = 0;
     uint64_t mId = 0;
@@ -341,6 +351,7 @@ struct WsServer::Impl {
           slowWork(settings.PwHashThreads, static_cast<size_t>(std::max(settings.PwHashQueueMax, 0))),
           game(settings, storage, host, bots, &slowWork, presence),
           pgn(storage, host, game.Settings()),
+          connects(settings.ConnectBurst, settings.ConnectPerSecond),
           acceptor(io),
           acceptRetry(io),
           tick(io),
@@ -359,13 +370,43 @@ struct WsServer::Impl {
                 });
                 return;
             }
-            // Moves are small frames that must leave at once.
             beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
             auto peer = socket.remote_endpoint(ignored).address().to_string();
-            std::make_shared<Session>(std::move(socket), game, pgn, std::move(peer))->Start();
+            // The address's ration, before anything is read: a refused connection costs its accept
+            // and a reset (no lingering close), whatever it meant to send.
+            const std::string key = AddressRation::KeyOf(peer);
+            const int32_t most = game.Settings().MaxConnectionsPerAddress;
+            auto held = open->find(key);
+            if ((most > 0 && held != open->end() && held->second >= most) || !connects.Take(key, host.Now())) {
+                ++refused[key];
+                socket.set_option(asio::socket_base::linger(true, 0), ignored);
+                socket.close(ignored);
+                return Accept();
+            }
+            ++(*open)[key];
+            // Moves are small frames that must leave at once.
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto release = [open = open, key] {
+                auto it = open->find(key);
+                if (it != open->end() && --it->second <= 0) open->erase(it);
+            };
+            std::make_shared<Session>(std::move(socket), game, pgn, std::move(peer), std::move(release))->Start();
             Accept();
         });
+    }
+
+    // Once in a while: what the rations refused, one line per address (a few at most), and the
+    // connection ration's table cleared of addresses gone quiet.
+    void Watch() {
+        const double now = host.Now();
+        if (now - lastRefusalLog < kRefusalLogSeconds) return;
+        lastRefusalLog = now;
+        connects.Prune(now);
+        int shown = 0;
+        for (const auto& [address, count] : refused)
+            if (shown++ < 5) LogLine("refused " + std::to_string(count) + " new connections from " + address + " over its ration");
+        if (shown > 5) LogLine("... and from " + std::to_string(shown - 5) + " more addresses");
+        refused.clear();
     }
 
     void Tick() {
@@ -373,6 +414,7 @@ struct WsServer::Impl {
         tick.async_wait([this](beast::error_code ec) {
             if (ec || stopping) return;
             game.Tick();
+            Watch();
             if (onTick) onTick();
             Tick();
         });
@@ -394,10 +436,16 @@ struct WsServer::Impl {
 
     asio::io_context io{1};
     AsioHost host;
+    // Connections open per address key; sessions hold it (they may outlive these members).
+    std::shared_ptr<std::unordered_map<std::string, int32_t>> open =
+        std::make_shared<std::unordered_map<std::string, int32_t>>();
     ThreadBotRunner bots;
     ThreadWork slowWork;  // password hashing
     GameServer game;
     PgnExport pgn;  // plain HTTP GETs on the same port
+    AddressRation connects;
+    std::map<std::string, int> refused;  // since the last log line
+    double lastRefusalLog = 0;
     tcp::acceptor acceptor;
     asio::steady_timer acceptRetry;
     asio::steady_timer tick;

@@ -29,6 +29,13 @@ struct Child {
     pid_t Pid = -1;
     FILE* Out = nullptr;
     uint16_t Port = 0;
+    // A test that stops early leaves no server behind (it would hold the test's output open).
+    ~Child() {
+        if (Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0) {
+            kill(Pid, SIGKILL);
+            waitpid(Pid, nullptr, 0);
+        }
+    }
 };
 void StartServer(const std::filesystem::path& dir, rlim_t fileLimit, Child* child,
                  const std::vector<std::string>& extra = {}) {
@@ -96,7 +103,8 @@ TEST(ServerExecutable, KeepsAcceptingAfterRunningOutOfDescriptors) {
     constexpr rlim_t kLimit = 32;
     const auto dir = std::filesystem::temp_directory_path() / ("pavoro-fd-" + std::to_string(::getpid()));
     Child child;
-    ASSERT_NO_FATAL_FAILURE(StartServer(dir, kLimit, &child));
+    // The flood comes from one address: its connection ration is not what is tested here.
+    ASSERT_NO_FATAL_FAILURE(StartServer(dir, kLimit, &child, {"--no-address-limits"}));
     const pid_t pid = child.Pid;
     const uint16_t port = child.Port;
     std::vector<int> flood;

@@ -951,6 +951,30 @@ TEST_F(Direct, AKnownDeviceIsRationedOnItsOwnAndOnlyTheLatestCodesAreKnown) {
     }
 }
 
+TEST_F(Direct, SignInsPerAddressAreRationedBeforeAnyWork) {
+    ServerSettings s;
+    s.SignInBurst = 3;
+    s.SignInPerSecond = 1;
+    Make(s);
+    auto guest = [&](const std::string& address, const std::string& device) {
+        Player p;
+        p.ConnId = server->OnOpen(p.Conn, address);
+        Send(p, SignInGuest(device, "Name" + device));
+        auto reply = p.Conn->Last(C::CategoryAuth, C::FlagAuthSignIn);
+        return reply.empty() ? 0xFF : ReadSignIn(reply).Result;
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(guest("10.9.9.9", "school-" + std::to_string(i)), 0);
+    // Each from a new connection, so only the address's bucket holds: refused.
+    EXPECT_EQ(guest("10.9.9.9", "school-3"), 2);
+    const int hashed = work.Jobs;
+    EXPECT_EQ(SignInFrom("10.9.9.9", "owner1", "whatever"), 2);
+    EXPECT_EQ(work.Jobs, hashed);  // not even a password checked
+    EXPECT_EQ(guest("10.9.9.8", "home-1"), 0);
+    host.Time += 1;
+    EXPECT_EQ(guest("10.9.9.9", "school-4"), 0);
+    EXPECT_EQ(guest("10.9.9.9", "school-5"), 2);
+}
+
 TEST_F(Direct, PasswordTriesAreRationedPerAddress) {
     ServerSettings s;
     s.AddressFreeFailures = 3;

@@ -905,4 +905,46 @@ TEST_F(Loopback, AQuietConnectionIsPingedAndDroppedWhenItDoesNotAnswer) {
     EXPECT_TRUE(reader.Sync());
 }
 
+TEST_F(Loopback, NewConnectionsPerAddressAreRationedBeforeAnythingIsRead) {
+    TearDown();
+    ServerSettings s = TestSettings();
+    s.ConnectBurst = 4;
+    s.ConnectPerSecond = 0.0001;  // nothing refills within the test
+    s.MaxConnectionsPerAddress = 2;
+    Start(s);
+    TestClientOptions five, six;
+    five.From = "127.0.0.5";
+    six.From = "127.0.0.6";
+    auto from = [&](const TestClientOptions& o) -> TestClient& {
+        clients.push_back(std::make_unique<TestClient>(port, o));
+        return *clients.back();
+    };
+    TestClient& a = from(five);
+    TestClient& b = from(five);
+    EXPECT_EQ(Guest(a, "dev-n1").Result, 0);
+    EXPECT_EQ(Guest(b, "dev-n2").Result, 0);
+    // Two open from that address: a third is cut off at once, before its handshake.
+    EXPECT_FALSE(from(five).Connected());
+    EXPECT_TRUE(from(six).Connected());  // another address is not held up
+    // One goes: its place comes free (the refusals by the cap took nothing from the burst).
+    b.Drop();
+    bool served = false;
+    for (int i = 0; i < 100 && !served; ++i) {
+        served = from(five).Connected();
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(served);
+    clients.back()->Drop();
+    // The fourth accepted from that address was the last of its burst.
+    for (int i = 0; i < 100 && !from(five).Connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clients.back()->Drop();
+    a.Drop();
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(from(five).Connected()) << i;
+    }
+    TestClient& other = from(six);
+    EXPECT_EQ(Guest(other, "dev-n6").Result, 0);
+}
+
 }  // namespace
