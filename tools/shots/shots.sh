@@ -1,8 +1,8 @@
 #!/bin/sh
 # tools/shots/shots.sh [OUT] [WxH ...]: every screen at every window size, one PNG a screen and size
 # in OUT/WxH/ (default OUT: shots; default sizes: 450x800 1080x1920 1280x720 1280x800 1920x1080
-# 2560x1440). A local server on a free loopback port and a client driven under --control on SDL's
-# offscreen driver walk the sign-in, the menu, every door of the lobby, the options with their
+# 2560x1440). A local server on a free loopback port (a new one for each size) and a client
+# driven under --control on SDL's offscreen driver walk the sign-in, the menu, every door of the lobby, the options with their
 # links and a table waiting for an opponent; the game screen (playing, the covered variant, a won
 # game) and the lobby lists with sample data come from pavoro-game-shot and pavoro-lobby-shots.
 # Run from the source tree after a build (PAVORO_BUILD: the build folder, default ./build).
@@ -16,16 +16,25 @@ tmp=$(mktemp -d)
 server=
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$tmp"' EXIT INT TERM
 
-mkdir -p "$tmp/server"
-"$build/server/pavoro-server" --port 0 --data "$tmp/server" --bot-wait 0 --gift-hearts 0 >"$tmp/server.out" 2>"$tmp/server.err" &
-server=$!
-url=
-for _ in $(seq 100); do
-    url=$(grep -o 'ws://127\.0\.0\.1:[0-9]*/' "$tmp/server.out" 2>/dev/null | head -n 1 || true)
-    [ -n "$url" ] && break
-    sleep 0.1
-done
-[ -n "$url" ] || { echo "the server did not start" >&2; exit 1; }
+# A server of its own for each size, so that no table or player of another size is left on it.
+start_server() {
+    if [ -n "$server" ]; then
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    fi
+    rm -rf "$tmp/server" && mkdir -p "$tmp/server"
+    "$build/server/pavoro-server" --port 0 --data "$tmp/server" --bot-wait 0 --gift-hearts 0 \
+        >"$tmp/server.out" 2>"$tmp/server.err" &
+    server=$!
+    url=
+    for _ in $(seq 100); do
+        url=$(grep -o 'ws://127\.0\.0\.1:[0-9]*/' "$tmp/server.out" 2>/dev/null | head -n 1 || true)
+        [ -n "$url" ] && return 0
+        sleep 0.1
+    done
+    echo "the server did not start" >&2
+    exit 1
+}
 
 # One client session: the commands on standard input, a data folder of its own (a fresh guest).
 client() {
@@ -36,6 +45,7 @@ client() {
 }
 
 for size in $sizes; do
+    start_server
     dir="$out/$size"
     mkdir -p "$dir"
     door() {  # a door of the menu, its dialog (empty lists on a new server), then the back key
