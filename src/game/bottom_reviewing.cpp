@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/setting_data.h"
+#include "game/move_list.h"
 #include "i18n/language_utils.h"
 #include "platform/engine/engine.h"
 #include "platform/services.h"
@@ -81,12 +82,7 @@ void BottomReviewing::Rebuild() {
     if (RoomData::ReviewSerial() != mSerial) StopReview();
     mSerial = RoomData::ReviewSerial();
     mNotation = ChosenNotation();
-    mTexts.clear();
-    Position pos = RoomData::ReviewStart();
-    for (int32_t move : RoomData::ReviewMoves()) {
-        mTexts.push_back(FormatMove(pos, move, mNotation));
-        if (!ApplyMove(pos, move)) break;
-    }
+    mTexts = MoveList::Texts(RoomData::ReviewStart(), RoomData::ReviewMoves(), mNotation);
     mShownCursor = -2;
     Refresh();
 }

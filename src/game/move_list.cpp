@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/setting_data.h"
+#include "game/bottom_reviewing.h"
 #include "i18n/language_utils.h"
 #include "platform/engine/engine.h"
 #include "rules/move_gen.h"
@@ -65,12 +65,6 @@ std::string MoveList::CellPath(size_t index) {
     return "Row" + std::to_string(index / 2) + (index % 2 == 0 ? "/Moves/Red" : "/Moves/Blue");
 }
 
-Notation MoveList::ChosenNotation() {
-    const auto index = static_cast<size_t>(std::max(0, SettingData::MoveNotation));
-    if (index >= SettingData::MoveNotations.size()) return Notation::Wxf;
-    return NotationFromName(SettingData::MoveNotations[index]).value_or(Notation::Wxf);
-}
-
 Position MoveList::StartOf(const Position& now, const std::vector<int32_t>& moves,
                            const std::vector<int32_t>& captures) {
     Position start = now;
@@ -118,7 +112,7 @@ void MoveList::OnFrame(float) {
 
 void MoveList::Sync() {
     const bool review = RoomData::IsReview;
-    const Notation notation = ChosenNotation();
+    const Notation notation = BottomReviewing::ChosenNotation();
     const std::vector<int32_t>& moves = review ? RoomData::ReviewMoves() : RoomData::MoveState;
     const bool rebuild = review != mReview || notation != mNotation || moves != mMoves ||
                          (review && RoomData::ReviewSerial() != mSerial);

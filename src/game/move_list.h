@@ -63,8 +63,6 @@ public:
     // The texts of `moves` played from `start`.
     static std::vector<std::string> Texts(const Position& start, const std::vector<int32_t>& moves,
                                           Notation notation);
-    // The notation the setting names (WXF when it names none).
-    static Notation ChosenNotation();
 
     // The field's Enter: plays the text as the local player's move, or says why not.
     void OnTypedMove(const std::string& text);

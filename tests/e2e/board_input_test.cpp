@@ -101,6 +101,29 @@ std::string Edge(e2e::Client& c, const std::string& edge) {
     return ::testing::AssertionSuccess();
 }
 
+// The viewer, signed in, watches the first live match and sees `pos` on it.
+::testing::AssertionResult Watch(e2e::TablePlayer& viewer, const Position& pos) {
+    e2e::Client& c = viewer.GetClient();
+    if (auto r = viewer.SignInAsGuest(); !r) return r;
+    if (!c.TapWhenFree(kLiveMatches) || !c.Until(kFirstRow) || !c.TapWhenFree(kFirstRow))
+        return ::testing::AssertionFailure() << "no live match to watch";
+    if (auto r = viewer.LearnBoard(); !r) return r;
+    return viewer.UntilShows(pos);
+}
+
+// Black resigns; the viewer leaves the table and opens the match from the recent ones.
+::testing::AssertionResult ResignAndReplay(e2e::TablePlayer& black, e2e::Client& viewer) {
+    e2e::Client& c = black.GetClient();
+    if (!c.Tap(P::kLose) || !c.TapWhenFree(P::kYes)) return ::testing::AssertionFailure() << "no resignation";
+    if (!viewer.TapWhenFree(P::kBack) || !viewer.Until(P::kStandardMatch, 10))
+        return ::testing::AssertionFailure() << "the viewer never got back to the menu";
+    if (!viewer.TapWhenFree(kLiveMatches) || !viewer.Until(kFirstRow) || !viewer.TapWhenFree(kFirstRow))
+        return ::testing::AssertionFailure() << "no recent match";
+    if (!viewer.Until(P::kGame + "Side/BottomReviewing/NextMoveButton", 10))
+        return ::testing::AssertionFailure() << "no replay";
+    return ::testing::AssertionSuccess();
+}
+
 TEST_P(BoardInput, TheMoveListFollowsEveryPlyAndMovesAreTypedOrDragged) {
     e2e::Server server;
     e2e::Client ca(Window(server)), cb(Window(server));
@@ -183,12 +206,7 @@ TEST_P(BoardInput, ASpectatorTurnsTheBoardRoundAndAReplayStepsByKeysAndByTheList
     EXPECT_EQ(Edge(black.GetClient(), "Bottom"), "123456789");
     EXPECT_EQ(Edge(red.GetClient(), "Bottom"), "987654321");
 
-    ASSERT_TRUE(viewer.SignInAsGuest()) << cv.GetProcess().ErrorText();
-    ASSERT_TRUE(cv.TapWhenFree(kLiveMatches));
-    ASSERT_TRUE(cv.Until(kFirstRow));
-    ASSERT_TRUE(cv.TapWhenFree(kFirstRow));
-    ASSERT_TRUE(viewer.LearnBoard());
-    ASSERT_TRUE(viewer.UntilShows(pos));
+    ASSERT_TRUE(Watch(viewer, pos)) << cv.GetProcess().ErrorText();
     EXPECT_TRUE(UntilListed(cv, {"C2.5", "H8+7", "H2+3"}, 2));
     // Red's numbers along the bottom, Black's along the top; turned round, the other way.
     EXPECT_EQ(Edge(cv, "Bottom"), "987654321");
@@ -202,14 +220,7 @@ TEST_P(BoardInput, ASpectatorTurnsTheBoardRoundAndAReplayStepsByKeysAndByTheList
     EXPECT_EQ(Edge(cv, "Bottom"), "987654321");
 
     // Black resigns; the viewer replays the match from the recent ones.
-    ASSERT_TRUE(black.GetClient().Tap(P::kLose));
-    ASSERT_TRUE(black.GetClient().TapWhenFree(P::kYes));
-    ASSERT_TRUE(cv.TapWhenFree(P::kBack));
-    ASSERT_TRUE(cv.Until(P::kStandardMatch, 10));
-    ASSERT_TRUE(cv.TapWhenFree(kLiveMatches));
-    ASSERT_TRUE(cv.Until(kFirstRow));
-    ASSERT_TRUE(cv.TapWhenFree(kFirstRow));
-    ASSERT_TRUE(cv.Until(P::kGame + "Side/BottomReviewing/NextMoveButton", 10));
+    ASSERT_TRUE(ResignAndReplay(black, cv));
     EXPECT_TRUE(UntilListed(cv, {"C2.5", "H8+7", "H2+3"}, -1));
 
     // What the replay shows after `moves` of the line.
@@ -281,23 +292,11 @@ TEST(BoardInputShots, Screenshots) {
         shot(cr, "game-typed-refused");
         ASSERT_TRUE(cr.Send("type " + kEntry + " C8")["ok"]);
         shot(cr, "game-typing");
-        ASSERT_TRUE(viewer.SignInAsGuest());
-        ASSERT_TRUE(cv.TapWhenFree(kLiveMatches));
-        ASSERT_TRUE(cv.Until(kFirstRow));
-        ASSERT_TRUE(cv.TapWhenFree(kFirstRow));
-        ASSERT_TRUE(viewer.LearnBoard());
-        ASSERT_TRUE(viewer.UntilShows(pos));
+        ASSERT_TRUE(Watch(viewer, pos));
         shot(cv, "spectator");
         ASSERT_TRUE(cv.Send("key F")["ok"]);
         shot(cv, "spectator-flipped");
-        ASSERT_TRUE(black.GetClient().Tap(P::kLose));
-        ASSERT_TRUE(black.GetClient().TapWhenFree(P::kYes));
-        ASSERT_TRUE(cv.TapWhenFree(P::kBack));
-        ASSERT_TRUE(cv.Until(P::kStandardMatch, 10));
-        ASSERT_TRUE(cv.TapWhenFree(kLiveMatches));
-        ASSERT_TRUE(cv.Until(kFirstRow));
-        ASSERT_TRUE(cv.TapWhenFree(kFirstRow));
-        ASSERT_TRUE(cv.Until(P::kGame + "Side/BottomReviewing/NextMoveButton", 10));
+        ASSERT_TRUE(ResignAndReplay(black, cv));
         ASSERT_TRUE(cv.TapWhenFree(kCells + "Row0/Moves/Blue"));
         shot(cv, "review-list");
     }
