@@ -15,6 +15,7 @@
 #include "server/core/address_ration.h"
 #include "server/core/bot_player.h"
 #include "server/core/connection.h"
+#include "server/core/game_review.h"
 #include "server/core/game_table.h"
 #include "server/core/server_settings.h"
 #include "server/core/storage.h"
@@ -241,4 +242,6 @@ private:
     int32_t mEpoch = 0;
     int32_t mBotId = 0;
     std::shared_ptr<bool> mAlive;
+    // The bot's judgement of finished matches for their replays (the GetMatchReview query).
+    GameReviews mReviews;
 };

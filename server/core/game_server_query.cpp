@@ -229,6 +229,15 @@ std::string GameServer::Query(int32_t playerId, std::string_view text) {
                          {"userWinId", m->WinnerId},
                          {"data", m->Data}});
     }
+    // The bot's judgement of a match, worked out away from this thread: until it is done the
+    // answer says how far it got, and the client asks again.
+    if (q.Name == "GetMatchReview") {
+        auto id = id32("matchId");
+        if (!id) return "";
+        auto m = mStorage.GetMatch(*id);
+        if (!m) return "";
+        return mReviews.Reply(*m);
+    }
     if (q.Name == "SelectAvatar") {
         auto avatar = intParam("avatar");
         if (!avatar || !mStorage.SetAvatar(playerId, *avatar)) return "1";

@@ -54,8 +54,17 @@ std::optional<int32_t> Word(const nlohmann::json& v) {
     return std::nullopt;
 }
 
-// The stored record in plain values; nullopt when its data does not read. The server wrote the
-// data itself, so it is read strictly.
+std::optional<PgnGame> GameOf(const StoredMatch& m, Notation notation) {
+    const std::optional<PgnMatch> match = MatchOf(m);
+    if (!match) return std::nullopt;
+    PgnHeader header;
+    header.Site = "pavoro-server";
+    header.Date = PgnDate(m.Created);
+    return PgnGameOfMatch(*match, header, notation);
+}
+
+}  // namespace
+
 std::optional<PgnMatch> MatchOf(const StoredMatch& m) {
     const nlohmann::json data = nlohmann::json::parse(m.Data, nullptr, false);
     if (!data.is_object()) return std::nullopt;
@@ -82,17 +91,6 @@ std::optional<PgnMatch> MatchOf(const StoredMatch& m) {
         return std::nullopt;
     return match;
 }
-
-std::optional<PgnGame> GameOf(const StoredMatch& m, Notation notation) {
-    const std::optional<PgnMatch> match = MatchOf(m);
-    if (!match) return std::nullopt;
-    PgnHeader header;
-    header.Site = "pavoro-server";
-    header.Date = PgnDate(m.Created);
-    return PgnGameOfMatch(*match, header, notation);
-}
-
-}  // namespace
 
 PgnExport::PgnExport(Storage& storage, ServerHost& host, const ServerSettings& settings)
     : mStorage(storage), mHost(host), mSettings(settings) {}

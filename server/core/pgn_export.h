@@ -1,12 +1,19 @@
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "rules/pgn.h"
 #include "server/core/connection.h"
 #include "server/core/server_settings.h"
 
 class Storage;
+struct StoredMatch;
+
+// The stored record in plain values; nullopt when its data does not read. The server wrote the
+// data itself, so it is read strictly.
+std::optional<PgnMatch> MatchOf(const StoredMatch& m);
 
 // What a plain HTTP request on the game port is answered.
 struct HttpReply {

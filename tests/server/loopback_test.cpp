@@ -15,6 +15,7 @@
 #include "rules/fen.h"
 #include "rules/move_gen.h"
 #include "rules/position.h"
+#include "server/core/game_review.h"
 #include "server/core/game_server.h"
 #include "server/store/sqlite_storage.h"
 #include "server/ws/ws_server.h"
@@ -371,6 +372,18 @@ TEST_F(Loopback, MovesIllegalOutOfTurnAndMate) {
     EXPECT_EQ(data["moveStates"].get<std::vector<int32_t>>(), kMateLine);
     EXPECT_TRUE(data.contains("user1Color") && data.contains("user2Color") && data.contains("startBoardPos"));
     EXPECT_TRUE(record["avatar1"].is_string());
+
+    // The bot's judgement of it, asked for again while it is worked out: the mating move ends at
+    // the score's cap for Red.
+    const std::string reviewQuery = "GetMatchReview?matchId=" + std::to_string(history[0]["id"].get<int>());
+    nlohmann::json review = nlohmann::json::parse(*p.Red->Query(reviewQuery));
+    for (int i = 0; i < 600 && !review.value("done", false); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        review = nlohmann::json::parse(*p.Red->Query(reviewQuery));
+    }
+    ASSERT_TRUE(review.value("done", false));
+    ASSERT_EQ(review["moves"].size(), kMateLine.size());
+    EXPECT_EQ(review["moves"].back()["after"], ReviewThresholds::ScoreCap);
 }
 
 TEST_F(Loopback, UndoOfOneAndTwoMovesAndRefusal) {
@@ -682,6 +695,7 @@ TEST_F(Loopback, QueriesAnswerWithTheirKeys) {
     EXPECT_TRUE(nlohmann::json::parse(*a.Query("GetRecentMatch")).is_array());
     EXPECT_TRUE(nlohmann::json::parse(*a.Query("GetBestMatch?type=0")).is_array());
     EXPECT_EQ(*a.Query("GetMatchData?matchId=77"), "");
+    EXPECT_EQ(*a.Query("GetMatchReview?matchId=77"), "");
 
     EXPECT_EQ(*a.Query("SelectAvatar?avatar=-3"), "0");
     EXPECT_EQ(nlohmann::json::parse(*a.Query("PlayerInfo?id=" + std::to_string(ra.Id)))["avatar"], "-3");
