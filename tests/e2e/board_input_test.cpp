@@ -257,6 +257,46 @@ TEST_P(BoardInput, ASpectatorTurnsTheBoardRoundAndAReplayStepsByKeysAndByTheList
     for (e2e::Client* c : {&ca, &cb, &cv}) EXPECT_EQ(c->Quit(), 0);
 }
 
+TEST(Window, ItOpensAsLargeAsItWasWhenTheLastRunEnded) {
+    e2e::Server server;
+    e2e::TempFolder data;
+    auto run = [&](std::vector<std::string> args) {
+        e2e::Client::Options o;
+        o.serverUrl = server.Url();
+        o.headless = false;
+        o.width = o.height = 0;
+        o.dataFolder = data.Path();
+        o.extraArgs = std::move(args);
+        o.extraArgs.insert(o.extraArgs.end(), {"--ads", "none"});
+        return o;
+    };
+    // The window's size: the sign-in dialog's backdrop covers it.
+    auto size = [](e2e::Client& c) {
+        EXPECT_TRUE(c.Until("Canvas/LoginDialog", 15));
+        const e2e::Json rect = c.SceneNode("Canvas/LoginDialog")["rect"];
+        return rect.is_array() ? std::pair{rect[2].get<int>(), rect[3].get<int>()} : std::pair{0, 0};
+    };
+    {
+        e2e::Client first(run({"--size", "640x520"}));
+        EXPECT_EQ(size(first), (std::pair{640, 520}));
+        EXPECT_EQ(first.Quit(), 0);
+    }
+    {
+        e2e::Client again(run({}));
+        EXPECT_EQ(size(again), (std::pair{640, 520}));
+        EXPECT_EQ(again.Quit(), 0);
+    }
+    // A size given wins over the one remembered, and is remembered in its turn.
+    {
+        e2e::Client given(run({"--size", "500x700"}));
+        EXPECT_EQ(size(given), (std::pair{500, 700}));
+        EXPECT_EQ(given.Quit(), 0);
+    }
+    e2e::Client last(run({}));
+    EXPECT_EQ(size(last), (std::pair{500, 700}));
+    EXPECT_EQ(last.Quit(), 0);
+}
+
 // Pictures of a game with its move list, as a player (a refused typed move), as a spectator with
 // the board turned round, and of its replay, at three window sizes, when PAVORO_SHOTS names a
 // folder to look through.

@@ -241,8 +241,9 @@ Client::Client(Options options)
     : mOptions(std::move(options)), mData("pavoro-e2e-client"), mRuntime("pavoro-e2e-run") {
     std::vector<std::string> args;
     if (mOptions.keyring) args = {"/bin/sh", PAVORO_E2E_DIR "/with_keyring.sh"};
-    args.insert(args.end(), {PAVORO_EXE, "--control", "--size",
-                             std::to_string(mOptions.width) + "x" + std::to_string(mOptions.height)});
+    args.insert(args.end(), {PAVORO_EXE, "--control"});
+    if (mOptions.width > 0 && mOptions.height > 0)
+        args.insert(args.end(), {"--size", std::to_string(mOptions.width) + "x" + std::to_string(mOptions.height)});
     if (mOptions.headless) args.push_back("--headless");
     if (!mOptions.serverUrl.empty()) {
         args.push_back("--server");

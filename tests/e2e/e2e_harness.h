@@ -103,7 +103,7 @@ public:
     struct Options {
         std::string serverUrl;          // empty: the settings file's server
         bool headless = true;           // false: a window on SDL's offscreen driver
-        int width = 450, height = 800;
+        int width = 450, height = 800;  // 0: no --size (a window opens as the last run left it)
         std::vector<std::string> extraArgs;
         double answerSeconds = 30;      // longest wait for one answer beyond the command's own
         // The folder of its preferences and cache; empty: a fresh one of its own. A client started
