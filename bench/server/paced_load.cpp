@@ -83,10 +83,8 @@ private:
         mWs.async_write(asio::buffer(mOut.front()), [self](beast::error_code ec, size_t) {
             self->mOut.pop_front();
             if (ec) return self->Fail("write", ec);
-            if (self->mOut.empty())
-                self->mWriting = false;
-            else
-                self->Write();
+            if (self->mOut.empty()) self->mWriting = false;
+            else self->Write();
         });
     }
 
@@ -115,7 +113,12 @@ struct Shared {
 class Table {
 public:
     Table(int index, asio::io_context& io, Shared& shared, std::vector<double>& latencies, int64_t& games)
-        : mIndex(index), mIo(io), mShared(shared), mLatencies(latencies), mGames(games), mTimer(io),
+        : mIndex(index),
+          mIo(io),
+          mShared(shared),
+          mLatencies(latencies),
+          mGames(games),
+          mTimer(io),
           mRng(static_cast<uint32_t>(index) * 7919u + 1) {}
 
     void Start() {
@@ -209,7 +212,8 @@ private:
         mDue = false;
         // The first game ends at a random ply, so that the tables' game ends spread out in time
         // instead of coming all at once.
-        mResignAt = mGamesStarted == 1 ? 1 + static_cast<int>(mRng() % static_cast<uint32_t>(mShared.Options.MaxMoves)) : 0;
+        mResignAt =
+            mGamesStarted == 1 ? 1 + static_cast<int>(mRng() % static_cast<uint32_t>(mShared.Options.MaxMoves)) : 0;
         SendMove();
     }
     void ReadyBoth() {
@@ -220,7 +224,8 @@ private:
         if (mResignAt > 0 && mPly >= mResignAt) {
             mResignAt = 0;
             mResigned = true;  // both ready again once the loss is announced
-            return mPlayers[mSide == PieceColor::Red ? mRed : 1 - mRed]->Send(proto::Plain(C::CategoryGame, C::FlagGameLose));
+            return mPlayers[mSide == PieceColor::Red ? mRed : 1 - mRed]->Send(
+                proto::Plain(C::CategoryGame, C::FlagGameLose));
         }
         auto legal = LegalMoves(mPos, mSide);
         if (legal.empty()) return;  // the server has ended the game already
@@ -235,10 +240,8 @@ private:
                                         std::chrono::duration<double>(mShared.Options.MoveSeconds)));
         mTimer.async_wait([this](beast::error_code ec) {
             if (ec) return;
-            if (mAwaitingEcho)
-                mDue = true;
-            else
-                SendMove();
+            if (mAwaitingEcho) mDue = true;
+            else SendMove();
         });
     }
     void OnEcho(std::vector<uint8_t> m) {

@@ -24,7 +24,7 @@ struct PacedLoadResult {
     int64_t Moves = 0;      // echoes measured
     int64_t Games = 0;      // games ended while measuring
     double P50Ms = 0, P99Ms = 0, MaxMs = 0;
-    int Errors = 0;  // connections lost or refused
+    int Errors = 0;     // connections lost or refused
     std::string Error;  // the first of them
 };
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "server/store/store_rows.h"
+
 namespace {
 
 // A failed statement, with its SQLSTATE ("40001", ...) when the server sent one.
@@ -49,37 +51,16 @@ private:
 // Retried as a whole transaction: another one won a lock or a serialization check.
 bool Retryable(const std::string& state) { return state == "40001" || state == "40P01"; }
 
-// The columns ReadPlayer reads, in its order; a statement's own columns come after them.
-constexpr int kPlayerColumnCount = 21;
-#define PAVORO_PLAYER_COLUMNS                                                                              \
-    "id, kind, COALESCE(login,''), user_name, locale, email, birthday, gender, avatar, heart, elo, elo_dark, " \
-    "win, lose, draw, friend_version, last_active, gift_day, ad_day, ad_count, name_changed"
+// One row of a result, for the shared readers.
+struct PgRow {
+    const Result& R;
+    int Row;
+    int32_t Int(int col) const { return R.Int(Row, col); }
+    int64_t Long(int col) const { return R.Long(Row, col); }
+    std::string Text(int col) const { return R.Text(Row, col); }
+};
 
-PlayerRecord ReadPlayer(const Result& r, int row) {
-    PlayerRecord p;
-    p.Id = r.Int(row, 0);
-    p.Kind = static_cast<PlayerKind>(r.Int(row, 1));
-    p.Login = r.Text(row, 2);
-    p.UserName = r.Text(row, 3);
-    p.Locale = r.Text(row, 4);
-    p.Email = r.Text(row, 5);
-    p.Birthday = r.Text(row, 6);
-    p.Gender = r.Int(row, 7);
-    p.Avatar = r.Long(row, 8);
-    p.Heart = r.Int(row, 9);
-    p.Elo = r.Int(row, 10);
-    p.EloDark = r.Int(row, 11);
-    p.Win = r.Int(row, 12);
-    p.Lose = r.Int(row, 13);
-    p.Draw = r.Int(row, 14);
-    p.FriendVersion = r.Int(row, 15);
-    p.LastActive = r.Long(row, 16);
-    p.GiftDay = r.Int(row, 17);
-    p.AdDay = r.Int(row, 18);
-    p.AdCount = r.Int(row, 19);
-    p.NameChanged = r.Int(row, 20) != 0;
-    return p;
-}
+PlayerRecord ReadPlayer(const Result& r, int row) { return ReadPlayerRow(PgRow{r, row}); }
 
 std::vector<PlayerRecord> Players(const Result& r) {
     std::vector<PlayerRecord> out;
@@ -87,30 +68,9 @@ std::vector<PlayerRecord> Players(const Result& r) {
     return out;
 }
 
-#define PAVORO_MATCH_COLUMNS                                                                                   \
-    "SELECT id, type, user1, user2, user1_name, user2_name, locale1, locale2, avatar1, avatar2, winner, data, " \
-    "created, views FROM matches "
-
 std::vector<StoredMatch> Matches(const Result& r) {
     std::vector<StoredMatch> out;
-    for (int i = 0; i < r.Rows(); ++i) {
-        StoredMatch m;
-        m.Id = r.Int(i, 0);
-        m.Type = r.Int(i, 1);
-        m.UserId1 = r.Int(i, 2);
-        m.UserId2 = r.Int(i, 3);
-        m.User1Name = r.Text(i, 4);
-        m.User2Name = r.Text(i, 5);
-        m.Locale1 = r.Text(i, 6);
-        m.Locale2 = r.Text(i, 7);
-        m.Avatar1 = r.Long(i, 8);
-        m.Avatar2 = r.Long(i, 9);
-        m.WinnerId = r.Int(i, 10);
-        m.Data = r.Text(i, 11);
-        m.Created = r.Long(i, 12);
-        m.Views = r.Int(i, 13);
-        out.push_back(std::move(m));
-    }
+    for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadMatchRow(PgRow{r, i}));
     return out;
 }
 
@@ -183,7 +143,8 @@ public:
     explicit Conn(const std::string& url) : mC(PQconnectdb(url.c_str()), &PQfinish) {
         if (PQstatus(mC.get()) != CONNECTION_OK) throw PgError(Message(), "08006");
         // The server's notices ("already exists, skipping") are not errors; nothing reads them.
-        PQsetNoticeProcessor(mC.get(), [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            mC.get(), [](void*, const char*) {}, nullptr);
     }
 
     Result Exec(const char* sql, std::initializer_list<Param> params = {}) {
@@ -196,8 +157,8 @@ public:
         }
         std::vector<const char*> values;
         for (const Param& p : params) values.push_back(p.Null ? nullptr : p.Text.c_str());
-        return Check(Result(PQexecPrepared(mC.get(), it->second.c_str(), static_cast<int>(values.size()),
-                                           values.data(), nullptr, nullptr, 0)));
+        return Check(Result(PQexecPrepared(mC.get(), it->second.c_str(), static_cast<int>(values.size()), values.data(),
+                                           nullptr, nullptr, 0)));
     }
     // Fixed statements without parameters (transaction control, the schema).
     void Simple(const char* sql) { Check(Result(PQexec(mC.get(), sql))); }
@@ -269,10 +230,8 @@ void PostgresStorage::Release(std::unique_ptr<Conn> c) {
     const bool keep = c->Reusable();
     if (!keep) c.reset();  // lost: the next call connects again
     std::lock_guard lock(mMutex);
-    if (keep)
-        mIdle.push_back(std::move(c));
-    else
-        --mOpen;
+    if (keep) mIdle.push_back(std::move(c));
+    else --mOpen;
     mFree.notify_one();
 }
 
@@ -345,10 +304,8 @@ bool PostgresStorage::Migrate() {
             return false;
         }
         if (version < 1) c.Simple(kSchemaV1);
-        if (r.Empty())
-            c.Exec("INSERT INTO schema_version(version) VALUES($1::int)", {kSchemaVersion});
-        else if (version != kSchemaVersion)
-            c.Exec("UPDATE schema_version SET version=$1::int", {kSchemaVersion});
+        if (r.Empty()) c.Exec("INSERT INTO schema_version(version) VALUES($1::int)", {kSchemaVersion});
+        else if (version != kSchemaVersion) c.Exec("UPDATE schema_version SET version=$1::int", {kSchemaVersion});
         return true;
     });
 }
@@ -412,10 +369,8 @@ CreatedPlayer PostgresStorage::CreateAccount(const NewPlayer& p, int32_t maxPerD
         c.Exec("SELECT pg_advisory_xact_lock(hashtext($1::text))", {p.CreatedByDevice});
         Result n = c.Exec("SELECT COUNT(*) FROM players WHERE created_device=$1::text AND kind=1", {p.CreatedByDevice});
         CreatedPlayer out;
-        if (n.Int(0, 0) >= maxPerDevice)
-            out.DeviceBarred = true;
-        else
-            out.Id = InsertPlayer(c, p);
+        if (n.Int(0, 0) >= maxPerDevice) out.DeviceBarred = true;
+        else out.Id = InsertPlayer(c, p);
         return out;
     });
 }
@@ -442,9 +397,10 @@ std::optional<std::string> PostgresStorage::PasswordHash(int32_t id) {
 
 void PostgresStorage::TouchPlayer(int32_t id, const std::string& locale, int64_t now) {
     Run(0, [&](Conn& c) {
-        c.Exec("UPDATE players SET last_active=$2::bigint, locale=CASE WHEN $3::text='' THEN locale ELSE $3::text END "
-               "WHERE id=$1::int",
-               {id, now, locale});
+        c.Exec(
+            "UPDATE players SET last_active=$2::bigint, locale=CASE WHEN $3::text='' THEN locale ELSE $3::text END "
+            "WHERE id=$1::int",
+            {id, now, locale});
         return 0;
     });
 }
@@ -453,10 +409,11 @@ bool PostgresStorage::UpdateProfile(int32_t id, const std::string& userName, con
                                     const std::string& email, int32_t gender) {
     // A new name is taken only while the one change is unused, and uses it up.
     return Run(false, [&](Conn& c) {
-        return c.Exec("UPDATE players SET user_name=$2::text, birthday=$3::text, email=$4::text, gender=$5::int, "
-                      "name_changed=CASE WHEN name_changed<>0 OR user_name<>$2::text THEN 1 ELSE 0 END "
-                      "WHERE id=$1::int AND (user_name=$2::text OR name_changed=0)",
-                      {id, userName, birthday, email, gender})
+        return c.Exec(
+                    "UPDATE players SET user_name=$2::text, birthday=$3::text, email=$4::text, gender=$5::int, "
+                    "name_changed=CASE WHEN name_changed<>0 OR user_name<>$2::text THEN 1 ELSE 0 END "
+                    "WHERE id=$1::int AND (user_name=$2::text OR name_changed=0)",
+                    {id, userName, birthday, email, gender})
                    .Changed() == 1;
     });
 }
@@ -484,9 +441,10 @@ bool PostgresStorage::ClaimGift(int32_t id, int32_t day) {
 
 bool PostgresStorage::ClaimAd(int32_t id, int32_t day, int32_t cap) {
     return Run(false, [&](Conn& c) {
-        return c.Exec("UPDATE players SET ad_count=CASE WHEN ad_day=$2::int THEN ad_count+1 ELSE 1 END, "
-                      "ad_day=$2::int WHERE id=$1::int AND (ad_day<>$2::int OR ad_count<$3::int) AND $3::int>0",
-                      {id, day, cap})
+        return c.Exec(
+                    "UPDATE players SET ad_count=CASE WHEN ad_day=$2::int THEN ad_count+1 ELSE 1 END, "
+                    "ad_day=$2::int WHERE id=$1::int AND (ad_day<>$2::int OR ad_count<$3::int) AND $3::int>0",
+                    {id, day, cap})
                    .Changed() == 1;
     });
 }
@@ -524,9 +482,10 @@ FollowResult PostgresStorage::Follow(int32_t userId, int32_t targetId, int32_t m
 
 bool PostgresStorage::Unfollow(int32_t userId, int32_t targetId) {
     return Transact(false, [&](Conn& c, bool& commit) {
-        commit = c.Exec("DELETE FROM follows WHERE user_id=$1::int AND target_id=$2::int", {userId, targetId})
-                         .Changed() == 1 &&
-                 LogFollowChange(c, userId, targetId, false);
+        commit =
+            c.Exec("DELETE FROM follows WHERE user_id=$1::int AND target_id=$2::int", {userId, targetId}).Changed() ==
+                1 &&
+            LogFollowChange(c, userId, targetId, false);
         return commit;
     });
 }
@@ -545,15 +504,13 @@ std::vector<FriendChange> PostgresStorage::FriendChanges(int32_t userId, int32_t
 }
 
 int32_t PostgresStorage::FollowerCount(int32_t id) {
-    return Run(int32_t{0}, [&](Conn& c) {
-        return c.Exec("SELECT COUNT(*) FROM follows WHERE target_id=$1::int", {id}).Int(0, 0);
-    });
+    return Run(int32_t{0},
+               [&](Conn& c) { return c.Exec("SELECT COUNT(*) FROM follows WHERE target_id=$1::int", {id}).Int(0, 0); });
 }
 
 int32_t PostgresStorage::FollowingCount(int32_t id) {
-    return Run(int32_t{0}, [&](Conn& c) {
-        return c.Exec("SELECT COUNT(*) FROM follows WHERE user_id=$1::int", {id}).Int(0, 0);
-    });
+    return Run(int32_t{0},
+               [&](Conn& c) { return c.Exec("SELECT COUNT(*) FROM follows WHERE user_id=$1::int", {id}).Int(0, 0); });
 }
 
 std::vector<PlayerRecord> PostgresStorage::Ranking(const std::string& board, bool isDark, int64_t activeSince,
@@ -561,10 +518,11 @@ std::vector<PlayerRecord> PostgresStorage::Ranking(const std::string& board, boo
     // One fixed statement per board; the board name only picks which one.
     const char* sql = nullptr;
     if (board == "trending")
-        sql = isDark ? "SELECT " PAVORO_PLAYER_COLUMNS
-                       " FROM players WHERE kind<>9 AND last_active>=$1::bigint ORDER BY elo_dark DESC, id LIMIT $2::int"
-                     : "SELECT " PAVORO_PLAYER_COLUMNS
-                       " FROM players WHERE kind<>9 AND last_active>=$1::bigint ORDER BY elo DESC, id LIMIT $2::int";
+        sql = isDark
+                  ? "SELECT " PAVORO_PLAYER_COLUMNS
+                    " FROM players WHERE kind<>9 AND last_active>=$1::bigint ORDER BY elo_dark DESC, id LIMIT $2::int"
+                  : "SELECT " PAVORO_PLAYER_COLUMNS
+                    " FROM players WHERE kind<>9 AND last_active>=$1::bigint ORDER BY elo DESC, id LIMIT $2::int";
     else if (board == "pro")
         sql = "SELECT " PAVORO_PLAYER_COLUMNS
               " FROM players WHERE kind<>9 AND $1::bigint=$1::bigint ORDER BY win DESC, id LIMIT $2::int";
@@ -598,8 +556,8 @@ int32_t InsertMatch(PostgresStorage::Conn& c, const StoredMatch& m) {
         "INSERT INTO matches(type, user1, user2, user1_name, user2_name, locale1, locale2, avatar1, avatar2, winner, "
         "data, created, views) VALUES($1::int, $2::int, $3::int, $4::text, $5::text, $6::text, $7::text, $8::bigint, "
         "$9::bigint, $10::int, $11::text, $12::bigint, $13::int) RETURNING id",
-        {m.Type, m.UserId1, m.UserId2, m.User1Name, m.User2Name, m.Locale1, m.Locale2, m.Avatar1, m.Avatar2,
-         m.WinnerId, m.Data, m.Created, m.Views});
+        {m.Type, m.UserId1, m.UserId2, m.User1Name, m.User2Name, m.Locale1, m.Locale2, m.Avatar1, m.Avatar2, m.WinnerId,
+         m.Data, m.Created, m.Views});
     return r.Empty() ? 0 : r.Int(0, 0);
 }
 }  // namespace
@@ -631,14 +589,15 @@ std::vector<StoredMatch> PostgresStorage::RecentMatches(int limit) {
 
 std::vector<StoredMatch> PostgresStorage::BestMatches(int32_t type, int limit) {
     return Run(std::vector<StoredMatch>(), [&](Conn& c) {
-        return Matches(
-            c.Exec(PAVORO_MATCH_COLUMNS "WHERE type=$1::int ORDER BY views DESC, id DESC LIMIT $2::int", {type, limit}));
+        return Matches(c.Exec(PAVORO_MATCH_COLUMNS "WHERE type=$1::int ORDER BY views DESC, id DESC LIMIT $2::int",
+                              {type, limit}));
     });
 }
 
 std::vector<StoredMatch> PostgresStorage::MatchHistory(int32_t userId, int limit) {
     return Run(std::vector<StoredMatch>(), [&](Conn& c) {
-        return Matches(c.Exec(PAVORO_MATCH_COLUMNS "WHERE user1=$1::int OR user2=$1::int ORDER BY id DESC LIMIT $2::int",
+        return Matches(c.Exec(PAVORO_MATCH_COLUMNS
+                              "WHERE user1=$1::int OR user2=$1::int ORDER BY id DESC LIMIT $2::int",
                               {userId, limit}));
     });
 }
@@ -648,9 +607,10 @@ namespace {
 // transaction ends, so no claim can slip in before the write it guards.
 bool HoldsLease(PostgresStorage::Conn& c, const TableLease& lease, int64_t nowMs) {
     if (lease.Epoch == 0) return true;
-    return !c.Exec("SELECT 1 FROM table_leases WHERE table_id=$1::bigint AND node_id=$2::int AND epoch=$3::bigint "
-                   "AND expires_ms>$4::bigint FOR SHARE",
-                   {lease.TableId, lease.NodeId, lease.Epoch, nowMs})
+    return !c.Exec(
+                 "SELECT 1 FROM table_leases WHERE table_id=$1::bigint AND node_id=$2::int AND epoch=$3::bigint "
+                 "AND expires_ms>$4::bigint FOR SHARE",
+                 {lease.TableId, lease.NodeId, lease.Epoch, nowMs})
                 .Empty();
 }
 }  // namespace
@@ -669,10 +629,11 @@ GameEndResult PostgresStorage::FinishGame(const GameEnd& end) {
                 return GameEndResult{known ? EndWrite::AlreadyRecorded : EndWrite::Failed, 0};
             }
         } else {
-            gameId = c.Exec("INSERT INTO games(table_id, type, user1, user2, setup, started_ms, result) "
-                            "VALUES($1::bigint, $2::int, $3::int, $4::int, '', $5::bigint, $6::int) RETURNING id",
-                            {end.Lease.TableId, end.Match.Type, end.Match.UserId1, end.Match.UserId2, end.NowMs,
-                             end.Match.WinnerId})
+            gameId = c.Exec(
+                          "INSERT INTO games(table_id, type, user1, user2, setup, started_ms, result) "
+                          "VALUES($1::bigint, $2::int, $3::int, $4::int, '', $5::bigint, $6::int) RETURNING id",
+                          {end.Lease.TableId, end.Match.Type, end.Match.UserId1, end.Match.UserId2, end.NowMs,
+                           end.Match.WinnerId})
                          .Long(0, 0);
         }
         // Both players' rows locked in id order, so two game ends sharing a player cannot deadlock.
@@ -680,20 +641,22 @@ GameEndResult PostgresStorage::FinishGame(const GameEnd& end) {
         if (seats[1]->PlayerId < seats[0]->PlayerId) std::swap(seats[0], seats[1]);
         c.Exec("SELECT id FROM players WHERE id=$1::int OR id=$2::int ORDER BY id FOR UPDATE",
                {seats[0]->PlayerId, seats[1]->PlayerId});
-        c.Exec("UPDATE players p SET elo=CASE WHEN $1::int<>0 THEN p.elo ELSE v.elo END, "
-               "elo_dark=CASE WHEN $1::int<>0 THEN v.elo ELSE p.elo_dark END, "
-               "win=p.win+CASE WHEN v.result=1 THEN 1 ELSE 0 END, lose=p.lose+CASE WHEN v.result=-1 THEN 1 ELSE 0 END, "
-               "draw=p.draw+CASE WHEN v.result=0 THEN 1 ELSE 0 END, heart=GREATEST(0, p.heart+v.hearts), "
-               "last_active=CASE WHEN v.touch<>0 THEN $2::bigint ELSE p.last_active END "
-               "FROM (VALUES($3::int, $4::int, $5::int, $6::int, $7::int), ($8::int, $9::int, $10::int, $11::int, "
-               "$12::int)) AS v(id, elo, result, hearts, touch) WHERE p.id=v.id",
-               {end.IsDark, end.Now, seats[0]->PlayerId, seats[0]->NewElo, seats[0]->Result, seats[0]->Hearts,
-                seats[0]->Touch, seats[1]->PlayerId, seats[1]->NewElo, seats[1]->Result, seats[1]->Hearts,
-                seats[1]->Touch});
+        c.Exec(
+            "UPDATE players p SET elo=CASE WHEN $1::int<>0 THEN p.elo ELSE v.elo END, "
+            "elo_dark=CASE WHEN $1::int<>0 THEN v.elo ELSE p.elo_dark END, "
+            "win=p.win+CASE WHEN v.result=1 THEN 1 ELSE 0 END, lose=p.lose+CASE WHEN v.result=-1 THEN 1 ELSE 0 END, "
+            "draw=p.draw+CASE WHEN v.result=0 THEN 1 ELSE 0 END, heart=GREATEST(0, p.heart+v.hearts), "
+            "last_active=CASE WHEN v.touch<>0 THEN $2::bigint ELSE p.last_active END "
+            "FROM (VALUES($3::int, $4::int, $5::int, $6::int, $7::int), ($8::int, $9::int, $10::int, $11::int, "
+            "$12::int)) AS v(id, elo, result, hearts, touch) WHERE p.id=v.id",
+            {end.IsDark, end.Now, seats[0]->PlayerId, seats[0]->NewElo, seats[0]->Result, seats[0]->Hearts,
+             seats[0]->Touch, seats[1]->PlayerId, seats[1]->NewElo, seats[1]->Result, seats[1]->Hearts,
+             seats[1]->Touch});
         const int32_t matchId = InsertMatch(c, end.Match);
-        c.Exec("WITH moves AS (DELETE FROM game_moves WHERE game_id=$1::bigint) "
-               "UPDATE games SET match_id=$2::int WHERE id=$1::bigint",
-               {gameId, matchId});
+        c.Exec(
+            "WITH moves AS (DELETE FROM game_moves WHERE game_id=$1::bigint) "
+            "UPDATE games SET match_id=$2::int WHERE id=$1::bigint",
+            {gameId, matchId});
         commit = true;
         return GameEndResult{EndWrite::Recorded, matchId};
     });
@@ -717,9 +680,10 @@ int64_t PostgresStorage::ClaimTable(int64_t tableId, int32_t nodeId, int64_t now
 
 bool PostgresStorage::RenewTable(const TableLease& lease, int64_t nowMs, int64_t leaseMs) {
     return Run(false, [&](Conn& c) {
-        return c.Exec("UPDATE table_leases SET expires_ms=$4::bigint + $5::bigint WHERE table_id=$1::bigint AND "
-                      "node_id=$2::int AND epoch=$3::bigint AND expires_ms>$4::bigint",
-                      {lease.TableId, lease.NodeId, lease.Epoch, nowMs, leaseMs})
+        return c.Exec(
+                    "UPDATE table_leases SET expires_ms=$4::bigint + $5::bigint WHERE table_id=$1::bigint AND "
+                    "node_id=$2::int AND epoch=$3::bigint AND expires_ms>$4::bigint",
+                    {lease.TableId, lease.NodeId, lease.Epoch, nowMs, leaseMs})
                    .Changed() == 1;
     });
 }
@@ -727,8 +691,9 @@ bool PostgresStorage::RenewTable(const TableLease& lease, int64_t nowMs, int64_t
 void PostgresStorage::ReleaseTable(const TableLease& lease) {
     // The row stays, so the next claim still counts on from this epoch.
     Run(0, [&](Conn& c) {
-        c.Exec("UPDATE table_leases SET expires_ms=0 WHERE table_id=$1::bigint AND node_id=$2::int AND epoch=$3::bigint",
-               {lease.TableId, lease.NodeId, lease.Epoch});
+        c.Exec(
+            "UPDATE table_leases SET expires_ms=0 WHERE table_id=$1::bigint AND node_id=$2::int AND epoch=$3::bigint",
+            {lease.TableId, lease.NodeId, lease.Epoch});
         return 0;
     });
 }
@@ -752,33 +717,35 @@ int64_t PostgresStorage::StartGame(const NewGame& g, int64_t nowMs) {
             "$4::int, $5::text, $6::bigint WHERE $7::bigint=0 OR EXISTS(SELECT 1 FROM table_leases WHERE "
             "table_id=$1::bigint AND node_id=$8::int AND epoch=$7::bigint AND expires_ms>$9::bigint FOR SHARE) "
             "RETURNING id",
-            {g.Lease.TableId, g.Type, g.UserId1, g.UserId2, g.Setup, g.StartedMs, g.Lease.Epoch, g.Lease.NodeId, nowMs});
+            {g.Lease.TableId, g.Type, g.UserId1, g.UserId2, g.Setup, g.StartedMs, g.Lease.Epoch, g.Lease.NodeId,
+             nowMs});
         return r.Empty() ? int64_t{0} : r.Long(0, 0);
     });
 }
 
 MoveWrite PostgresStorage::StoreMove(const TableLease& lease, int64_t gameId, const StoredMove& move, int64_t nowMs) {
     // nullopt: the ply is stored with another move, to be replaced.
-    const std::optional<MoveWrite> first = Run(std::optional<MoveWrite>(MoveWrite::Failed), [&](Conn& c) -> std::optional<MoveWrite> {
-        // One statement on the common path: the lease and the game's row share-locked while it runs, so
-        // neither a claim nor the game's end can pass it.
-        Result r = c.Exec(
-            "INSERT INTO game_moves(game_id, ply, move, epoch, clock1_ms, clock2_ms, at_ms) SELECT $1::bigint, "
-            "$2::int, $3::text, $4::bigint, $5::bigint, $6::bigint, $7::bigint WHERE EXISTS(SELECT 1 FROM games "
-            "WHERE id=$1::bigint AND result IS NULL FOR SHARE) AND ($4::bigint=0 OR EXISTS(SELECT 1 FROM "
-            "table_leases WHERE table_id=$8::bigint AND node_id=$9::int AND epoch=$4::bigint AND "
-            "expires_ms>$10::bigint FOR SHARE)) ON CONFLICT(game_id, ply) DO NOTHING RETURNING ply",
-            {gameId, move.Ply, move.Move, lease.Epoch, move.ClockMs[0], move.ClockMs[1], move.AtMs, lease.TableId,
-             lease.NodeId, nowMs});
-        if (!r.Empty()) return MoveWrite::Stored;
-        Result known = c.Exec(
-            "SELECT CASE WHEN move=$3::text THEN 1 ELSE 0 END, (SELECT COUNT(*) FROM game_moves WHERE "
-            "game_id=$1::bigint AND ply>$2::int) FROM game_moves WHERE game_id=$1::bigint AND ply=$2::int",
-            {gameId, move.Ply, move.Move});
-        if (known.Empty()) return MoveWrite::Refused;  // no lease, or the game is unknown or over
-        if (known.Int(0, 0) == 1 && known.Long(0, 1) == 0) return MoveWrite::Duplicate;
-        return std::nullopt;
-    });
+    const std::optional<MoveWrite> first =
+        Run(std::optional<MoveWrite>(MoveWrite::Failed), [&](Conn& c) -> std::optional<MoveWrite> {
+            // One statement on the common path: the lease and the game's row share-locked while it runs, so
+            // neither a claim nor the game's end can pass it.
+            Result r = c.Exec(
+                "INSERT INTO game_moves(game_id, ply, move, epoch, clock1_ms, clock2_ms, at_ms) SELECT $1::bigint, "
+                "$2::int, $3::text, $4::bigint, $5::bigint, $6::bigint, $7::bigint WHERE EXISTS(SELECT 1 FROM games "
+                "WHERE id=$1::bigint AND result IS NULL FOR SHARE) AND ($4::bigint=0 OR EXISTS(SELECT 1 FROM "
+                "table_leases WHERE table_id=$8::bigint AND node_id=$9::int AND epoch=$4::bigint AND "
+                "expires_ms>$10::bigint FOR SHARE)) ON CONFLICT(game_id, ply) DO NOTHING RETURNING ply",
+                {gameId, move.Ply, move.Move, lease.Epoch, move.ClockMs[0], move.ClockMs[1], move.AtMs, lease.TableId,
+                 lease.NodeId, nowMs});
+            if (!r.Empty()) return MoveWrite::Stored;
+            Result known = c.Exec(
+                "SELECT CASE WHEN move=$3::text THEN 1 ELSE 0 END, (SELECT COUNT(*) FROM game_moves WHERE "
+                "game_id=$1::bigint AND ply>$2::int) FROM game_moves WHERE game_id=$1::bigint AND ply=$2::int",
+                {gameId, move.Ply, move.Move});
+            if (known.Empty()) return MoveWrite::Refused;  // no lease, or the game is unknown or over
+            if (known.Int(0, 0) == 1 && known.Long(0, 1) == 0) return MoveWrite::Duplicate;
+            return std::nullopt;
+        });
     if (first) return *first;
     // Taken back to before this ply: it is replaced and the plies after it go, under the lease.
     return Transact(MoveWrite::Failed, [&](Conn& c, bool& commit) {
@@ -787,9 +754,10 @@ MoveWrite PostgresStorage::StoreMove(const TableLease& lease, int64_t gameId, co
             c.Exec("SELECT 1 FROM games WHERE id=$1::bigint AND result IS NULL FOR SHARE", {gameId}).Empty())
             return MoveWrite::Refused;
         c.Exec("DELETE FROM game_moves WHERE game_id=$1::bigint AND ply>=$2::int", {gameId, move.Ply});
-        c.Exec("INSERT INTO game_moves(game_id, ply, move, epoch, clock1_ms, clock2_ms, at_ms) VALUES($1::bigint, "
-               "$2::int, $3::text, $4::bigint, $5::bigint, $6::bigint, $7::bigint)",
-               {gameId, move.Ply, move.Move, lease.Epoch, move.ClockMs[0], move.ClockMs[1], move.AtMs});
+        c.Exec(
+            "INSERT INTO game_moves(game_id, ply, move, epoch, clock1_ms, clock2_ms, at_ms) VALUES($1::bigint, "
+            "$2::int, $3::text, $4::bigint, $5::bigint, $6::bigint, $7::bigint)",
+            {gameId, move.Ply, move.Move, lease.Epoch, move.ClockMs[0], move.ClockMs[1], move.AtMs});
         commit = true;
         return MoveWrite::Stored;
     });
@@ -811,7 +779,8 @@ std::optional<StoredGame> PostgresStorage::LoadTable(int64_t tableId) {
         g.Setup = r.Text(0, 4);
         g.StartedMs = r.Long(0, 5);
         Result m = c.Exec(
-            "SELECT ply, move, clock1_ms, clock2_ms, at_ms, epoch FROM game_moves WHERE game_id=$1::bigint ORDER BY ply",
+            "SELECT ply, move, clock1_ms, clock2_ms, at_ms, epoch FROM game_moves WHERE game_id=$1::bigint ORDER BY "
+            "ply",
             {g.GameId});
         for (int i = 0; i < m.Rows(); ++i)
             g.Moves.push_back({m.Int(i, 0), m.Text(i, 1), {m.Long(i, 2), m.Long(i, 3)}, m.Long(i, 4), m.Long(i, 5)});

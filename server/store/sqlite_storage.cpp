@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "server/store/store_rows.h"
+
 namespace {
 
 // Resets a cached statement when the call that used it returns, so the next use starts clean.
@@ -42,45 +44,15 @@ std::string Text(sqlite3_stmt* st, int col) {
 }
 int32_t Int(sqlite3_stmt* st, int col) { return static_cast<int32_t>(sqlite3_column_int64(st, col)); }
 
-// The columns ReadPlayer reads, in its order; a statement's own columns come after them.
-constexpr int kPlayerColumnCount = 21;
-constexpr const char* kPlayerColumns =
-    "id, kind, IFNULL(login,''), user_name, locale, email, birthday, gender, avatar, heart, elo, elo_dark, "
-    "win, lose, draw, friend_version, last_active, gift_day, ad_day, ad_count, name_changed";
+// One row of a stepped statement, for the shared readers.
+struct SqliteRow {
+    sqlite3_stmt* St;
+    int32_t Int(int col) const { return ::Int(St, col); }
+    int64_t Long(int col) const { return sqlite3_column_int64(St, col); }
+    std::string Text(int col) const { return ::Text(St, col); }
+};
 
-PlayerRecord ReadPlayer(sqlite3_stmt* st) {
-    PlayerRecord p;
-    p.Id = Int(st, 0);
-    p.Kind = static_cast<PlayerKind>(Int(st, 1));
-    p.Login = Text(st, 2);
-    p.UserName = Text(st, 3);
-    p.Locale = Text(st, 4);
-    p.Email = Text(st, 5);
-    p.Birthday = Text(st, 6);
-    p.Gender = Int(st, 7);
-    p.Avatar = sqlite3_column_int64(st, 8);
-    p.Heart = Int(st, 9);
-    p.Elo = Int(st, 10);
-    p.EloDark = Int(st, 11);
-    p.Win = Int(st, 12);
-    p.Lose = Int(st, 13);
-    p.Draw = Int(st, 14);
-    p.FriendVersion = Int(st, 15);
-    p.LastActive = sqlite3_column_int64(st, 16);
-    p.GiftDay = Int(st, 17);
-    p.AdDay = Int(st, 18);
-    p.AdCount = Int(st, 19);
-    p.NameChanged = Int(st, 20) != 0;
-    return p;
-}
-
-// The statement texts, built once so that their addresses key the statement cache.
-const std::string& Sql(const char* head, const char* tail) {
-    static std::map<std::pair<const char*, const char*>, std::string> texts;
-    auto [it, fresh] = texts.try_emplace({head, tail});
-    if (fresh) it->second = std::string(head) + kPlayerColumns + tail;
-    return it->second;
-}
+PlayerRecord ReadPlayer(sqlite3_stmt* st) { return ReadPlayerRow(SqliteRow{st}); }
 
 }  // namespace
 
@@ -242,7 +214,7 @@ sqlite3_stmt* SqliteStorage::Prepare(const char* sql) {
 
 std::optional<PlayerRecord> SqliteStorage::GetPlayer(int32_t id) {
     std::lock_guard lock(mMutex);
-    sqlite3_stmt* st = Prepare(Sql("SELECT ", " FROM players WHERE id=?1").c_str());
+    sqlite3_stmt* st = Prepare("SELECT " PAVORO_PLAYER_COLUMNS " FROM players WHERE id=?1");
     if (!st) return std::nullopt;
     Reset r(st);
     Bind(st, 1, id);
@@ -253,7 +225,7 @@ std::optional<PlayerRecord> SqliteStorage::GetPlayer(int32_t id) {
 std::optional<PlayerRecord> SqliteStorage::FindByLogin(const std::string& login, std::string* passwordHash) {
     std::lock_guard lock(mMutex);
     sqlite3_stmt* st =
-        Prepare(Sql("SELECT ", ", IFNULL(password_hash,'') FROM players WHERE login=?1 AND kind=1").c_str());
+        Prepare("SELECT " PAVORO_PLAYER_COLUMNS ", COALESCE(password_hash,'') FROM players WHERE login=?1 AND kind=1");
     if (!st) return std::nullopt;
     Reset r(st);
     Bind(st, 1, login);
@@ -264,7 +236,7 @@ std::optional<PlayerRecord> SqliteStorage::FindByLogin(const std::string& login,
 
 std::optional<PlayerRecord> SqliteStorage::FindByProvider(PlayerKind kind, const std::string& providerId) {
     std::lock_guard lock(mMutex);
-    sqlite3_stmt* st = Prepare(Sql("SELECT ", " FROM players WHERE kind=?1 AND provider_id=?2").c_str());
+    sqlite3_stmt* st = Prepare("SELECT " PAVORO_PLAYER_COLUMNS " FROM players WHERE kind=?1 AND provider_id=?2");
     if (!st) return std::nullopt;
     Reset r(st);
     BindAll(st, static_cast<int64_t>(kind), providerId);
@@ -280,9 +252,12 @@ int32_t SqliteStorage::CreatePlayer(const NewPlayer& p) {
     if (!st) return 0;
     Reset r(st);
     Bind(st, 1, static_cast<int64_t>(p.Kind));
-    if (p.Login.empty()) sqlite3_bind_null(st, 2); else Bind(st, 2, p.Login);
-    if (p.ProviderId.empty()) sqlite3_bind_null(st, 3); else Bind(st, 3, p.ProviderId);
-    if (p.PasswordHash.empty()) sqlite3_bind_null(st, 4); else Bind(st, 4, p.PasswordHash);
+    if (p.Login.empty()) sqlite3_bind_null(st, 2);
+    else Bind(st, 2, p.Login);
+    if (p.ProviderId.empty()) sqlite3_bind_null(st, 3);
+    else Bind(st, 3, p.ProviderId);
+    if (p.PasswordHash.empty()) sqlite3_bind_null(st, 4);
+    else Bind(st, 4, p.PasswordHash);
     Bind(st, 5, p.UserName);
     Bind(st, 6, p.Locale);
     Bind(st, 7, p.Email);
@@ -324,8 +299,8 @@ std::optional<std::string> SqliteStorage::PasswordHash(int32_t id) {
 
 void SqliteStorage::TouchPlayer(int32_t id, const std::string& locale, int64_t now) {
     std::lock_guard lock(mMutex);
-    sqlite3_stmt* st = Prepare(
-        "UPDATE players SET last_active=?2, locale=CASE WHEN ?3='' THEN locale ELSE ?3 END WHERE id=?1");
+    sqlite3_stmt* st =
+        Prepare("UPDATE players SET last_active=?2, locale=CASE WHEN ?3='' THEN locale ELSE ?3 END WHERE id=?1");
     if (!st) return;
     Reset r(st);
     BindAll(st, id, now, locale);
@@ -333,7 +308,7 @@ void SqliteStorage::TouchPlayer(int32_t id, const std::string& locale, int64_t n
 }
 
 bool SqliteStorage::UpdateProfile(int32_t id, const std::string& userName, const std::string& birthday,
-                            const std::string& email, int32_t gender) {
+                                  const std::string& email, int32_t gender) {
     std::lock_guard lock(mMutex);
     // A new name is taken only while the one change is unused, and uses it up.
     sqlite3_stmt* st = Prepare(
@@ -361,8 +336,7 @@ int32_t SqliteStorage::AddHearts(int32_t id, int32_t delta) {
     Reset r(st);
     BindAll(st, id, delta);
     int32_t total = sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : -1;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-    }
+    while (sqlite3_step(st) == SQLITE_ROW) {}
     return total;
 }
 
@@ -416,12 +390,12 @@ FollowResult SqliteStorage::Follow(int32_t userId, int32_t targetId, int32_t max
 
 // One more version of `userId`'s followed list, and the change that made it.
 bool SqliteStorage::LogFollowChange(int32_t userId, int32_t targetId, bool isConfirm) {
-    sqlite3_stmt* st = Prepare("UPDATE players SET friend_version=friend_version+1 WHERE id=?1 RETURNING friend_version");
+    sqlite3_stmt* st =
+        Prepare("UPDATE players SET friend_version=friend_version+1 WHERE id=?1 RETURNING friend_version");
     Reset r(st);
     Bind(st, 1, userId);
     int32_t version = sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-    }
+    while (sqlite3_step(st) == SQLITE_ROW) {}
     sqlite3_stmt* log = Prepare("INSERT INTO follow_log(user_id, version, target_id, is_confirm) VALUES(?1,?2,?3,?4)");
     Reset r2(log);
     BindAll(log, userId, version, targetId, isConfirm ? 1 : 0);
@@ -478,21 +452,26 @@ int32_t SqliteStorage::FollowingCount(int32_t id) {
     return sqlite3_step(st) == SQLITE_ROW ? Int(st, 0) : 0;
 }
 
-std::vector<PlayerRecord> SqliteStorage::Ranking(const std::string& board, bool isDark, int64_t activeSince, int limit) {
+std::vector<PlayerRecord> SqliteStorage::Ranking(const std::string& board, bool isDark, int64_t activeSince,
+                                                 int limit) {
     std::lock_guard lock(mMutex);
     // One fixed statement per board; the board name only picks which one.
-    const std::string* sql = nullptr;
+    const char* sql = nullptr;
     if (board == "trending")
-        sql = isDark ? &Sql("SELECT ", " FROM players WHERE kind<>9 AND last_active>=?1 ORDER BY elo_dark DESC, id LIMIT ?2")
-                     : &Sql("SELECT ", " FROM players WHERE kind<>9 AND last_active>=?1 ORDER BY elo DESC, id LIMIT ?2");
+        sql = isDark ? "SELECT " PAVORO_PLAYER_COLUMNS
+                       " FROM players WHERE kind<>9 AND last_active>=?1 ORDER BY elo_dark DESC, id LIMIT ?2"
+                     : "SELECT " PAVORO_PLAYER_COLUMNS
+                       " FROM players WHERE kind<>9 AND last_active>=?1 ORDER BY elo DESC, id LIMIT ?2";
     else if (board == "pro")
-        sql = &Sql("SELECT ", " FROM players WHERE kind<>9 AND ?1=?1 ORDER BY win DESC, id LIMIT ?2");
+        sql = "SELECT " PAVORO_PLAYER_COLUMNS " FROM players WHERE kind<>9 AND ?1=?1 ORDER BY win DESC, id LIMIT ?2";
     else if (board == "master")
-        sql = isDark ? &Sql("SELECT ", " FROM players WHERE kind<>9 AND ?1=?1 ORDER BY elo_dark DESC, id LIMIT ?2")
-                     : &Sql("SELECT ", " FROM players WHERE kind<>9 AND ?1=?1 ORDER BY elo DESC, id LIMIT ?2");
+        sql = isDark ? "SELECT " PAVORO_PLAYER_COLUMNS
+                       " FROM players WHERE kind<>9 AND ?1=?1 ORDER BY elo_dark DESC, id LIMIT ?2"
+                     : "SELECT " PAVORO_PLAYER_COLUMNS
+                       " FROM players WHERE kind<>9 AND ?1=?1 ORDER BY elo DESC, id LIMIT ?2";
     std::vector<PlayerRecord> out;
     if (!sql) return out;
-    sqlite3_stmt* st = Prepare(sql->c_str());
+    sqlite3_stmt* st = Prepare(sql);
     if (!st) return out;
     Reset r(st);
     BindAll(st, activeSince, limit);
@@ -509,8 +488,8 @@ std::vector<PlayerRecord> SqliteStorage::FindPlayers(const std::string& text, in
         pattern += c;
     }
     pattern += '%';
-    sqlite3_stmt* st = Prepare(
-        Sql("SELECT ", " FROM players WHERE kind<>9 AND user_name LIKE ?1 ESCAPE '\\' ORDER BY id LIMIT ?2").c_str());
+    sqlite3_stmt* st = Prepare("SELECT " PAVORO_PLAYER_COLUMNS
+                               " FROM players WHERE kind<>9 AND user_name LIKE ?1 ESCAPE '\\' ORDER BY id LIMIT ?2");
     if (!st) return out;
     Reset r(st);
     BindAll(st, pattern, limit);
@@ -533,30 +512,9 @@ int32_t SqliteStorage::SaveMatch(const StoredMatch& m) {
 
 std::vector<StoredMatch> SqliteStorage::Matches(sqlite3_stmt* st) {
     std::vector<StoredMatch> out;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        StoredMatch m;
-        m.Id = Int(st, 0);
-        m.Type = Int(st, 1);
-        m.UserId1 = Int(st, 2);
-        m.UserId2 = Int(st, 3);
-        m.User1Name = Text(st, 4);
-        m.User2Name = Text(st, 5);
-        m.Locale1 = Text(st, 6);
-        m.Locale2 = Text(st, 7);
-        m.Avatar1 = sqlite3_column_int64(st, 8);
-        m.Avatar2 = sqlite3_column_int64(st, 9);
-        m.WinnerId = Int(st, 10);
-        m.Data = Text(st, 11);
-        m.Created = sqlite3_column_int64(st, 12);
-        m.Views = Int(st, 13);
-        out.push_back(std::move(m));
-    }
+    while (sqlite3_step(st) == SQLITE_ROW) out.push_back(ReadMatchRow(SqliteRow{st}));
     return out;
 }
-
-#define PAVORO_MATCH_COLUMNS \
-    "SELECT id, type, user1, user2, user1_name, user2_name, locale1, locale2, avatar1, avatar2, winner, data, " \
-    "created, views FROM matches "
 
 std::optional<StoredMatch> SqliteStorage::GetMatch(int32_t id) {
     std::lock_guard lock(mMutex);
@@ -605,16 +563,13 @@ std::vector<StoredMatch> SqliteStorage::MatchHistory(int32_t userId, int limit) 
     return Matches(st);
 }
 
-
 CreatedPlayer SqliteStorage::CreateAccount(const NewPlayer& p, int32_t maxPerDevice) {
     std::lock_guard lock(mMutex);
     // Counted and created in one write, so two creations from one device cannot both pass the cap.
     if (!Exec("BEGIN IMMEDIATE")) return {};
     CreatedPlayer out;
-    if (CountAccountsCreatedBy(p.CreatedByDevice) >= maxPerDevice)
-        out.DeviceBarred = true;
-    else
-        out.Id = CreatePlayer(p);
+    if (CountAccountsCreatedBy(p.CreatedByDevice) >= maxPerDevice) out.DeviceBarred = true;
+    else out.Id = CreatePlayer(p);
     if (!Exec("COMMIT")) {
         Exec("ROLLBACK");
         return {};
@@ -670,7 +625,8 @@ GameEndResult SqliteStorage::FinishGame(const GameEnd& end) {
     if (seats[1]->PlayerId < seats[0]->PlayerId) std::swap(seats[0], seats[1]);
     for (const GameEndSeat* seat : seats) {
         sqlite3_stmt* st = Prepare(
-            "UPDATE players SET elo=CASE WHEN ?2 THEN elo ELSE ?3 END, elo_dark=CASE WHEN ?2 THEN ?3 ELSE elo_dark END, "
+            "UPDATE players SET elo=CASE WHEN ?2 THEN elo ELSE ?3 END, elo_dark=CASE WHEN ?2 THEN ?3 ELSE elo_dark "
+            "END, "
             "win=win+(?4=1), lose=lose+(?4=-1), draw=draw+(?4=0), heart=MAX(0, heart+?5), "
             "last_active=CASE WHEN ?6 THEN ?7 ELSE last_active END WHERE id=?1");
         if (!st) return fail(EndWrite::Failed);
@@ -706,8 +662,7 @@ int64_t SqliteStorage::NewTableId() {
     if (!st) return 0;
     Reset r(st);
     int64_t id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-    }
+    while (sqlite3_step(st) == SQLITE_ROW) {}
     sqlite3_stmt* drop = Prepare("DELETE FROM table_ids WHERE id=?1");
     if (drop) {
         Reset r2(drop);
@@ -727,8 +682,7 @@ int64_t SqliteStorage::ClaimTable(int64_t tableId, int32_t nodeId, int64_t nowMs
     Reset r(st);
     BindAll(st, tableId, nodeId, nowMs, leaseMs);
     int64_t epoch = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-    }
+    while (sqlite3_step(st) == SQLITE_ROW) {}
     return epoch;
 }
 
@@ -768,8 +722,8 @@ std::vector<int64_t> SqliteStorage::OrphanedTables(int64_t nowMs, int limit) {
 int64_t SqliteStorage::StartGame(const NewGame& g, int64_t nowMs) {
     std::lock_guard lock(mMutex);
     if (!HoldsLease(g.Lease, nowMs)) return 0;
-    sqlite3_stmt* st = Prepare(
-        "INSERT INTO games(table_id, type, user1, user2, setup, started_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    sqlite3_stmt* st =
+        Prepare("INSERT INTO games(table_id, type, user1, user2, setup, started_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     if (!st) return 0;
     Reset r(st);
     BindAll(st, g.Lease.TableId, g.Type, g.UserId1, g.UserId2, g.Setup, g.StartedMs);
@@ -841,8 +795,8 @@ std::optional<StoredGame> SqliteStorage::LoadTable(int64_t tableId) {
         g.Setup = Text(st, 4);
         g.StartedMs = sqlite3_column_int64(st, 5);
     }
-    sqlite3_stmt* st = Prepare(
-        "SELECT ply, move, clock1_ms, clock2_ms, at_ms, epoch FROM game_moves WHERE game_id=?1 ORDER BY ply");
+    sqlite3_stmt* st =
+        Prepare("SELECT ply, move, clock1_ms, clock2_ms, at_ms, epoch FROM game_moves WHERE game_id=?1 ORDER BY ply");
     if (!st) return std::nullopt;
     Reset r(st);
     Bind(st, 1, g.GameId);

@@ -150,8 +150,7 @@ std::string PostgresServer::BinDir() {
     std::string best;
     for (const auto& e : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
         const auto bin = e.path() / "bin";
-        if (std::filesystem::exists(bin / "initdb") && std::filesystem::exists(bin / "postgres") &&
-            bin.string() > best)
+        if (std::filesystem::exists(bin / "initdb") && std::filesystem::exists(bin / "postgres") && bin.string() > best)
             best = bin.string();
     }
     return best;
@@ -165,8 +164,9 @@ bool PostgresServer::Start() {
     if (mPid > 0) return true;
     const std::string bin = BinDir();
     if (bin.empty()) {
-        mError = "PostgreSQL is not installed (no initdb and postgres under /usr/lib/postgresql/*/bin); "
-                 "scripts/install-deps.sh installs it";
+        mError =
+            "PostgreSQL is not installed (no initdb and postgres under /usr/lib/postgresql/*/bin); "
+            "scripts/install-deps.sh installs it";
         return false;
     }
     const RunAs as = ServerUser(&mUser);
@@ -213,16 +213,16 @@ bool PostgresServer::Launch() {
     const RunAs as = ServerUser(&ignored);
     mPid = Spawn(as,
                  {BinDir() + "/postgres", "-D", mDir + "/data", "-p", std::to_string(mPort), "-k", mDir, "-c",
-                  "listen_addresses=127.0.0.1", "-c", "fsync=off", "-c",
-                  "full_page_writes=off", "-c", "max_connections=200", "-c", "shared_buffers=32MB"},
+                  "listen_addresses=127.0.0.1", "-c", "fsync=off", "-c", "full_page_writes=off", "-c",
+                  "max_connections=200", "-c", "shared_buffers=32MB"},
                  mDir + "/server.log");
     if (mPid <= 0) mError = "cannot start postgres";
     return mPid > 0;
 }
 
 bool PostgresServer::WaitReady() {
-    const std::string conninfo = "host=127.0.0.1 port=" + std::to_string(mPort) + " user=" + mUser +
-                                 " dbname=postgres connect_timeout=2";
+    const std::string conninfo =
+        "host=127.0.0.1 port=" + std::to_string(mPort) + " user=" + mUser + " dbname=postgres connect_timeout=2";
     const auto until = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < until) {
         int status = 0;
@@ -300,10 +300,8 @@ PostgresServer* SharedPostgres(std::string* error) {
     std::lock_guard lock(mutex);
     if (!server && why.empty()) {
         auto s = std::make_unique<PostgresServer>();
-        if (s->Start())
-            server = std::move(s);
-        else
-            why = s->Error();
+        if (s->Start()) server = std::move(s);
+        else why = s->Error();
     }
     if (!server && error) *error = why;
     return server.get();

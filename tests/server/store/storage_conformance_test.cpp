@@ -234,8 +234,7 @@ TEST_P(StoreConformance, FollowsVersionsAndLimit) {
     std::vector<std::unique_ptr<Storage>> nodes;
     for (int i = 0; i < 4; ++i) nodes.push_back(Connect());
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&, i] { nodes[i % nodes.size()]->Follow(d, targets[i], 5); });
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { nodes[i % nodes.size()]->Follow(d, targets[i], 5); });
     for (auto& t : threads) t.join();
     EXPECT_EQ(s.FollowingCount(d), 5);
     EXPECT_EQ(s.GetPlayer(d)->FriendVersion, 5);
@@ -453,21 +452,19 @@ TEST_P(StoreConformance, LeaseIsClaimedRenewedLapsesAndIsReleased) {
         int64_t at;
         int64_t expect;  // Claim: the epoch won (0: refused); Renew: 1 renewed, 0 refused
     } steps[] = {
-        {Claim, 1, 0, 0, 1},        // never claimed: epoch 1 until 1000
-        {Claim, 2, 0, 500, 0},      // held
-        {Claim, 1, 0, 600, 0},      // held, even by its own node: it renews instead
-        {Renew, 1, 1, 900, 1},      // until 1900
-        {Renew, 2, 1, 950, 0},      // not its lease
-        {Renew, 1, 2, 950, 0},      // not that epoch
-        {Claim, 2, 0, 1800, 0},     // renewed past this
-        {Claim, 2, 0, 1900, 2},     // lapsed: epoch 2 until 2900
-        {Renew, 1, 1, 1950, 0},     // the old owner woke up: lost
-        {Release, 1, 1, 2000, 0},   // a stale release changes nothing
-        {Claim, 3, 0, 2100, 0},
-        {Release, 2, 2, 2200, 0},
-        {Claim, 3, 0, 2300, 3},     // released: claimed at once, the epoch counts on
-        {Renew, 3, 3, 3299, 1},
-        {Renew, 3, 3, 4300, 0},     // lapsed before this renewal
+        {Claim, 1, 0, 0, 1},       // never claimed: epoch 1 until 1000
+        {Claim, 2, 0, 500, 0},     // held
+        {Claim, 1, 0, 600, 0},     // held, even by its own node: it renews instead
+        {Renew, 1, 1, 900, 1},     // until 1900
+        {Renew, 2, 1, 950, 0},     // not its lease
+        {Renew, 1, 2, 950, 0},     // not that epoch
+        {Claim, 2, 0, 1800, 0},    // renewed past this
+        {Claim, 2, 0, 1900, 2},    // lapsed: epoch 2 until 2900
+        {Renew, 1, 1, 1950, 0},    // the old owner woke up: lost
+        {Release, 1, 1, 2000, 0},  // a stale release changes nothing
+        {Claim, 3, 0, 2100, 0},   {Release, 2, 2, 2200, 0},
+        {Claim, 3, 0, 2300, 3},                            // released: claimed at once, the epoch counts on
+        {Renew, 3, 3, 3299, 1},   {Renew, 3, 3, 4300, 0},  // lapsed before this renewal
         {Claim, 1, 0, 4300, 4},
     };
     for (const Step& st : steps) {
@@ -561,11 +558,11 @@ TEST_P(StoreConformance, MovesAreStoredOncePerPlyOnlyUnderTheLeaseAndReloadWithT
     g.Lease = first;
     EXPECT_EQ(s.StartGame(g, 1600), 0);
     EXPECT_EQ(s.FinishGame([&] {
-                  GameEnd e = EndOf(game, a, b, 1);
-                  e.Lease = first;
-                  e.NowMs = 1600;
-                  return e;
-              }())
+                   GameEnd e = EndOf(game, a, b, 1);
+                   e.Lease = first;
+                   e.NowMs = 1600;
+                   return e;
+               }())
                   .Result,
               EndWrite::Refused);
     EXPECT_EQ(Played(*s.GetPlayer(a)), 0);
@@ -654,8 +651,8 @@ TEST(PostgresStore, NodesStartingTogetherShareOneSchemaThatLastsAndRefuseANewerO
     again.reset();
 
     // A schema from a newer server is left alone.
-    const std::string conninfo = "host=127.0.0.1 port=" + std::to_string(pg.Port()) + " user=" + pg.User() +
-                                 " dbname=" + db;
+    const std::string conninfo =
+        "host=127.0.0.1 port=" + std::to_string(pg.Port()) + " user=" + pg.User() + " dbname=" + db;
     PGconn* c = PQconnectdb(conninfo.c_str());
     ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
     PQclear(PQexec(c, "UPDATE schema_version SET version=99"));
