@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <deque>
 #include <functional>
 #include <cstdint>
 #include <map>
@@ -219,19 +220,37 @@ private:
     // claimed with the next epoch and its game reloaded.
     static constexpr int64_t kLeaseMs = 6000;
     static int64_t UnixMs();
+    // What a table's change must have stored before anyone hears of it.
+    struct Writes {
+        std::optional<NewGame> Start;
+        std::vector<StoredMove> Moves;
+        bool Empty() const { return !Start && Moves.empty(); }
+    };
+    struct Queued {
+        TableChanges Changes;
+        Writes Pending;
+    };
     struct Hold {
         int64_t Epoch = 0;
         int64_t GameId = 0;
         size_t StoredPlies = 0;
+        // Changes told in order, each once its writes are acknowledged (off the game thread).
+        std::deque<Queued> Queue;
+        bool Writing = false;
+        bool Delivering = false;
     };
+    std::unique_ptr<ThreadWork> mMoveWork;
     std::map<int64_t, Hold> mHolds;
     std::unique_ptr<ThreadWork> mLeaseWork;
     double mLastRenew = 0;
     bool mRenewing = false;
     TableLease LeaseOf(int64_t tableId) const;
-    // Before a table's events go out: its game registered, its new moves stored. False when the
-    // store refused them (the lease is another node's now): the table has been dropped.
-    bool StoreProgress(TableUnit& t, const TableChanges& ch);
+    // What the change just made to a table must store (its game registered, its new moves).
+    Writes WritesOf(const TableUnit& t, const TableChanges& ch, Hold& hold);
+    // Writes the front of a table's queue off the game thread, tells what is acknowledged.
+    void PumpWrites(int64_t tableId);
+    // Carries out a change whose writes are done: events to sessions and nodes, and the rest.
+    void Deliver(int64_t tableId, TableChanges& changes);
     void RenewLeases();
     void DropTable(int64_t tableId, const char* why);
     void TryClaim(int64_t tableId);

@@ -37,57 +37,101 @@ void GameServer::NoteSeats(const GameTable& t, bool seated) {
         if (s.Taken() && !s.IsBot) mLink->NoteSeat(s.PlayerId, seated ? t.Id : 0, mNode);
 }
 
-bool GameServer::StoreProgress(TableUnit& unit, const TableChanges& ch) {
-    auto h = mHolds.find(unit.Id());
-    if (h == mHolds.end()) return true;
-    Hold& hold = h->second;
+GameServer::Writes GameServer::WritesOf(const TableUnit& unit, const TableChanges& ch, Hold& hold) {
+    Writes w;
     const GameTable& t = unit.State();
-    const TableLease lease = LeaseOf(unit.Id());
     const int64_t now = UnixMs();
     if (!ch.Staked.empty() && t.Playing) {
         // A new game: registered with what a node taking it over needs to set it up again.
         nlohmann::json setup;
         setup["colors"] = {static_cast<int>(t.Seats[0].Color), static_cast<int>(t.Seats[1].Color)};
         auto words = nlohmann::json::array();
-        for (int32_t w : t.Start.Cells)
-            if (w != 0) words.push_back(w);
+        for (int32_t word : t.Start.Cells)
+            if (word != 0) words.push_back(word);
         setup["start"] = std::move(words);
         setup["seconds"] = mSettings.GameSeconds;
         NewGame g;
-        g.Lease = lease;
+        g.Lease = LeaseOf(unit.Id());
         g.Type = CodeByte(t.IsTovik ? GameType::Covered : GameType::Standard);
         g.UserId1 = t.Seats[0].PlayerId;
         g.UserId2 = t.Seats[1].PlayerId;
         g.Setup = setup.dump();
         g.StartedMs = now;
-        hold.GameId = mStorage.StartGame(g, now);
+        w.Start = std::move(g);
         hold.StoredPlies = 0;
-        if (hold.GameId == 0) std::fprintf(stderr, "pavoro-server: table %lld: its game could not be registered\n",
-                                           static_cast<long long>(unit.Id()));
         NoteSeats(t, true);
     }
-    if (hold.GameId != 0 && t.Moves.size() < hold.StoredPlies) {
-        // Taken back: the stored plies past this point are not the game any more.
-        hold.StoredPlies = t.Moves.size();
-    }
-    while (hold.GameId != 0 && hold.StoredPlies < t.Moves.size()) {
+    const bool inGame = w.Start || hold.GameId != 0;
+    // Taken back: the stored plies past this point are not the game any more.
+    if (t.Moves.size() < hold.StoredPlies) hold.StoredPlies = t.Moves.size();
+    while (inGame && hold.StoredPlies < t.Moves.size()) {
         StoredMove m;
         m.Ply = static_cast<int32_t>(hold.StoredPlies + 1);
         m.Move = std::to_string(t.Moves[hold.StoredPlies]);
+        // The clocks as of this change (a reply with several plies is a replay after an undo).
         for (int i = 0; i < 2; ++i) m.ClockMs[i] = static_cast<int64_t>(t.Seats[i].GameSecondsLeft * 1000.0);
         m.AtMs = now;
-        const MoveWrite w = mStorage.StoreMove(lease, hold.GameId, m, now);
-        if (w == MoveWrite::Refused) {
-            DropTable(unit.Id(), "a move was refused: the lease is another node's now");
-            return false;
-        }
-        if (w == MoveWrite::Failed)
-            std::fprintf(stderr, "pavoro-server: table %lld: move %d could not be stored\n",
-                         static_cast<long long>(unit.Id()), m.Ply);
+        w.Moves.push_back(std::move(m));
         ++hold.StoredPlies;
     }
     if (ch.Ended) NoteSeats(t, false);
-    return true;
+    return w;
+}
+
+void GameServer::PumpWrites(int64_t tableId) {
+    for (;;) {
+        auto h = mHolds.find(tableId);
+        if (h == mHolds.end()) return;
+        Hold& hold = h->second;
+        if (hold.Writing || hold.Delivering || hold.Queue.empty()) return;
+        if (hold.Queue.front().Pending.Empty()) {
+            TableChanges ch = std::move(hold.Queue.front().Changes);
+            hold.Queue.pop_front();
+            hold.Delivering = true;
+            Deliver(tableId, ch);
+            if (auto again = mHolds.find(tableId); again != mHolds.end()) again->second.Delivering = false;
+            continue;
+        }
+        // The writes run on the store's own threads; the game thread goes on with other tables.
+        hold.Writing = true;
+        const Writes writes = hold.Queue.front().Pending;
+        const TableLease lease = LeaseOf(tableId);
+        const int64_t gameId = hold.GameId;
+        Storage* store = &mStorage;
+        std::shared_ptr<bool> alive = mAlive;
+        ServerHost* host = &mHost;
+        auto job = [this, store, writes, lease, gameId, alive, host, tableId] {
+            int64_t id = gameId;
+            bool refused = false, failed = false;
+            if (writes.Start) {
+                id = store->StartGame(*writes.Start, UnixMs());
+                failed = id == 0;
+            }
+            for (const StoredMove& m : writes.Moves) {
+                if (id == 0) break;
+                const MoveWrite r = store->StoreMove(lease, id, m, UnixMs());
+                refused = refused || r == MoveWrite::Refused;
+                failed = failed || r == MoveWrite::Failed;
+                if (refused) break;
+            }
+            host->Post([this, alive, tableId, epoch = lease.Epoch, id, refused, failed, started = writes.Start.has_value()] {
+                if (!*alive) return;
+                auto h = mHolds.find(tableId);
+                if (h == mHolds.end() || h->second.Epoch != epoch) return;
+                h->second.Writing = false;
+                if (refused) return DropTable(tableId, "a move was refused: the lease is another node's now");
+                if (started) h->second.GameId = id;
+                if (failed)
+                    std::fprintf(stderr, "pavoro-server: table %lld: its game or a move could not be stored\n",
+                                 static_cast<long long>(tableId));
+                if (!h->second.Queue.empty()) h->second.Queue.front().Pending = Writes{};
+                PumpWrites(tableId);
+            });
+        };
+        if (!mMoveWork) mMoveWork = std::make_unique<ThreadWork>(2, 1000000);
+        if (!mMoveWork->Run(job)) job();
+        return;
+    }
 }
 
 void GameServer::DropTable(int64_t tableId, const char* why) {

@@ -66,8 +66,20 @@ void GameServer::AtTable(int32_t playerId, const std::function<void(TableUnit&, 
 void GameServer::Apply(int64_t tableId, TableChanges& ch) {
     auto it = mTables.find(tableId);
     if (it == mTables.end()) return;
+    if (auto h = mHolds.find(tableId); mLink && h != mHolds.end()) {
+        Writes pending = WritesOf(it->second, ch, h->second);
+        Queued q{std::move(ch), std::move(pending)};
+        if (q.Pending.Empty() && h->second.Queue.empty() && !h->second.Writing) return Deliver(tableId, q.Changes);
+        h->second.Queue.push_back(std::move(q));
+        return PumpWrites(tableId);
+    }
+    Deliver(tableId, ch);
+}
+
+void GameServer::Deliver(int64_t tableId, TableChanges& ch) {
+    auto it = mTables.find(tableId);
+    if (it == mTables.end()) return;
     TableUnit& t = it->second;
-    if (mLink && !StoreProgress(t, ch)) return;
     for (int32_t id : ch.Left) mPresence.SetTable(id, 0);
     for (int32_t id : ch.Joined) mPresence.SetTable(id, tableId);
     for (const TableEvent& e : ch.Events)

@@ -389,6 +389,11 @@ TEST_F(Nodes, WithoutItsStoreANodeOpensNoTableAndSaysSoUntilTheStoreIsBack) {
     testkit::PostgresServer* pg = testkit::SharedPostgres(&error);
     ASSERT_TRUE(pg) << error;
     pg->Kill();
+    // Gone for good: nothing answers on its port any more.
+    ASSERT_TRUE(WaitFor([&] {
+        return Cluster::Run(testkit::PostgresServer::BinDir() + "/pg_isready -q -h 127.0.0.1 -p " +
+                            std::to_string(pg->Port())) != 0;
+    }));
     c.Send(Match(0));
     auto refused = c.Expect(C::CategoryGame, C::FlagGameMatch, std::chrono::seconds(15));
     ASSERT_TRUE(refused);
