@@ -11,6 +11,7 @@
 #include "rules/fen.h"
 #include "rules/move_gen.h"
 #include "tests/game/game_table_fixture.h"
+#include "ui/scene_probe.h"
 #include "ui/ui_kit.h"
 
 namespace {
@@ -172,6 +173,30 @@ TEST_F(MoveListTest, InAReplayATouchedMoveAndTheKeysGoToThatPosition) {
     EXPECT_EQ(RoomData::ReviewCursor(), 1);
     Settle();
     EXPECT_EQ(shown(), fenAfter(1));
+}
+
+TEST_F(MoveListTest, TheWheelScrollsALongListAndAStepKeepsTheMoveOnTheBoardInView) {
+    SignIn(3);
+    Ui::Place(Find("Canvas/GameUI/Side/MoveList"), Ui::At(0, 0, 500, 300));  // six rows show
+    // Forty plies: the chariots shuttle.
+    std::vector<int32_t> moves;
+    for (int i = 0; i < 10; ++i)
+        for (int32_t m : {MakeMove(0, 0, 0, 1), MakeMove(0, 9, 0, 8), MakeMove(0, 1, 0, 0), MakeMove(0, 8, 0, 9)})
+            moves.push_back(m);
+    Review(moves);
+    Node* content = List()->Scroll->Content();
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().y, 0);
+    const Rect r = SceneProbe::WindowRect(engine(), List()->Scroll);
+    const Vec2 over = SceneProbe::WindowToScreen(engine(), r.Center());
+    EXPECT_TRUE(engine().Scroll(over, -3));  // three notches down the list
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().y, 3 * Engine::WheelStep);
+    EXPECT_TRUE(engine().Scroll(over, 10));  // back up, no further than the top
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().y, 0);
+    // The last move: its row is brought into view at the list's bottom.
+    PressKey(Key::End);
+    RunSeconds(0.1);
+    const float view = List()->Scroll->RectSize().y;
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().y, 20 * MoveList::RowHeight - view);
 }
 
 TEST_F(MoveListTest, AMoveTouchedRightAfterItsRecordIsLoadedGoesToThatPosition) {
