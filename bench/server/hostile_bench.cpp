@@ -7,13 +7,21 @@
 //    table meanwhile;
 //  - a storm of 20 connections from one address that ping and reconnect as soon as they are
 //    closed: the turn latency at another table, with the per-address rations and without.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "rules/move_gen.h"
@@ -48,6 +56,7 @@ struct Served {
     SqliteStorage storage;
     std::unique_ptr<WsServer> server;
     std::thread io;
+    std::atomic<pid_t> ioThread{0};  // the server's thread, for its CPU time
     uint16_t port = 0;
     explicit Served(ServerSettings settings = {}) {
         settings.EncryptKey = proto::kKey;
@@ -56,7 +65,11 @@ struct Served {
         server = std::make_unique<WsServer>(settings, storage);
         std::string error;
         port = server->Listen(0, &error);
-        if (port) io = std::thread([this] { server->Run(); });
+        if (port) io = std::thread([this] {
+            ioThread = static_cast<pid_t>(syscall(SYS_gettid));
+            server->Run();
+        });
+        while (port && ioThread == 0) std::this_thread::yield();
     }
     ~Served() {
         if (!io.joinable()) return;
@@ -157,13 +170,13 @@ void BM_ClientsThatNeverRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientsThatNeverRead)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// Two guests at a running table (from 127.0.0.1), moves played at random until a mate or 120
-// plies: the time from each move sent to its echo.
+// Two guests at a running table (from 127.0.0.1), moves played at random until a mate or the
+// plies asked for: the time from each move sent to its echo.
 struct TimedTable {
     TestClient a, b;
     TestClient* red = nullptr;
     TestClient* blue = nullptr;
-    explicit TimedTable(uint16_t port) : a(port), b(port) {
+    explicit TimedTable(uint16_t port, const TestClientOptions& from = {}) : a(port, from), b(port, from) {
         a.Send(SignInGuest("dev-pa", "Alice"));
         b.Send(SignInGuest("dev-pb", "Bobby"));
         Result(a);
@@ -184,12 +197,12 @@ struct TimedTable {
         red = aRed ? &a : &b;
         blue = aRed ? &b : &a;
     }
-    std::vector<double> Play() {
+    std::vector<double> Play(int plies = 120) {
         std::vector<double> latencies;
         Position pos = StartPosition(false, false);
         PieceColor side = PieceColor::Red;
         size_t seed = 7;
-        for (int ply = 0; ply < 120; ++ply) {
+        for (int ply = 0; ply < plies; ++ply) {
             auto legal = LegalMoves(pos, side);
             if (legal.empty()) break;
             seed = seed * 31 + 17;
@@ -248,11 +261,69 @@ void BM_TurnLatencyDuringPingFlood(benchmark::State& state) {
 // Argument: 1 = with the flood, 0 = without.
 BENCHMARK(BM_TurnLatencyDuringPingFlood)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// CPU seconds a thread of this process has used (user and system).
+double ThreadCpuSeconds(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// One hostile connection on a bare socket, cheap on this side: from `from`, the WebSocket
+// upgrade, then masked pings as fast as the socket takes them until the server ends it.
+// Returns whether the server took the connection at all.
+bool StormOnce(uint16_t port, const char* from, const std::atomic<bool>& stop) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    bool served = false;
+    const std::string upgrade =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    char buf[4096];
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+        connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0 &&
+        send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(upgrade.size())) {
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        served = n > 12 && std::string(buf, 12).find("101") != std::string::npos;
+        // A masked ping with no payload, 200 at a time.
+        std::string pings;
+        for (int i = 0; i < 200; ++i) pings += std::string("\x89\x80\x01\x02\x03\x04", 6);
+        while (served && !stop) {
+            if (send(fd, pings.data(), pings.size(), MSG_NOSIGNAL) <= 0) break;
+            const ssize_t r = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+        }
+    }
+    close(fd);
+    return served;
+}
+
 // 20 connections from one address (127.0.0.3) that ping as fast as they can and connect again
 // as soon as they are closed, while two players from another address play: the turn latency at
-// their table. Argument: 1 = the server's per-address rations as shipped, 0 = none.
+// their table, and the CPU the server's thread spent meanwhile. Argument: 0 = no per-address
+// rations, 1 = the rations as shipped, 2 = the same with the two players behind the storm's own
+// address (connected before it began, as players sharing a school's address would be).
 void BM_TurnLatencyDuringReconnectStorm(benchmark::State& state) {
     const bool rationed = state.range(0) != 0;
+    const bool shared = state.range(0) == 2;
     constexpr int kStormers = 20;
     for (auto _ : state) {
         ServerSettings settings;
@@ -263,7 +334,9 @@ void BM_TurnLatencyDuringReconnectStorm(benchmark::State& state) {
         }
         Served s(settings);
         if (!s.port) return state.SkipWithError("server");
-        TimedTable table(s.port);
+        TestClientOptions players;
+        if (shared) players.From = "127.0.0.3";
+        TimedTable table(s.port, players);
         if (!table.red) return state.SkipWithError("no game");
 
         std::atomic<bool> stop{false};
@@ -271,32 +344,27 @@ void BM_TurnLatencyDuringReconnectStorm(benchmark::State& state) {
         std::vector<std::thread> stormers;
         for (int f = 0; f < kStormers; ++f)
             stormers.emplace_back([&] {
-                TestClientOptions from;
-                from.From = "127.0.0.3";
                 while (!stop) {
-                    TestClient c(s.port, from);
                     ++connects;
-                    if (!c.Connected()) continue;
-                    ++served;
-                    while (!stop && !c.WaitClosed(std::chrono::milliseconds(0))) {
-                        for (int i = 0; i < 200; ++i) c.Ping();
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    }
+                    if (StormOnce(s.port, "127.0.0.3", stop)) ++served;
                 }
             });
         std::this_thread::sleep_for(std::chrono::seconds(1));  // the storm under way
+        const double cpu0 = ThreadCpuSeconds(s.ioThread);
         const auto begin = Clock::now();
-        const std::vector<double> latencies = table.Play();
+        const std::vector<double> latencies = table.Play(290);  // short of the move limit
         const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        const double cpu = ThreadCpuSeconds(s.ioThread) - cpu0;
         stop = true;
         for (auto& t : stormers) t.join();
         state.counters["connects_per_s"] = static_cast<double>(connects) / (seconds + 1);
         state.counters["served_per_s"] = static_cast<double>(served) / (seconds + 1);
+        state.counters["server_cpu_pct"] = 100 * cpu / seconds;
         state.counters["turns"] = static_cast<double>(latencies.size());
         state.counters["p50_turn_ms"] = Percentile(latencies, 50);
         state.counters["p99_turn_ms"] = Percentile(latencies, 99);
     }
 }
-BENCHMARK(BM_TurnLatencyDuringReconnectStorm)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TurnLatencyDuringReconnectStorm)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

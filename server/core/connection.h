@@ -13,6 +13,12 @@ public:
     virtual void SendText(std::string text) = 0;
     // Closes the connection; the session reports OnClose to the server afterwards.
     virtual void Close() = 0;
+    // Ends it at once, without a close handshake that a hostile peer could drag out while it
+    // goes on sending, and says why in the log (once); OnClose follows as after Close.
+    virtual void Drop(const std::string& why) {
+        (void)why;
+        Close();
+    }
 };
 
 // What the game logic needs from its surroundings: clocks and a way back onto the game thread.

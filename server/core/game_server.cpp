@@ -113,7 +113,7 @@ bool GameServer::Admit(Client& c) {
         c.Tokens -= 1.0;
         return true;
     }
-    if (++c.Drops >= mSettings.FloodDropsBeforeClose && c.Conn) c.Conn->Close();
+    if (++c.Drops >= mSettings.FloodDropsBeforeClose && c.Conn) c.Conn->Drop("over its message ration");
     return false;
 }
 

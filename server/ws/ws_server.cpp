@@ -42,6 +42,9 @@ constexpr auto kHttpTimeout = std::chrono::seconds(30);
 constexpr auto kAcceptBackOff = std::chrono::milliseconds(50);
 // A connection turned away (server full) gets this long for its close handshake.
 constexpr auto kRefusalTimeout = std::chrono::seconds(5);
+// After a connection refused by its address's ration, the pause before the next accept: a storm
+// of reconnects costs the server at most a refusal a millisecond.
+constexpr auto kRefusalPause = std::chrono::milliseconds(1);
 // How often connections refused by the per-address ration are told in the log.
 constexpr double kRefusalLogSeconds = 10.0;
 
@@ -88,6 +91,12 @@ public:
 
     void SendBinary(std::vector<uint8_t> frame) override { Queue(std::move(frame)); }
     void SendText(std::string text) override { Queue(std::move(text)); }
+
+    void Drop(const std::string& why) override {
+        if (mAborted || mGone) return;
+        LogLine("dropped " + Who() + ": " + why);
+        Abort();
+    }
 
     void Close() override {
         if (mClosing || !mOpen || mAborted) return;
@@ -204,7 +213,7 @@ private:
     }
 
     void OnControl(websocket::frame_type kind) {
-        if (kind == websocket::frame_type::close) return;
+        if (kind == websocket::frame_type::close || mAborted) return;
         Alive();
         if (kind == websocket::frame_type::ping) Heard();
         if (kind == websocket::frame_type::pong && !mPingedAt && !mStrayPongLogged) {
@@ -381,7 +390,13 @@ struct WsServer::Impl {
                 ++refused[key];
                 socket.set_option(asio::socket_base::linger(true, 0), ignored);
                 socket.close(ignored);
-                return Accept();
+                // A storm of them waits in the kernel's queue meanwhile instead of taking the
+                // thread from the tables; everyone's next connection is taken a moment later.
+                acceptRetry.expires_after(kRefusalPause);
+                acceptRetry.async_wait([this](beast::error_code wait) {
+                    if (!wait && !stopping) Accept();
+                });
+                return;
             }
             ++(*open)[key];
             // Moves are small frames that must leave at once.
