@@ -271,6 +271,34 @@ TEST_F(Nodes, PlayersOnTwoNodesMeetPlayChatAndAreWatchedFromAThird) {
     }
 }
 
+TEST_F(Nodes, AChallengeReachesIdlePlayersOfOtherNodesAndAcceptingItTakesTheSeat) {
+    Up("invite", 2);
+    TestClient& host = Connect(1);
+    TestClient& idle = Connect(2);
+    auto h = Guest(host, "dev-h", "Hosta");
+    Guest(idle, "dev-i", "Idris");
+    host.Send(Match(0));
+    ASSERT_TRUE(host.Expect(C::CategoryGame, C::FlagGameMatch));
+    // The idle player's node must have announced it; a challenge goes to every idle player.
+    std::optional<std::vector<uint8_t>> invite;
+    ASSERT_TRUE(WaitFor([&] {
+        host.Send(Plain(C::CategoryLobby, C::FlagLobbyInviteJoinRoom));
+        invite = idle.Expect(C::CategoryLobby, C::FlagLobbyInviteJoinRoom, std::chrono::milliseconds(300));
+        return invite.has_value();
+    }, std::chrono::seconds(30)));  // the host may challenge once in 10 s
+    In in(*invite);
+    const int64_t table = in.R.GetLong();
+    EXPECT_EQ(in.R.GetString(), "Hosta");
+    // Accepting it (joining that table) seats the idle player across the nodes, not as a spectator.
+    idle.Send(JoinRoom(table));
+    auto m = idle.Expect(C::CategoryGame, C::FlagGameMatch);
+    ASSERT_TRUE(m);
+    MatchStart seated = ReadMatchStart(*m);
+    ASSERT_TRUE(seated.Seats[0] && seated.Seats[1]);
+    EXPECT_EQ(seated.Viewers, 0);
+    EXPECT_TRUE(seated.Seats[0]->Id == h.Id || seated.Seats[1]->Id == h.Id);
+}
+
 TEST_F(Nodes, MessagesThatDoNotParseComeFromNobodyOrAnOldEpochAreDroppedWithALogLine) {
     Up("bad", 2);
     Pair p = PlayingPair(1, 2);
