@@ -262,7 +262,9 @@ void MoveList::OnTypedMove(const std::string& typed) {
     }
     const ParsedMove parsed = ParseMove(RoomData::BoardData, mine, text);
     if (!parsed.Ok()) {
+        // The message quotes it; the field is clear for the next try.
         MsgText::ShowFlashMessage(LanguageUtils::L("{0} is not a legal move|" + text), 1.5f);
+        MoveEntry->SetText("");
         return;
     }
     if (!PlayMove || !PlayMove(parsed.Move)) {

@@ -154,12 +154,12 @@ TEST_P(BoardInput, TheMoveListFollowsEveryPlyAndMovesAreTypedOrDragged) {
     const std::optional<e2e::HeldBoard> held = red.ReadBoard();
     ASSERT_TRUE(held);
     EXPECT_EQ(held->Moves, 2u);
-    // The refused text stays to be put right: erased, and ICCS typed, which is read whatever the
+    // The field is clear for the next try; a mistyped letter is erased; ICCS is read whatever the
     // notation chosen.
-    EXPECT_EQ(cr.SceneNode(kEntry).value("text", ""), "R9+5");
-    ASSERT_TRUE(cr.Send("type " + kEntry + " ")["ok"]);
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(cr.Send("key Backspace")["ok"]);
-    EXPECT_EQ(cr.Send("type " + kEntry + " b0c2").value("text", ""), "b0c2");
+    EXPECT_EQ(cr.SceneNode(kEntry).value("text", "?"), "");
+    EXPECT_EQ(cr.Send("type " + kEntry + " b0c2x").value("text", ""), "b0c2x");
+    ASSERT_TRUE(cr.Send("key Backspace")["ok"]);
+    EXPECT_EQ(cr.SceneNode(kEntry).value("text", ""), "b0c2");
     ASSERT_TRUE(cr.Send("submit " + kEntry)["ok"]);
     ASSERT_TRUE(BothShow(red, black, pos, MakeMove(1, 0, 2, 2)));
     for (e2e::Client* c : {&cr, &ck}) EXPECT_TRUE(UntilListed(*c, {"C2.5", "H8+7", "H8+7"}, 2));

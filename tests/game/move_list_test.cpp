@@ -233,6 +233,7 @@ TEST_F(MoveListTest, ATypedMoveIsPlayedWhenLegalAndRefusedWithAMessageOtherwise)
         List()->MoveEntry->Submit();
         EXPECT_FALSE(server.LastSent(C::CategoryGame, C::FlagGameTurn)) << text;
         EXPECT_EQ(MsgText::instance->text->Text(), std::string("{0} is not a legal move|") + text) << text;
+        EXPECT_EQ(List()->MoveEntry->Text(), "") << text;
     }
     // The chosen notation, and ICCS whatever the choice.
     for (const char* text : {"C2.5", "h2e2"}) {
