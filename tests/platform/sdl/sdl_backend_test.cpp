@@ -301,6 +301,13 @@ TEST(SdlWindow, APlacementGivenIsWhereTheWindowOpensAndWhatItReports) {
     EXPECT_EQ(p.height, 410);
     EXPECT_FALSE(p.maximized);
     EXPECT_FALSE(backend.IsFullscreen());
+    // Full screen and back; the placement kept is the plain window's.
+    backend.ToggleFullscreen();
+    EXPECT_TRUE(backend.IsFullscreen());
+    ASSERT_TRUE(backend.PumpEvents(engine));
+    EXPECT_EQ(backend.Placement().width, 520);
+    backend.ToggleFullscreen();
+    EXPECT_FALSE(backend.IsFullscreen());
 }
 
 TEST_F(SdlBackendTest, TheCanvasFollowsAResizedWindow) {
