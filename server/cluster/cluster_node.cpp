@@ -154,7 +154,7 @@ void ClusterNode::Tick() {
         const std::string ttl = std::to_string(kPresenceTtlSeconds);
         for (const auto& [id, code] : mResumeCodes) {
             mRedis->Send({"SET", "pavoro:online:" + std::to_string(id), std::to_string(mSelf), "EX", ttl});
-            mRedis->Send({"SET", "pavoro:resume:" + std::to_string(id), std::to_string(code), "EX", ttl});
+            mRedis->Send({"SET", "pavoro:resume:" + std::to_string(id), mPresence.CodeDigest(id, code), "EX", ttl});
             Publish(kAllChannel, Json{{"k", "on"}, {"n", mSelf}, {"p", id}, {"o", 1}, {"x", 0}});
         }
     }
@@ -206,7 +206,7 @@ void ClusterNode::Online(int32_t playerId, bool online, int32_t resumeCode, bool
         mResumeCodes[playerId] = resumeCode;
         const std::string ttl = std::to_string(kPresenceTtlSeconds);
         mRedis->Send({"SET", "pavoro:online:" + id, std::to_string(mSelf), "EX", ttl});
-        mRedis->Send({"SET", "pavoro:resume:" + id, std::to_string(resumeCode), "EX", ttl});
+        mRedis->Send({"SET", "pavoro:resume:" + id, mPresence.CodeDigest(playerId, resumeCode), "EX", ttl});
     } else {
         mResumeCodes.erase(playerId);
     }

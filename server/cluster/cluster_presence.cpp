@@ -1,6 +1,8 @@
 #include "server/cluster/cluster_presence.h"
 
 #include <chrono>
+
+#include <sodium.h>
 #include <string>
 
 #include "server/table/table_id.h"
@@ -28,7 +30,11 @@ int64_t UnixMs() {
 }  // namespace
 
 ClusterPresence::ClusterPresence(const ServerSettings& s, RedisLink& redis, int32_t self)
-    : LocalPresence(s), mRedis(redis), mSelf(self) {}
+    : LocalPresence(s), mRedis(redis), mSelf(self) {
+    // Every node of the service has the same key text, so each can check a code another stored.
+    crypto_generichash(mDigestKey.data(), mDigestKey.size(), reinterpret_cast<const unsigned char*>(s.EncryptKey.data()),
+                       s.EncryptKey.size(), nullptr, 0);
+}
 
 std::string ClusterPresence::WaitingKey(bool covered) { return covered ? "pavoro:waiting:1" : "pavoro:waiting:0"; }
 
@@ -42,16 +48,26 @@ int32_t ClusterPresence::NodeOf(int32_t playerId) const {
     return !mAlive || mAlive(it->second) ? it->second : 0;
 }
 
-std::optional<int32_t> ClusterPresence::ResumeCodeElsewhere(int32_t playerId) {
+std::string ClusterPresence::CodeDigest(int32_t playerId, int32_t code) const {
+    const std::string text = std::to_string(playerId) + ":" + std::to_string(code);
+    unsigned char out[crypto_generichash_BYTES];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                       mDigestKey.data(), mDigestKey.size());
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : out) {
+        hex.push_back(digits[b >> 4]);
+        hex.push_back(digits[b & 15]);
+    }
+    return hex;
+}
+
+std::optional<bool> ClusterPresence::ResumeCodeMatchesElsewhere(int32_t playerId, int32_t code) {
     if (NodeOf(playerId) == 0) return std::nullopt;
     auto r = mRedis.Call({"GET", "pavoro:resume:" + std::to_string(playerId)});
-    // Without an answer nothing can match: the session elsewhere is not taken over blindly.
-    if (!r || r->Type != RedisReply::Kind::String) return -1;
-    try {
-        return std::stoi(r->Str);
-    } catch (const std::exception&) {
-        return -1;
-    }
+    // Without an answer nothing matches: the session elsewhere is not taken over blindly.
+    if (!r || r->Type != RedisReply::Kind::String || code == 0) return false;
+    return r->Str == CodeDigest(playerId, code);
 }
 
 void ClusterPresence::Heard(int32_t playerId, int32_t node, bool online) {

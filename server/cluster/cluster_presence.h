@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <map>
 
 #include "server/cluster/redis_link.h"
@@ -13,7 +14,10 @@ public:
     ClusterPresence(const ServerSettings& s, RedisLink& redis, int32_t self);
 
     bool IsOnline(int32_t playerId) const override;
-    std::optional<int32_t> ResumeCodeElsewhere(int32_t playerId) override;
+    std::optional<bool> ResumeCodeMatchesElsewhere(int32_t playerId, int32_t code) override;
+    // What Redis keeps of a resume code: a hash keyed by the service's shared key text, never the
+    // code (it lets a connection take a session over).
+    std::string CodeDigest(int32_t playerId, int32_t code) const;
     void SetWaiting(int64_t tableId, bool covered, double since) override;
     void ClearWaiting(int64_t tableId) override;
     int64_t TakeWaiting(bool covered, int64_t avoid) override;
@@ -44,4 +48,5 @@ private:
     std::map<int64_t, Listed> mListed;
     std::function<bool(int32_t)> mAlive;
     std::function<std::vector<int32_t>()> mNodes;
+    std::array<unsigned char, 32> mDigestKey{};
 };

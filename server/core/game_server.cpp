@@ -465,7 +465,7 @@ void GameServer::FinishSignIn(uint64_t connId, const PlayerRecord& player, uint8
         s->ConnId = 0;
     } else if (!s || s->ConnId == 0) {
         // Live on another node: the same rule, with the code that node holds.
-        if (auto code = mPresence.ResumeCodeElsewhere(player.Id); code && resumeCode != *code)
+        if (auto matches = mPresence.ResumeCodeMatchesElsewhere(player.Id, resumeCode); matches && !*matches)
             return SendSignInRefusal(connId, SignInResult::AlreadySignedIn, method);
     }
     CompleteSignIn(connId, player, method, resumeCode, locale);

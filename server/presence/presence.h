@@ -38,8 +38,9 @@ public:
 
     // The node a player is connected to when that is another one (0: here or nowhere).
     virtual int32_t NodeOf(int32_t) const { return 0; }
-    // Signed in on another node of the service: the resume code its session there holds.
-    virtual std::optional<int32_t> ResumeCodeElsewhere(int32_t) { return std::nullopt; }
+    // Signed in on another node of the service: whether `code` is the resume code of its session
+    // there (nullopt: not signed in elsewhere).
+    virtual std::optional<bool> ResumeCodeMatchesElsewhere(int32_t, int32_t) { return std::nullopt; }
 
     // Tables with one human waiting for an opponent, oldest wait first per variant.
     virtual void SetWaiting(int64_t tableId, bool covered, double since) = 0;
