@@ -123,11 +123,15 @@ public:
     EatenDock* DockOf(PieceColor capturer) const;
     // The board skin shown now.
     int32_t ShownSkin() const { return mSkin; }
-    // The board's extent in its own units with its docks: above and below it, or beside it at
-    // the right (the side a landscape screen keeps its column at).
-    static Rect Bounds(bool docksBeside);
-    // Puts the two docks and their trays above and below the board, or beside it.
-    void PlaceDocks(bool beside);
+    // Where the two docks stand: above and below the board, both beside it at the right (the
+    // side a landscape screen keeps its column at), or one at each side (the opponent's by the
+    // upper half at the left, the player's by the lower half at the right) so that the board
+    // keeps the middle of its area.
+    enum class Docks { Rows, Beside, Flanking };
+    // The board's extent in its own units with its docks so placed.
+    static Rect Bounds(Docks docks);
+    // Puts the two docks and their trays.
+    void PlaceDocks(Docks docks);
 
     // --- the keyboard and the mouse ---
     // A move the local player named without touching the pieces (a typed one): sent as the touch

@@ -113,17 +113,23 @@ EatenDock* Dock(Board* board, const std::string& name, float y) {
 
 }  // namespace
 
-Rect Board::Bounds(bool docksBeside) {
-    if (docksBeside)
-        return {-kFrameHalfW, -kFrameHalfH, kFrameHalfW + kDockBesideX + kTray / 2, 2 * kFrameHalfH};
+Rect Board::Bounds(Docks docks) {
+    const float reach = kDockBesideX + kTray / 2;
+    switch (docks) {
+        case Docks::Beside: return {-kFrameHalfW, -kFrameHalfH, kFrameHalfW + reach, 2 * kFrameHalfH};
+        case Docks::Flanking: return {-reach, -kFrameHalfH, 2 * reach, 2 * kFrameHalfH};
+        case Docks::Rows: break;
+    }
     const float halfH = kDockY + kTray / 2;
     return {-kFrameHalfW, -halfH, 2 * kFrameHalfW, 2 * halfH};
 }
 
-void Board::PlaceDocks(bool beside) {
+void Board::PlaceDocks(Docks docks) {
+    const bool beside = docks != Docks::Rows;
+    const float theirX = docks == Docks::Flanking ? -kDockBesideX : kDockBesideX;
     const Vec2 along = beside ? Vec2{0, 1} : Vec2{1, 0};
     const Vec2 mine = beside ? Vec2{kDockBesideX, -kDockBesideY} : Vec2{0, -kDockY};
-    const Vec2 theirs = beside ? Vec2{kDockBesideX, kDockBesideY} : Vec2{0, kDockY};
+    const Vec2 theirs = beside ? Vec2{theirX, kDockBesideY} : Vec2{0, kDockY};
     if (MyEatenDock) MyEatenDock->SetPlace(mine, along);
     if (OpponentEatenDock) OpponentEatenDock->SetPlace(theirs, along);
     if (!BoardSprite) return;

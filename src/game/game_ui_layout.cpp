@@ -32,10 +32,15 @@ constexpr float kMoveStrip = 56;        // the move list's strip over the board 
 constexpr float kPortraitWidth = 1000;   // a portrait screen's column at most (squarish windows)
 constexpr float kColumnMin = 600, kColumnMax = 840;  // the landscape column's width
 constexpr float kMargin = 24;           // around the landscape board and column
-constexpr float kBubble = 120;          // a chat bubble's strip
+constexpr float kBubble = 100;          // a chat bubble's strip over a portrait seat card
+constexpr float kBubbleGap = 16;        // between a landscape seat card and its bubble
 // The docks stand beside the board in both form factors: above and below it they would take the
-// height that lets a portrait board grow to the screen's width.
-constexpr bool kDocksBeside = true;
+// height that lets a portrait board grow to the screen's width. In portrait one stands at each
+// side, so that the board keeps the window's middle; in landscape both stand at its right, by
+// the column, where the width that a dock at the left would take lets the board be taller.
+constexpr Board::Docks kPortraitDocks = Board::Docks::Flanking;
+constexpr Board::Docks kLandscapeDocks = Board::Docks::Beside;
+Board::Docks DocksFor(bool landscape) { return landscape ? kLandscapeDocks : kPortraitDocks; }
 
 // A seat panel, left to right: the picture (in its turn ring and glow), the flag and the name
 // over the rating and the ready mark, the disc of the colour played, the clock. Distances are
@@ -59,8 +64,8 @@ Ui::Box Between(float left, float right, float y, float height) {
     return {{0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {left, y}, {-left - right, height}};
 }
 
-// A seat panel; `above` puts its chat bubble over the panel (the bottom seat), otherwise under it.
-UserField* SeatPanel(Node* parent, const std::string& name, const Ui::Box& box, bool above) {
+// A seat panel.
+UserField* SeatPanel(Node* parent, const std::string& name, const Ui::Box& box) {
     auto* field = parent->AddChild<UserField>(name);
     Ui::Place(field, box);
     auto* card = Ui::Panel(field, "Card", Ui::Fill());
@@ -140,17 +145,14 @@ UserField* SeatPanel(Node* parent, const std::string& name, const Ui::Box& box, 
     time->SetColor(Theme::Text);
     time->SetWordWrap(false);
 
-    // The seat's chat bubble: a strip as wide as the screen, over or under the panel.
-    auto* bubble = field->AddChild<InstantMessage>("InstantMessage");
-    Ui::Place(bubble, {{0, above ? 1.0f : 0.0f}, {1, above ? 1.0f : 0.0f}, {0.5f, above ? 0.0f : 1.0f},
-                       {0, above ? 8.0f : -8.0f}, {2 * kEdge, 120}});
-    bubble->TopY = -8;
+    // The seat's chat bubble; the arrangement gives it its strip (over the card or the column).
+    field->AddChild<InstantMessage>("InstantMessage");
     return field;
 }
 
 void BuildBubble(InstantMessage* m) {
     auto* bubble = m->AddChild<Node>("Bubble");
-    Ui::Place(bubble, {{0, 1}, {0, 1}, {0, 1}, {-m->Width, m->TopY}, {470, 100}});
+    Ui::Place(bubble, {{0, 1}, {0, 1}, {0, 1}, {-m->Width, m->TopY}, InstantMessage::BubbleSize});
     auto* box = bubble->AddChild<Image>("Box");
     box->StretchToParent();
     box->SetColor(Color::FromRgb(0xFFF7EA));
@@ -228,7 +230,7 @@ Ui::Arrangement GameUI::ArrangementFor(Vec2 size) const {
 
     // Landscape: the board's area at the left as tall as the window, sized to the board with its
     // docks beside it; the column at its right; what is left over splits to both sides.
-    const Rect world = Board::Bounds(kDocksBeside);
+    const Rect world = Board::Bounds(kLandscapeDocks);
     const float tall = size.y - 2 * kMargin;
     const float ideal = tall * world.width / world.height;
     const float column = std::clamp(size.x - ideal - 3 * kMargin, kColumnMin, kColumnMax);
@@ -251,10 +253,24 @@ Ui::Arrangement GameUI::ArrangementFor(Vec2 size) const {
     const Rect lBottom = lc[8];
     // The "You" tag sits in the local seat's top right corner, above its clock.
     auto tag = [](const Rect& me) { return Rect{me.XMax() - 64 - 110, me.YMax() - 34 - 3, 110, 34}; };
-    // The spectators' bubble strip under the opponent's seat.
-    auto bubble = [](const Rect& opp) {
-        return Rect{opp.x - kEdge, opp.y - 24 - kBubble, opp.width + 2 * kEdge, kBubble};
+    // The chat bubbles' strips, never over the board. In portrait a seat's bubble stands over its
+    // own card between the picture and the clock, and the spectators' over the top bar's title; in
+    // landscape they stand in the column over the move list: a seat's next to its card, the
+    // spectators' under the opponent's. A seat's strip is in its card's own space.
+    const float bh = InstantMessage::BubbleSize.y;
+    auto onCard = [](const Rect& card) {
+        const float right = kInset + kClockWidth + 12;
+        return Rect{kTextLeft, (card.height - kBubble) / 2, card.width - kTextLeft - right, kBubble};
     };
+    auto underCard = [&](const Rect& card, int row) {
+        return Rect{0, -(kBubbleGap + bh) * static_cast<float>(row + 1), card.width, bh};
+    };
+    auto overCard = [&](const Rect& card) { return Rect{0, card.height + kBubbleGap, card.width, bh}; };
+    auto title = [](const Rect& top) {
+        const float reach = kEdge + 140 + kEdge;  // clear of the back button and the spectators' count
+        return Rect{top.x + reach, top.y, top.width - 2 * reach, top.height};
+    };
+    auto inSide = [](const Rect& card, const Rect& r) { return Rect{card.x + r.x, card.y + r.y, r.width, r.height}; };
     Arrangement table{
         {BoardArea, BoxOf(pBoard), BoxOf(lBoard)},
         {Side, BoxOf({portrait.x, 0, portrait.width, size.y}), BoxOf(lSide)},
@@ -265,16 +281,19 @@ Ui::Arrangement GameUI::ArrangementFor(Vec2 size) const {
         {MyFlag, BoxOf(tag(pMe)), BoxOf(tag(lMe))},
         {BottomPlaying, BoxOf(pBottom), BoxOf(lBottom)},
         {BottomReviewing, BoxOf(pBottom), BoxOf(lBottom)},
-        {ViewerMessage, BoxOf(bubble(pOpp)), BoxOf(bubble(lOpp))},
+        {Opp->InstantMessage, BoxOf(onCard(pOpp)), BoxOf(underCard(lOpp, 0))},
+        {Me->InstantMessage, BoxOf(onCard(pMe)), BoxOf(overCard(lMe))},
+        {ViewerMessage, BoxOf(title(pTop)), BoxOf(inSide(lOpp, underCard(lOpp, 1)))},
     };
     // What stands over the board's middle (the ready, switch, sit-down and invite buttons, the
     // banners) is centred on the board itself: its docks stand at one side, so the board's middle
     // lies that much off the area's.
-    auto boardMiddle = [&](const Rect& area) {
-        const float k = std::min(area.width / world.width, area.height / world.height);
-        return -world.Center().x * k;
+    auto boardMiddle = [&](const Rect& area, Board::Docks docks) {
+        const Rect bounds = Board::Bounds(docks);
+        const float k = std::min(area.width / bounds.width, area.height / bounds.height);
+        return -bounds.Center().x * k;
     };
-    const float pMiddle = boardMiddle(pBoard), lMiddle = boardMiddle(lBoard);
+    const float pMiddle = boardMiddle(pBoard, kPortraitDocks), lMiddle = boardMiddle(lBoard, kLandscapeDocks);
     for (size_t i = 0; i < BoardArea->ChildCount(); ++i) {
         Node* n = BoardArea->Child(i);
         if (n->AnchorMin() != Vec2{0.5f, 0.5f} || n->AnchorMax() != Vec2{0.5f, 0.5f}) continue;
@@ -285,9 +304,11 @@ Ui::Arrangement GameUI::ArrangementFor(Vec2 size) const {
 }
 
 void GameUI::FrameBoard() {
-    if (mBoard) mBoard->PlaceDocks(kDocksBeside);
+    Engine* engine = GetEngine();
+    const Board::Docks docks = DocksFor(engine && engine->Landscape());
+    if (mBoard) mBoard->PlaceDocks(docks);
     if (CameraConfig::instance) {
-        Rect world = Board::Bounds(kDocksBeside);
+        Rect world = Board::Bounds(docks);
         if (mBoard) {
             const Vec2 at = mBoard->WorldPosition(), scale = mBoard->WorldScale();
             world = {at.x + world.x * scale.x, at.y + world.y * scale.y, world.width * scale.x, world.height * scale.y};
@@ -368,8 +389,8 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     // The seats, and the move list's place between them.
     // The move list first, so that the seats' chat bubbles pass over it.
     ui->Moves = ::MoveList::Create(side->AddChild<Node>("MoveList"));
-    ui->Opp = SeatPanel(side, "Opp", Ui::Top(kTopBar + kGap, kPanelHeight, kEdge), false);
-    ui->Me = SeatPanel(side, "Me", Ui::Bottom(kBottomBar + kGap, kPanelHeight, kEdge), true);
+    ui->Opp = SeatPanel(side, "Opp", Ui::Top(kTopBar + kGap, kPanelHeight, kEdge));
+    ui->Me = SeatPanel(side, "Me", Ui::Bottom(kBottomBar + kGap, kPanelHeight, kEdge));
     for (UserField* f : {ui->Opp, ui->Me}) {
         UserField::Refs().Bind(*f, f);
         BuildBubble(f->InstantMessage);
@@ -379,9 +400,7 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     myFlag->SetOutline(Theme::OutlineThin, Theme::PanelOutline);
     myFlag->SetRaycastTarget(false);
     Ui::Label(myFlag, "Text", "You", Ui::Fill(), Ui::TextStyle::Small)->SetColor(Theme::TextOnAccent);
-    auto* viewerMessage = side->AddChild<InstantMessage>("ViewerMessage");
-    viewerMessage->TopY = 0;
-    BuildBubble(viewerMessage);
+    BuildBubble(side->AddChild<InstantMessage>("ViewerMessage"));
 
     // The game's buttons.
     auto* bottom = side->AddChild<Node>("BottomPlaying");

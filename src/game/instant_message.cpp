@@ -9,6 +9,10 @@ std::string InstantMessage::EmojiMarkup(int32_t index) {
     return "<sprite=\"EmojiOne\" index=" + std::to_string(index) + ">";
 }
 
+Vec2 InstantMessage::SizeIn(Vec2 strip) {
+    return {std::min(BubbleSize.x, std::max(strip.x, 0.0f)), std::min(BubbleSize.y, std::max(strip.y, 0.0f))};
+}
+
 void InstantMessage::Show(const std::string& from, const std::string& content, bool bottom, bool slideFromRight,
                           bool isEmoji) {
     _messages.push_back({from, content, bottom, slideFromRight, isEmoji});
@@ -30,13 +34,15 @@ void InstantMessage::Handle() {
     Bubble->SetAnchors({side, edge}, {side, edge});
     Bubble->SetAnchoredPosition({data.SlideFromRight ? Width : -Width, data.IsBottom ? BottomY : TopY});
 
+    Bubble->SetSizeDelta(SizeIn(RectSize()));
     _time = 0;
-    _to = data.SlideFromRight ? 15.0f : -15.0f;
+    _to = 0;
     SetActive(true);
 }
 
 void InstantMessage::OnFrame(float dt) {
     _time += dt;
+    Bubble->SetSizeDelta(SizeIn(RectSize()));  // the strip may have moved (a resize)
     Vec2 p = Bubble->AnchoredPosition();
     p.x += (_to - p.x) * std::clamp(7 * dt, 0.0f, 1.0f);
     Bubble->SetAnchoredPosition(p);

@@ -1,7 +1,9 @@
 #pragma once
 // A chat bubble with its own queue: a message slides in from its screen edge, rests four seconds,
 // slides back out, and then the next queued message follows. A swipe toward the bubble's edge
-// sends it out early. The node itself is "the bubble": active exactly while a message shows.
+// sends it out early. The node itself is "the bubble": active exactly while a message shows; its
+// rectangle is the strip the bubble rests in (flush with the strip's edge, as large as the strip
+// allows up to BubbleSize), so that the screen's arrangement alone says where a bubble may stand.
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -23,12 +25,13 @@ public:
     static constexpr int TextFontSize = 24;
     static constexpr float RestSeconds = 4;
     static constexpr float SwipeDistance = 100;
+    static constexpr Vec2 BubbleSize{470, 100};
 
     Node* Bubble = nullptr;
     Image* Box = nullptr;
     Label* Msg = nullptr;
     float Width = 650;
-    float TopY = -110;
+    float TopY = 0;
     float BottomY = 125;
     Message data;
 
@@ -50,6 +53,9 @@ public:
     size_t Queued() const { return _messages.size(); }
     float Time() const { return _time; }
     float Target() const { return _to; }
+
+    // The bubble's size in a strip of `strip` (its rectangle's size).
+    static Vec2 SizeIn(Vec2 strip);
 
     // The rich text of emoji number `index`.
     static std::string EmojiMarkup(int32_t index);

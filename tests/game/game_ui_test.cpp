@@ -1,6 +1,7 @@
 // The game screen, its seat panels, the ready countdown, the chat dialog and the bubbles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -274,7 +275,7 @@ TEST_F(GameTableTest, BubblesQueueRestAndSlideOut) {
     EXPECT_EQ(m->Msg->Text(), "first");
     EXPECT_EQ(m->Queued(), 1u);
     RunSeconds(1);
-    EXPECT_NEAR(m->Bubble->AnchoredPosition().x, 15, 1);
+    EXPECT_NEAR(m->Bubble->AnchoredPosition().x, 0, 1);  // at rest, flush with its strip's edge
     RunSeconds(2.9);
     EXPECT_EQ(m->Msg->Text(), "first");
     EXPECT_TRUE(Until([&] { return m->Msg->Text() == "second"; }, 2));
@@ -341,7 +342,9 @@ TEST_F(GameTableTest, DialogsStandOverTheBoardBesideTheColumn) {
 
 // The screen's arrangement at every window shape, in each way a game is shown: the controls lie
 // inside the window apart from one another, nothing of the column or the seats lies over the
-// board's frame, and a landscape board stands at least nine tenths of the window's height.
+// board's frame, and a landscape board stands at least nine tenths of the window's height, a
+// portrait one in the window's middle; the docks and every chat bubble stay inside the window, the
+// bubbles off the board.
 struct ArrangedCase {
     const char* state;
     int w, h;
@@ -398,7 +401,30 @@ TEST_P(GameScreenArrangement, ControlsApartAndTheBoardUncovered) {
     }
     if (engine().Landscape()) {
         EXPECT_GE(frame.height, 0.9f * c.h);
+    } else {
+        // One dock at each side: the board keeps the window's middle.
+        EXPECT_NEAR(frame.x + frame.width / 2, c.w / 2.0f, 1);
     }
+    for (const char* tray : {"BoardSprite/TopTray", "BoardSprite/BottomTray"})
+        EXPECT_TRUE(inside(SceneProbe::WindowRect(engine(), board->Find(tray)), window)) << tray;
+    // Every chat bubble, at rest, inside the window and off the board.
+    const std::string wordy = "Nice opening! I did not see that coming at all";
+    ui->Opp->InstantMessage->Show("Bob", wordy, false, true, false);
+    ui->Me->InstantMessage->Show("Ann", wordy, false, false, false);
+    ui->ViewerMessage->Show("Viewer", wordy, false, true, false);
+    RunSeconds(2);
+    int bubbles = 0;
+    for (InstantMessage* m : {ui->Opp->InstantMessage, ui->Me->InstantMessage, ui->ViewerMessage}) {
+        if (!m->ActiveInHierarchy()) continue;
+        ++bubbles;
+        const Rect r = SceneProbe::WindowRect(engine(), m->Bubble);
+        EXPECT_TRUE(inside(r, window)) << SceneProbe::PathOf(m) << " leaves the window at " << c.w << "x" << c.h;
+        const bool apart = r.XMax() <= frame.x + 0.5f || frame.XMax() <= r.x + 0.5f || r.YMax() <= frame.y + 0.5f ||
+                           frame.YMax() <= r.y + 0.5f;
+        EXPECT_TRUE(apart) << SceneProbe::PathOf(m) << " over the board at " << c.w << "x" << c.h;
+        EXPECT_GE(r.height, 0.05f * std::min(c.w, c.h)) << SceneProbe::PathOf(m);  // a bubble, not a sliver
+    }
+    EXPECT_GE(bubbles, 1);
     // The column's own parts and the seats (a chat bubble may cross the board while it passes).
     for (Node* part : {ui->TopBar, static_cast<Node*>(ui->Opp), static_cast<Node*>(ui->Me), ui->MyFlag, ui->BottomPlaying,
                        static_cast<Node*>(ui->BottomReviewing), ui->MoveList})
