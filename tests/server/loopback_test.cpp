@@ -961,4 +961,28 @@ TEST_F(Loopback, NewConnectionsPerAddressAreRationedBeforeAnythingIsRead) {
     EXPECT_EQ(Guest(other, "dev-n6").Result, 0);
 }
 
+TEST_F(Loopback, StrayPongsAreBoundedByTheRationAndAnOversizedPingEndsTheConnection) {
+    // Masked control frames as a client writes them: a pong that answers no ping, and a ping
+    // with 200 bytes of payload (a control frame may carry 125 at most).
+    const std::vector<uint8_t> pong = {0x8A, 0x80, 1, 2, 3, 4};
+    std::vector<uint8_t> bigPing = {0x89, 0xFE, 0x00, 0xC8, 1, 2, 3, 4};
+    bigPing.resize(bigPing.size() + 200, 'p');
+
+    TestClient& calm = Connect();
+    EXPECT_EQ(Guest(calm, "dev-pong1", "Calm").Result, 0);
+    for (int i = 0; i < 20; ++i) calm.SendRaw(pong);  // within the message ration: harmless
+    EXPECT_TRUE(calm.Sync());
+    EXPECT_FALSE(calm.WaitClosed(std::chrono::milliseconds(0)));
+
+    TestClient& stray = Connect();
+    for (int i = 0; i < 2000; ++i) stray.SendRaw(pong);  // far past it: dropped like any flood
+    EXPECT_TRUE(stray.WaitClosed());
+
+    TestClient& big = Connect();
+    EXPECT_EQ(Guest(big, "dev-pong2", "Big").Result, 0);
+    big.SendRaw(bigPing);
+    EXPECT_TRUE(big.WaitClosed());
+    EXPECT_TRUE(calm.Sync());  // the others are served on
+}
+
 }  // namespace
