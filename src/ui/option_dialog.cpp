@@ -1,5 +1,9 @@
 #include "ui/option_dialog.h"
 
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+
 #include "core/setting_data.h"
 #include "i18n/language_manager.h"
 #include "platform/services.h"
@@ -11,6 +15,8 @@
 #include "ui/theme.h"
 
 namespace {
+
+constexpr float kSheetRest = -6;  // a portrait sheet's rest: its bottom edge just off the screen
 
 void SetOnSilently(std::vector<Toggle*>& toggles, int32_t index) {
     for (size_t i = 0; i < toggles.size(); ++i) toggles[i]->SetIsOn(static_cast<int32_t>(i) == index, false);
@@ -81,10 +87,23 @@ void OptionDialog::ShowChoices() {
     Music->SetIsOn(SettingData::Music, false);
     Sound->SetIsOn(SettingData::Sound, false);
     Vibrate->SetIsOn(SettingData::Vibrate, false);
-    // The tiles' frames follow their toggles.
-    for (auto* list : {&PieceSkin, &BoardSkin})
-        for (Toggle* t : *list) t->SetOutline(t->IsOn() ? Theme::Outline * 1.5f : Theme::OutlineThin,
-                                               t->IsOn() ? Theme::AccentGold : Theme::Divider);
+    // The tiles' and chips' frames follow their toggles.
+    for (auto* list : {&PieceSkin, &BoardSkin, &Notation, &Coordinates})
+        for (Toggle* t : *list) FrameChoice(*t, t->IsOn());
+}
+
+void OptionDialog::FrameChoice(Toggle& choice, bool on) {
+    choice.SetOutline(on ? Theme::Outline * 1.5f : Theme::OutlineThin, on ? Theme::AccentGold : Theme::Divider);
+}
+
+void OptionDialog::OnFixedStep(float dt) {
+    // A sheet from the bottom edge in portrait; beside a window's width of room, a card whole in
+    // the window's middle (a sheet there would be cut at the bottom edge of a short window).
+    Engine* engine = GetEngine();
+    if (engine && Dialog)
+        DialogToY = engine->Landscape() ? std::max(kSheetRest, (engine->CanvasSize().y - Dialog->SizeDelta().y) / 2)
+                                        : kSheetRest;
+    BaseDialog::OnFixedStep(dt);
 }
 
 void OptionDialog::OnPieceSkin(int32_t index) {

@@ -74,6 +74,9 @@ public:
     void OnAbout();
     void OnTerms();
 
+    // A choice shown as a framed tile or chip: its frame tells whether it is the one chosen.
+    static void FrameChoice(Toggle& choice, bool on);
+
     // The native name of each interface language, in SettingData::Lang order.
     static const std::vector<std::string>& LanguageNames();
 
@@ -81,6 +84,7 @@ protected:
     void OnCreated() override;
     void OnBecameActive() override;
     void OnDestroyed() override;
+    void OnFixedStep(float dt) override;
 
 private:
     void ShowChoices();

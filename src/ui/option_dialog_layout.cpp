@@ -79,7 +79,7 @@ void Tiles(OptionDialog* d, Node* panel, const std::string& name, float top, con
         const float x = (i - (n - 1) / 2.0f) * (w + Theme::SpaceM);
         Toggle* tile = Tile(row, i, samples[static_cast<size_t>(i)], x, w, group);
         tile->SetOnValueChanged([d, i, pick](Toggle& t, bool on) {
-            t.SetOutline(on ? Theme::Outline * 1.5f : Theme::OutlineThin, on ? Theme::AccentGold : Theme::Divider);
+            OptionDialog::FrameChoice(t, on);
             if (on) (d->*pick)(i);
         });
     }
@@ -134,17 +134,23 @@ OptionDialog* OptionDialog::Create(Node* parent, const std::vector<LookSample>& 
         auto* list = panel->AddChild<Node>(name);
         list->StretchToParent();
         auto* group = panel->AddChild<ToggleGroup>(name + "Group");
-        const float span = kWidth - left - kCaption - Theme::SpaceL;
+        const float span = kWidth - 2 * left - kCaption + Theme::SpaceS / 2;  // the last chip ends at the margin
         const float w = span / count;
         for (int i = 0; i < count; ++i) {
             const float x = -kWidth / 2 + left + kCaption + w * i + w / 2;
-            auto* t = Ui::Toggle(list, std::to_string(i), options[i].key,
-                                 Ui::At(x, kHeight / 2 - y - kRowH / 2, w - Theme::SpaceS, kRowH - 16));
+            // A chip, its name centred in it (no check box to take its width), framed when chosen.
+            auto* t = list->AddChild<Toggle>(std::to_string(i));
+            Ui::Place(t, Ui::At(x, kHeight / 2 - y - kRowH / 2, w - Theme::SpaceS, kRowH - 10));
+            t->SetColor(Theme::PanelInset);
+            t->SetCornerRadius(Theme::RadiusInput);
+            t->SetCheckColor(Color::Clear());
             t->SetGroup(group);
-            Ui::Style(t->Find<Label>("Label"), Ui::TextStyle::Small);
-            t->Find<Label>("Label")->SetColor(Theme::Text);
-            if (*options[i].name) t->Find<Label>("Label")->SetText(options[i].name);
-            t->SetOnValueChanged([d, i, pick](bool on) {
+            auto* label = Ui::Label(t, "Label", options[i].key, Ui::Fill(), Ui::TextStyle::Small);
+            label->SetColor(Theme::Text);
+            label->SetWordWrap(false);
+            if (*options[i].name) label->SetText(options[i].name);
+            t->SetOnValueChanged([d, i, pick](Toggle& toggle, bool on) {
+                OptionDialog::FrameChoice(toggle, on);
                 if (on) (d->*pick)(i);
             });
         }

@@ -365,6 +365,10 @@ TEST_F(ControllerTest, EveryDialogsControlsLieInsideItsCardWithoutOverlappingAtE
             Node* card = Find(std::string("Canvas/") + d.card);
             ASSERT_TRUE(Showing(card));
             EXPECT_TRUE(kit::InsideAndApart(engine(), kit::ActiveControls(card), card));
+            // Beside a window's width of room a card stands whole in the window, its frame too.
+            if (engine().Landscape()) {
+                EXPECT_TRUE(kit::InsideAndApart(engine(), {card}));
+            }
             card->Parent()->SetActive(false);
         }
     }
