@@ -127,6 +127,11 @@ void GameReviews::Forget() {
 }
 
 std::string GameReviews::Reply(const StoredMatch& match) {
+#if !defined(PAVORO_HAVE_BOT)
+    // Without the search there is no judgement to give.
+    (void)match;
+    return "";
+#endif
     auto progress = [&](const Entry& e) {
         return nlohmann::json{{"id", match.Id}, {"done", false}, {"analysed", e.Analysed.load()}, {"total", e.Total}}
             .dump();

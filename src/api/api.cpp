@@ -153,6 +153,10 @@ void API::GetMatchData(int32_t matchId, Callback callback) {
     Send("GetMatchData?matchId=" + std::to_string(matchId), std::move(callback), true, 0);
 }
 
+void API::GetMatchReview(int32_t matchId, Callback callback) {
+    Send("GetMatchReview?matchId=" + std::to_string(matchId), std::move(callback), true, 0, true);
+}
+
 void API::SelectAvatar(int64_t avatar, Callback callback) {
     Send("SelectAvatar?avatar=" + std::to_string(avatar), std::move(callback), true, 0);
 }

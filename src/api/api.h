@@ -46,6 +46,9 @@ public:
     static void GetRecentMatch(Callback callback);
     static void GetBestMatch(uint8_t gameType, Callback callback);
     static void GetMatchData(int32_t matchId, Callback callback);
+    // The bot's judgement of a match, or how far its work got: asked for again while it works, so
+    // never cached and never behind the loading overlay.
+    static void GetMatchReview(int32_t matchId, Callback callback);
     static void SelectAvatar(int64_t avatar, Callback callback);
     static void RequestGift(Callback callback);
     static void RewardedAd(Callback callback);

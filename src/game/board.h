@@ -107,6 +107,9 @@ public:
     void SetLastSignal(PieceColor color, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY);
     void HideAllSignal();
     void HideAllPoints();
+    // A replay's better move (a move integer): a line from its origin to a ring on its target,
+    // over the pieces; 0 takes it away. The board's current orientation.
+    void ShowBetterMove(int32_t move);
     void OnGameOver(bool isDraw, int32_t userRequesting);
     void OnForceDraw();
     void OnPieceStyleChanged(int32_t index);

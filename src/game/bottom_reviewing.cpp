@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "api/api.h"
 #include "core/setting_data.h"
+#include "i18n/composite_format.h"
 #include "game/move_list.h"
 #include "i18n/language_utils.h"
 #include "platform/engine/engine.h"
@@ -10,6 +12,7 @@
 #include "rules/pgn.h"
 #include "rules/room_data.h"
 #include "ui/msg_text.h"
+#include "ui/ui_kit.h"
 
 const SceneRefs<BottomReviewing>& BottomReviewing::Refs() {
     static const SceneRefs<BottomReviewing> refs{
@@ -26,6 +29,9 @@ const SceneRefs<BottomReviewing>& BottomReviewing::Refs() {
         {"MoveList", &BottomReviewing::MoveList},
         {"MoveList/Scroll", &BottomReviewing::MoveScroll},
         {"MoveList/Scroll/Content/Lines", &BottomReviewing::MoveLines},
+        {"MovesButton/ScoreGraph", &BottomReviewing::ScoreGraph},
+        {"MovesButton/ScoreGraph/Cursor", &BottomReviewing::GraphCursor},
+        {"MovesButton/ScoreGraph/Progress", &BottomReviewing::GraphProgress},
     };
     return refs;
 }
@@ -49,8 +55,11 @@ void BottomReviewing::OnBecameActive() {
 }
 
 void BottomReviewing::OnBecameInactive() {
-    // Routines stopped with the bar.
+    // Routines stopped with the bar; an unfinished judgement is asked for again when it comes back.
     _playReview = 0;
+    _askJudgement = 0;
+    mAsking = false;
+    if (ShowBetterMove) ShowBetterMove(0);
 }
 
 void BottomReviewing::OnFrame(float) {
@@ -79,11 +88,21 @@ void BottomReviewing::GoTo(int32_t index) {
 }
 
 void BottomReviewing::Rebuild() {
-    if (RoomData::ReviewSerial() != mSerial) StopReview();
+    if (RoomData::ReviewSerial() != mSerial) {
+        StopReview();
+        // Another record: its own judgement (an answer still to come for the last one is dropped).
+        if (IsRoutineRunning(_askJudgement)) StopRoutine(_askJudgement);
+        _askJudgement = 0;
+        mAsking = false;
+        mLostAnswers = 0;
+        mJudgement.reset();
+        DrawGraph();
+    }
     mSerial = RoomData::ReviewSerial();
     mNotation = ChosenNotation();
     mTexts = MoveList::Texts(RoomData::ReviewStart(), RoomData::ReviewMoves(), mNotation);
     mShownCursor = -2;
+    AskJudgement();
     Refresh();
 }
 
@@ -102,11 +121,14 @@ void BottomReviewing::Refresh() {
     mShownCursor = cursor;
     const auto count = static_cast<int32_t>(mTexts.size());
     const bool atEnd = cursor + 1 >= count;
+    const std::string mark = cursor >= 0 ? MarkText(JudgedAt(cursor)) : "";
     if (cursor < 0) CurrentMove->SetText(count == 0 ? ResultText() : LanguageUtils::L("Start position"));
     else if (atEnd) CurrentMove->SetText(ResultText());
-    else CurrentMove->SetText(NumberedMove(static_cast<size_t>(cursor), mTexts[static_cast<size_t>(cursor)]));
+    else CurrentMove->SetText(NumberedMove(static_cast<size_t>(cursor), mTexts[static_cast<size_t>(cursor)]) + mark);
     Counter->SetText(std::to_string(cursor + 1) + "/" + std::to_string(count) +
-                     (atEnd && cursor >= 0 ? "  ·  " + NumberedMove(static_cast<size_t>(cursor), mTexts.back()) : ""));
+                     (atEnd && cursor >= 0 ? "  ·  " + NumberedMove(static_cast<size_t>(cursor), mTexts.back()) + mark
+                                           : "") +
+                     JudgementLine(cursor));
     PreviousMoveButton->SetInteractable(cursor >= 0);
     NextMoveButton->SetInteractable(!atEnd);
 
@@ -120,7 +142,8 @@ void BottomReviewing::Refresh() {
             lines += "    ";
         }
         const bool current = static_cast<int32_t>(i) == cursor;
-        lines += current ? "<color=#E0B252><b>" + mTexts[i] + "</b></color>" : mTexts[i];
+        lines += (current ? "<color=#E0B252><b>" + mTexts[i] + "</b></color>" : mTexts[i]) +
+                 MarkText(JudgedAt(static_cast<int32_t>(i)));
     }
     if (mTexts.empty()) lines = LanguageUtils::L("No moves were played.");
     else if (atEnd && cursor >= 0) lines += "\n" + ResultText();
@@ -132,6 +155,115 @@ void BottomReviewing::Refresh() {
         content->SetSizeDelta({content->SizeDelta().x, lineCount * lineHeight + 24});
     // Keep the move on the board in sight.
     if (cursor >= 0 && lineCount > 1) MoveScroll->SetVerticalPosition(1 - (cursor / 2) / (lineCount - 1));
+    ShowJudgement();
+}
+
+// --- the bot's judgement ---
+
+const JudgedMove* BottomReviewing::JudgedAt(int32_t index) const {
+    if (!mJudgement || !mJudgement->Done || index < 0 || index >= static_cast<int32_t>(mJudgement->Moves.size()))
+        return nullptr;
+    return &mJudgement->Moves[static_cast<size_t>(index)];
+}
+
+std::string BottomReviewing::MarkText(const JudgedMove* judged) {
+    if (!judged || judged->Mark == JudgedMark::None) return "";
+    return judged->Mark == JudgedMark::Blunder ? " <color=#EF6B57><b>?\?</b></color>" : " <color=#EDA93F><b>?</b></color>";
+}
+
+std::string BottomReviewing::JudgementLine(int32_t cursor) const {
+    if (!mJudgement) return "";
+    if (!mJudgement->Done) {
+        const int32_t total = std::max(mJudgement->Total, 1);
+        return "  ·  " + FormatComposite(LanguageUtils::L("Bot review {0}%"),
+                                         {std::to_string(mJudgement->Analysed * 100 / total)});
+    }
+    const JudgedMove* judged = JudgedAt(cursor);
+    if (!judged || judged->Mark == JudgedMark::None || judged->Best == 0) return "";
+    // The better move in the position before the one on the board.
+    Position before = RoomData::ReviewStart();
+    const auto& moves = RoomData::ReviewMoves();
+    for (int32_t i = 0; i < cursor && i < static_cast<int32_t>(moves.size()); ++i) ApplyMove(before, moves[static_cast<size_t>(i)]);
+    return "  ·  " + FormatComposite(LanguageUtils::L("Better: {0}"), {FormatMove(before, judged->Best, mNotation)});
+}
+
+void BottomReviewing::AskJudgement() {
+    const int32_t id = RoomData::ReviewMatchId();
+    if (id == 0 || mAsking || (mJudgement && mJudgement->Done) || mLostAnswers >= MaxLostAnswers) return;
+    mAsking = true;
+    API::GetMatchReview(id, [handle = NodeHandle<BottomReviewing>(this), serial = mSerial](const std::string& text) {
+        if (BottomReviewing* bar = handle.Get()) bar->OnJudgementAnswer(serial, text);
+    });
+}
+
+void BottomReviewing::OnJudgementAnswer(int32_t serial, const std::string& text) {
+    if (serial != mSerial) return;  // asked for another record
+    mAsking = false;
+    std::optional<MatchJudgement> judged = ParseMatchJudgement(text);
+    if (!judged || judged->Id != RoomData::ReviewMatchId()) {
+        // No judgement to be had (or the answer was lost): after a few, the strip shows the moves alone.
+        if (++mLostAnswers >= MaxLostAnswers && mJudgement && !mJudgement->Done) mJudgement.reset();
+    } else {
+        mLostAnswers = 0;
+        mJudgement = std::move(judged);
+        if (mJudgement->Done) DrawGraph();
+    }
+    mShownCursor = -2;
+    Refresh();
+    if (ActiveInHierarchy() && !(mJudgement && mJudgement->Done) && mLostAnswers < MaxLostAnswers)
+        _askJudgement = StartRoutine(_AskLater());
+}
+
+Routine BottomReviewing::_AskLater() {
+    co_await WaitSeconds(AskSeconds);
+    _askJudgement = 0;
+    AskJudgement();
+}
+
+void BottomReviewing::DrawGraph() {
+    for (size_t i = ScoreGraph->ChildCount(); i-- > 0;) {
+        Node* child = ScoreGraph->Child(i);
+        if (child->Name().starts_with("Bar")) child->Destroy();
+    }
+    if (!mJudgement || !mJudgement->Done || mJudgement->Moves.empty()) return;
+    const auto n = static_cast<float>(mJudgement->Moves.size());
+    const float half = GraphHalf;
+    for (size_t i = 0; i < mJudgement->Moves.size(); ++i) {
+        const JudgedMove& m = mJudgement->Moves[i];
+        const float v = std::clamp(static_cast<float>(m.After) / GraphScore, -1.0f, 1.0f);
+        auto* bar = ScoreGraph->AddChild<Image>("Bar" + std::to_string(i));
+        const float x0 = static_cast<float>(i) / n, x1 = static_cast<float>(i + 1) / n;
+        Ui::Place(bar, {{x0, 0.5f}, {x1, 0.5f}, {0.5f, v >= 0 ? 0.0f : 1.0f}, {0, 0}, {n > 60 ? 0.0f : -1.0f, std::max(std::abs(v) * half, 1.0f)}});
+        Color color = v >= 0 ? BoardRed : BoardBlue;
+        if (m.Mark == JudgedMark::Mistake) color = Theme::Warning;
+        if (m.Mark == JudgedMark::Blunder) color = Theme::Error;
+        // Faint behind the texts; the marked moves stand out.
+        bar->SetColor(m.Mark == JudgedMark::None ? color.WithAlpha(0.8f) : color);
+        bar->SetRaycastTarget(false);
+    }
+    GraphCursor->SetAsLastSibling();
+}
+
+void BottomReviewing::ShowJudgement() {
+    const int32_t cursor = RoomData::ReviewCursor();
+    // The counter makes room for the graph's strip while there is one.
+    Ui::Place(Counter, mJudgement ? Ui::Bottom(2 * GraphHalf + 8, 28, 12) : Ui::Bottom(8, 30, 12));
+    const bool done = mJudgement && mJudgement->Done && !mJudgement->Moves.empty();
+    GraphProgress->SetActive(mJudgement && !mJudgement->Done);
+    if (mJudgement && !mJudgement->Done) {
+        const float share = mJudgement->Total > 0 ? static_cast<float>(mJudgement->Analysed) / mJudgement->Total : 0;
+        Ui::Place(GraphProgress, {{0, 0.5f}, {share, 0.5f}, {0, 0.5f}, {0, 0}, {0, 4}});
+    }
+    const int32_t shown = std::min(cursor, done ? static_cast<int32_t>(mJudgement->Moves.size()) - 1 : -1);
+    GraphCursor->SetActive(done && shown >= 0);
+    if (done && shown >= 0) {
+        const float x = (static_cast<float>(shown) + 0.5f) / static_cast<float>(mJudgement->Moves.size());
+        Ui::Place(GraphCursor, {{x, 0}, {x, 1}, {0.5f, 0.5f}, {0, 0}, {3, 0}});
+    }
+    if (ShowBetterMove) {
+        const JudgedMove* judged = JudgedAt(cursor);
+        ShowBetterMove(judged && judged->Mark != JudgedMark::None ? judged->Best : 0);
+    }
 }
 
 // --- the controls ---

@@ -1,18 +1,23 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/routine.h"
 #include "platform/engine/widgets.h"
 #include "rules/notation.h"
+#include "rules/review/match_judgement_json.h"
 #include "ui/scene_refs.h"
 
 // The game screen's bar while it replays a finished match: previous move, play/pause (one move a
 // second), next move, the move on the board with the count and, at the end, the result, the
 // whole move list in the chosen notation, and the game's PGN copied to the clipboard. The
-// position itself is the room model's review cursor; the board shows each step.
+// position itself is the room model's review cursor; the board shows each step. The server's bot
+// judges the match meanwhile: while it works the strip says how far it got; then every move shows
+// its mark (? a mistake, ?? a blunder) and the better move (in the strip and on the board), and a
+// small graph of the score over the game stands behind the move.
 class BottomReviewing : public Node {
 public:
     static inline BottomReviewing* instance = nullptr;
@@ -32,9 +37,24 @@ public:
     Node* MoveList = nullptr;
     ScrollView* MoveScroll = nullptr;
     Label* MoveLines = nullptr;
+    Node* ScoreGraph = nullptr;
+    Image* GraphCursor = nullptr;
+    Image* GraphProgress = nullptr;
 
     // Whether the board is still animating a move (the board's IsMoving); unset, never.
     std::function<bool()> BoardIsMoving;
+    // Draws the better move on the board (0: none); unset, nothing is drawn.
+    std::function<void(int32_t move)> ShowBetterMove;
+    // Between two questions to the server while it still judges the match.
+    static constexpr float AskSeconds = 0.5f;
+    // Lost answers ("") in a row before the judgement is given up.
+    static constexpr int MaxLostAnswers = 3;
+    // What the graph's full height stands for (a chariot is 900).
+    static constexpr int GraphScore = 1000;
+    // Half the graph's height: a bar at the full score reaches the graph's edge.
+    static constexpr float GraphHalf = 8;
+    static constexpr Color BoardRed = Color::FromRgb(0xC0392B);
+    static constexpr Color BoardBlue = Color::FromRgb(0x5B8FD1);
 
     static const SceneRefs<BottomReviewing>& Refs();
 
@@ -59,6 +79,11 @@ public:
     void OnMoveNotationChanged(int32_t index);
 
     bool IsPlaying() const { return IsRoutineRunning(_playReview); }
+    // The server's judgement of the match under review as far as it came; nullopt before the
+    // first answer or without one.
+    const std::optional<MatchJudgement>& Judgement() const { return mJudgement; }
+    // The judgement of move `index` once the whole match is judged, else nullptr.
+    const JudgedMove* JudgedAt(int32_t index) const;
     // The record's moves in the chosen notation, and its PGN in that notation.
     const std::vector<std::string>& MoveTexts() const { return mTexts; }
     std::string Pgn() const;
@@ -78,6 +103,20 @@ protected:
 
 private:
     Routine _PlayReview();
+    // Asks for the judgement of the record under review unless it is there or being asked for;
+    // an unfinished one is asked for again a little later.
+    void AskJudgement();
+    void OnJudgementAnswer(int32_t serial, const std::string& text);
+    Routine _AskLater();
+    // The graph's bars for a judgement just come.
+    void DrawGraph();
+    // The cursor's part of the judgement: the strip's mark and better move, the board's hint,
+    // the graph's cursor or the work's progress.
+    void ShowJudgement();
+    // " ??" for a blunder, " ?" for a mistake, coloured; "" otherwise.
+    static std::string MarkText(const JudgedMove* judged);
+    // What the counter adds: the work's progress, or the mark's better move.
+    std::string JudgementLine(int32_t cursor) const;
     bool Moving() const { return BoardIsMoving && BoardIsMoving(); }
     void ShowPlaying(bool playing);
     // The record or the notation changed: the move texts again.
@@ -87,6 +126,10 @@ private:
     std::string ResultText() const;
 
     RoutineId _playReview = 0;
+    RoutineId _askJudgement = 0;
+    std::optional<MatchJudgement> mJudgement;
+    bool mAsking = false;
+    int mLostAnswers = 0;
     std::vector<std::string> mTexts;
     int32_t mSerial = -1;
     Notation mNotation = Notation::Wxf;

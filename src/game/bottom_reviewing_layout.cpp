@@ -10,6 +10,7 @@ constexpr float kGap = 10;
 constexpr float kSmall = 84;
 constexpr float kCopy = 112;
 constexpr float kButtonHeight = 84;
+constexpr float kGraphEdge = 6;
 
 Ui::Box FromLeft(float x, float w) { return {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {x, 0}, {w, kButtonHeight}}; }
 
@@ -57,6 +58,22 @@ BottomReviewing* BottomReviewing::Create(Node* parent) {
                              {{0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {movesLeft, 0}, {-(movesLeft + kEdge + kGap + kCopy), kButtonHeight}},
                              Ui::ButtonStyle::Secondary);
     moves->SetColor(Theme::PanelInset);
+    // The bot's score over the game in a strip under the move (filled in when the judgement
+    // comes), its cursor on the move shown, and the work's progress along it while it is judged.
+    auto* graph = moves->AddChild<Node>("ScoreGraph");
+    Ui::Place(graph, Ui::Bottom(kGraphEdge, 2 * BottomReviewing::GraphHalf, 14));
+    auto* midline = graph->AddChild<Image>("Midline");
+    Ui::Place(midline, {{0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 1}});
+    midline->SetColor(Theme::Divider);
+    midline->SetRaycastTarget(false);
+    auto* cursor = graph->AddChild<Image>("Cursor");
+    cursor->SetColor(Theme::AccentGold.WithAlpha(0.8f));
+    cursor->SetRaycastTarget(false);
+    cursor->SetActive(false);
+    auto* progress = graph->AddChild<Image>("Progress");
+    progress->SetColor(Theme::AccentGold);
+    progress->SetRaycastTarget(false);
+    progress->SetActive(false);
     auto* current = Ui::Label(moves, "CurrentMove", "", Ui::Top(8, 40, 12), Ui::TextStyle::Body);
     current->SetBold(true);
     current->SetWordWrap(false);

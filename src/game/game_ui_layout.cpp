@@ -423,6 +423,10 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
             const Board* b = handle.Get();
             return b && b->IsMoving;
         };
+    if (board)
+        reviewing->ShowBetterMove = [handle = NodeHandle<Board>(board)](int32_t move) {
+            if (Board* b = handle.Get()) b->ShowBetterMove(move);
+        };
 
     // A move touched in the move list replays to it; a typed move and the flip go to the board.
     ui->Moves->OnPickMove = [reviewing](int32_t index) { reviewing->GoTo(index); };

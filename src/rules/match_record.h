@@ -16,6 +16,7 @@ struct MatchRecordSeat {
 
 // A finished match as the review plays it.
 struct MatchRecord {
+    int32_t Id = 0;                    // the stored match, 0 when unknown
     MatchRecordSeat Seat1;
     MatchRecordSeat Seat2;
     int32_t Type = 0;                  // 0 standard, anything else the covered variant

@@ -180,6 +180,7 @@ void RoomData::LoadReview(const MatchRecord& given) {
     sState._reviewStart = BoardData;
     sState._reviewMoves = record.Moves;
     sState._reviewUserWin = record.UserWinId;
+    sState._reviewMatchId = record.Id;
     ++sState._reviewSerial;
     if (BoardLoadCallback) BoardLoadCallback();
 }

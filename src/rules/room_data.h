@@ -39,6 +39,7 @@ struct RoomState {
     int32_t _reviewCursor = -1;
     Position _reviewStart;       // the record's first position
     int32_t _reviewSerial = 0;   // counts the records loaded
+    int32_t _reviewMatchId = 0;  // the stored match under review, 0 when unknown
 };
 
 // The one table the client shows: position, moves, captures, seats, turn, review cursor. A static
@@ -156,4 +157,6 @@ public:
     static int32_t ReviewUserWin() { return sState._reviewUserWin; }
     static const Position& ReviewStart() { return sState._reviewStart; }
     static int32_t ReviewSerial() { return sState._reviewSerial; }
+    // The stored match under review (what its judgement is asked for by), 0 when unknown.
+    static int32_t ReviewMatchId() { return sState._reviewMatchId; }
 };

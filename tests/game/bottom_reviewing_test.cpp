@@ -1,7 +1,11 @@
 // The review bar in process: stepping, play at one move a second, the end, the board's animation
-// holding a step back, the move list in each notation and the PGN on the clipboard.
+// holding a step back, the move list in each notation, the PGN on the clipboard, and the bot's
+// judgement from the server: its progress, the marks, the better move and the score graph.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
 #include "core/setting_data.h"
 #include "game/bottom_reviewing.h"
 #include "platform/fakes.h"
@@ -174,6 +178,123 @@ TEST_F(ReviewTest, CopyPutsTheGamesPgnOnTheClipboardAndSaysSo) {
     clipboard.refuse = true;
     bar->OnCopyPgnButton();
     EXPECT_EQ(MsgText::instance->text->Text(), "Could not copy the PGN");
+}
+
+// The server's judgement of a short match with a blunder, as its query answers it: first how far
+// the work got, then the whole of it.
+class JudgementTest : public ReviewTest {
+protected:
+    // Red's chariot steps up, Black pushes a soldier, the chariot walks onto the cannon's file
+    // with its own cannon for a screen, the cannon takes it.
+    const std::vector<int32_t> kGame{M(8, 0, 8, 1), M(0, 6, 0, 5), M(8, 1, 7, 1), M(7, 7, 7, 1)};
+    const int32_t kBetter = M(7, 2, 6, 2);
+
+    void SetUp() override {
+        ReviewTest::SetUp();
+        API::SetQueryTransport([this](const std::string& query, API::Callback answer) {
+            queries.push_back(query);
+            if (replies.empty()) return answer("");
+            const std::string reply = replies.front();
+            if (replies.size() > 1) replies.erase(replies.begin());
+            answer(reply);
+        });
+        bar->ShowBetterMove = [this](int32_t move) { shown.push_back(move); };
+    }
+    static std::string Progress(int analysed) {
+        return nlohmann::json{{"id", 9}, {"done", false}, {"analysed", analysed}, {"total", 4}}.dump();
+    }
+    static std::string Done() {
+        const int scores[] = {14, -347, 19, -879, -879};
+        const int marks[] = {1, 1, 2, 0};
+        nlohmann::json moves = nlohmann::json::array();
+        for (int i = 0; i < 4; ++i)
+            moves.push_back({{"before", scores[i]}, {"after", scores[i + 1]}, {"loss", 0},
+                             {"best", i == 2 ? M(7, 2, 6, 2) : M(1, 2, 1, 6)}, {"mark", marks[i]}});
+        return nlohmann::json{{"id", 9}, {"done", true}, {"total", 4}, {"moves", moves}}.dump();
+    }
+    void LoadMatch() {
+        MatchRecord r;
+        r.Id = 9;
+        r.Seat1 = {7, "Ann", "VN", 0, PieceColor::Red};
+        r.Seat2 = {8, "Bo", "JP", 0, PieceColor::Blue};
+        r.Moves = kGame;
+        r.UserWinId = 8;
+        RoomData::LoadReview(r);
+        engine().Frame(1.0 / 60);
+    }
+    size_t Bars() const {
+        size_t n = 0;
+        for (size_t i = 0; i < bar->ScoreGraph->ChildCount(); ++i)
+            n += bar->ScoreGraph->Child(i)->Name().starts_with("Bar") && !bar->ScoreGraph->Child(i)->IsDestroyPending();
+        return n;
+    }
+    bool Has(const Label* label, const std::string& text) const { return label->Text().find(text) != std::string::npos; }
+
+    std::vector<std::string> queries;
+    std::vector<std::string> replies;
+    std::vector<int32_t> shown;
+};
+
+TEST_F(JudgementTest, ProgressThenMarksTheBetterMoveAndTheGraph) {
+    replies = {Progress(2), Done()};
+    LoadMatch();
+    ASSERT_EQ(queries, std::vector<std::string>{"GetMatchReview?matchId=9"});
+    EXPECT_TRUE(Has(bar->Counter, "Bot review 50%")) << bar->Counter->Text();
+    EXPECT_TRUE(bar->GraphProgress->ActiveSelf());
+    EXPECT_EQ(Bars(), 0u);
+
+    // Asked again a little later: the whole judgement.
+    ASSERT_TRUE(Until([&] { return queries.size() == 2; }, 5));
+    EXPECT_FALSE(bar->GraphProgress->ActiveSelf());
+    EXPECT_EQ(Bars(), kGame.size());
+    EXPECT_FALSE(Has(bar->Counter, "Bot review"));
+
+    // The blunder: its mark, the better move in the strip and on the board, the graph's cursor.
+    bar->GoTo(2);
+    EXPECT_TRUE(Has(bar->CurrentMove, "??")) << bar->CurrentMove->Text();
+    Position before = RoomData::ReviewStart();
+    for (int i = 0; i < 2; ++i) ApplyMove(before, kGame[static_cast<size_t>(i)]);
+    EXPECT_TRUE(Has(bar->Counter, "Better: " + FormatMove(before, kBetter, Notation::Wxf))) << bar->Counter->Text();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), kBetter);
+    EXPECT_TRUE(bar->GraphCursor->ActiveSelf());
+    EXPECT_FLOAT_EQ(bar->GraphCursor->AnchorMin().x, 2.5f / 4);
+
+    // A mistake gets one question mark; an unmarked move neither a mark nor a hint.
+    bar->GoTo(0);
+    EXPECT_TRUE(Has(bar->CurrentMove, "?</b>") && !Has(bar->CurrentMove, "??")) << bar->CurrentMove->Text();
+    bar->GoTo(-1);
+    EXPECT_EQ(shown.back(), 0);
+    EXPECT_FALSE(bar->GraphCursor->ActiveSelf());
+    // The last move shows in the counter, unmarked; the list marks every move.
+    bar->GoTo(3);
+    EXPECT_EQ(shown.back(), 0);
+    EXPECT_FALSE(Has(bar->Counter, "?"));
+    EXPECT_TRUE(Has(bar->MoveLines, "??"));
+
+    // Done means done: no more questions, and none for the same record when the bar comes back.
+    RunSeconds(2);
+    bar->SetActive(false);
+    bar->SetActive(true);
+    RunSeconds(1);
+    EXPECT_EQ(queries.size(), 2u);
+}
+
+TEST_F(JudgementTest, LostAnswersAreGivenUpAndARecordWithoutItsIdAsksNothing) {
+    replies = {Progress(1)};
+    LoadMatch();
+    // Then the server keeps answering "": after a few the strip shows the moves alone.
+    replies = {""};
+    RunSeconds(10);
+    EXPECT_EQ(queries.size(), 1u + BottomReviewing::MaxLostAnswers);
+    EXPECT_FALSE(bar->Judgement().has_value());
+    EXPECT_FALSE(Has(bar->Counter, "Bot review"));
+    EXPECT_FALSE(bar->GraphProgress->ActiveSelf());
+
+    queries.clear();
+    Load(kMoves, 7);  // no match id: a record from elsewhere
+    RunSeconds(2);
+    EXPECT_TRUE(queries.empty());
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 // pavoro-game-shot [--size WxH] [--skin N] [--style N] [--covered] [--result win|lose|draw|ready]
-//                  [--out FILE.png]
+//                  [--review] [--out FILE.png]
 // Seats the signed-in player (Red) against an opponent, plays a few moves with a chat line and an
-// emoji, optionally ends the game (or stops before the ready), and writes the frame.
+// emoji, optionally ends the game (or stops before the ready), and writes the frame. With --review
+// it replays a finished match instead, with a sample of the bot's judgement, at its blunder.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
 #include "app/pavoro_app.h"
 #include "core/setting_data.h"
+#include "game/bottom_reviewing.h"
 #include "game/game_listener.h"
 #include "game/game_ui.h"
 #include "platform/engine/engine.h"
@@ -29,16 +35,48 @@ UserData Seat(int32_t id, const std::string& name, PieceColor color, const std::
     return u;
 }
 
+int32_t M(int fx, int fy, int tx, int ty) { return fx | fy << 8 | tx << 16 | ty << 24; }
+
+// A short match whose Red leaves its horse to a cannon, then hangs its chariot; the judgement is
+// what the server's bot answered for it, written out, so that the picture needs no server.
+template <class Run>
+void ShowReview(Run run) {
+    MatchRecord r;
+    r.Id = 9;
+    r.Seat1 = {1, "Lin Wei", "cn", 0, PieceColor::Red};
+    r.Seat2 = {2, "Nguyen Thanh", "vn", 0, PieceColor::Blue};
+    r.UserWinId = 2;
+    r.Moves = {M(8, 0, 8, 1), M(0, 6, 0, 5), M(8, 1, 7, 1), M(7, 7, 7, 1)};
+    const int scores[] = {14, -347, 19, -879, -879};
+    const int32_t best[] = {0x02020207, 0x00070707, 0x02060207, 0x01070707};
+    nlohmann::json moves = nlohmann::json::array();
+    for (size_t i = 0; i < r.Moves.size(); ++i) {
+        const int red = i % 2 == 0 ? 1 : -1;
+        const int loss = std::max(0, red * (scores[i] - scores[i + 1]));
+        moves.push_back({{"before", scores[i]}, {"after", scores[i + 1]}, {"loss", loss}, {"best", best[i]},
+                         {"mark", loss >= 400 ? 2 : loss >= 150 ? 1 : 0}});
+    }
+    const std::string reply =
+        nlohmann::json{{"id", r.Id}, {"done", true}, {"total", r.Moves.size()}, {"moves", moves}}.dump();
+    API::SetQueryTransport([reply](const std::string&, API::Callback answer) { answer(reply); });
+    RoomData::LoadReview(r);
+    GameUI::instance->SetActive(true);
+    run(0.5);
+    if (BottomReviewing::instance) BottomReviewing::instance->GoTo(2);
+    run(1.5);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int width = 450, height = 800;
     std::string result, out = "game.png";
-    bool covered = false;
+    bool covered = false, review = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a == "--covered") covered = true;
+        else if (a == "--review") review = true;
         else if (a == "--size" && v && std::sscanf(v, "%dx%d", &width, &height) == 2) ++i;
         else if (a == "--skin" && v) SettingData::BoardSkin = std::atoi(argv[++i]);
         else if (a == "--style" && v) SettingData::PieceStyle = std::atoi(argv[++i]);
@@ -46,7 +84,7 @@ int main(int argc, char** argv) {
         else if (a == "--out" && v) out = argv[++i];
         else {
             std::fprintf(stderr, "usage: pavoro-game-shot [--size WxH] [--skin N] [--style N] [--covered] "
-                                 "[--result win|lose|draw|ready] [--out FILE.png]\n");
+                                 "[--result win|lose|draw|ready] [--review] [--out FILE.png]\n");
             return 2;
         }
     }
@@ -74,6 +112,13 @@ int main(int argc, char** argv) {
     UserData::Me->Elo = 1248;
     UserData::Me->EloDark = 1190;
     UserData::Me->Heart = 5;
+    if (review) {
+        ShowReview(run);
+        engine.SetRenderer(nullptr);
+        if (!window.SaveScreenshot(out)) return 1;
+        std::printf("%s\n", out.c_str());
+        return 0;
+    }
     GameListener listener;
     MatchMessage m;
     m.User1 = Seat(1, "Lin Wei", PieceColor::Red, "cn");

@@ -87,6 +87,7 @@ std::optional<MatchRecord> ParseMatchRecordAsStored(std::string_view text) {
     if (!inner) return std::nullopt;
 
     MatchRecord record;
+    record.Id = Int32(*outer, "id");
     record.Seat1.Id = Int32(*outer, "userId1");
     record.Seat1.Name = Text(*outer, "user1Name");
     record.Seat1.Locale = Text(*outer, "locale1");
