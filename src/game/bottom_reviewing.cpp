@@ -172,12 +172,6 @@ std::string BottomReviewing::MarkText(const JudgedMove* judged) {
 }
 
 std::string BottomReviewing::JudgementLine(int32_t cursor) const {
-    if (!mJudgement) return "";
-    if (!mJudgement->Done) {
-        const int32_t total = std::max(mJudgement->Total, 1);
-        return "  ·  " + FormatComposite(LanguageUtils::L("Bot review {0}%"),
-                                         {std::to_string(mJudgement->Analysed * 100 / total)});
-    }
     const JudgedMove* judged = JudgedAt(cursor);
     if (!judged || judged->Mark == JudgedMark::None || judged->Best == 0) return "";
     // The better move in the position before the one on the board.
@@ -246,8 +240,9 @@ void BottomReviewing::DrawGraph() {
 
 void BottomReviewing::ShowJudgement() {
     const int32_t cursor = RoomData::ReviewCursor();
-    // The counter makes room for the graph's strip while there is one.
-    Ui::Place(Counter, mJudgement ? Ui::Bottom(2 * GraphHalf + 8, 28, 12) : Ui::Bottom(8, 30, 12));
+    // The two lines make room for the graph's strip while there is one (the layout's places otherwise).
+    Ui::Place(CurrentMove, mJudgement ? Ui::Top(2, 36, 12) : Ui::Top(8, 40, 12));
+    Ui::Place(Counter, mJudgement ? Ui::Bottom(2 * GraphHalf + 6, 24, 12) : Ui::Bottom(8, 30, 12));
     const bool done = mJudgement && mJudgement->Done && !mJudgement->Moves.empty();
     GraphProgress->SetActive(mJudgement && !mJudgement->Done);
     if (mJudgement && !mJudgement->Done) {

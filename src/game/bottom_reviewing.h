@@ -15,7 +15,7 @@
 // second), next move, the move on the board with the count and, at the end, the result, the
 // whole move list in the chosen notation, and the game's PGN copied to the clipboard. The
 // position itself is the room model's review cursor; the board shows each step. The server's bot
-// judges the match meanwhile: while it works the strip says how far it got; then every move shows
+// judges the match meanwhile: while it works a bar under the move fills as far as it got; then every move shows
 // its mark (? a mistake, ?? a blunder) and the better move (in the strip and on the board), and a
 // small graph of the score over the game stands behind the move.
 class BottomReviewing : public Node {
@@ -84,6 +84,8 @@ public:
     const std::optional<MatchJudgement>& Judgement() const { return mJudgement; }
     // The judgement of move `index` once the whole match is judged, else nullptr.
     const JudgedMove* JudgedAt(int32_t index) const;
+    // " ??" for a blunder, " ?" for a mistake, coloured; "" otherwise (and for nullptr).
+    static std::string MarkText(const JudgedMove* judged);
     // The record's moves in the chosen notation, and its PGN in that notation.
     const std::vector<std::string>& MoveTexts() const { return mTexts; }
     std::string Pgn() const;
@@ -113,9 +115,7 @@ private:
     // The cursor's part of the judgement: the strip's mark and better move, the board's hint,
     // the graph's cursor or the work's progress.
     void ShowJudgement();
-    // " ??" for a blunder, " ?" for a mistake, coloured; "" otherwise.
-    static std::string MarkText(const JudgedMove* judged);
-    // What the counter adds: the work's progress, or the mark's better move.
+    // What the counter adds for a marked move: the better move.
     std::string JudgementLine(int32_t cursor) const;
     bool Moving() const { return BoardIsMoving && BoardIsMoving(); }
     void ShowPlaying(bool playing);

@@ -114,9 +114,12 @@ void MoveList::Sync() {
     const bool review = RoomData::IsReview;
     const Notation notation = BottomReviewing::ChosenNotation();
     const std::vector<int32_t>& moves = review ? RoomData::ReviewMoves() : RoomData::MoveState;
+    // The bot's marks come with the replay's judgement, later than its moves.
+    const bool judged = review && BottomReviewing::instance && BottomReviewing::instance->JudgedAt(0);
     const bool rebuild = review != mReview || notation != mNotation || moves != mMoves ||
-                         (review && RoomData::ReviewSerial() != mSerial);
+                         (review && RoomData::ReviewSerial() != mSerial) || judged != mJudged;
     if (rebuild) {
+        mJudged = judged;
         mReview = review;
         mNotation = notation;
         mSerial = RoomData::ReviewSerial();
@@ -167,6 +170,10 @@ Button* MoveList::Cell(size_t index) {
                 text->SetEllipsis(true);
                 text->SetSizeDelta({-2 * kPad, 0});
             }
+            // The replay's mistake or blunder mark at the cell's right end.
+            auto* mark = Ui::Label(cell, "Mark", "", {{1, 0}, {1, 1}, {1, 0.5f}, {-kPad, 0}, {40, 0}}, Ui::TextStyle::Body);
+            mark->SetAlign(TextAlign::Right);
+            mark->SetWordWrap(false);
             cell->SetOnClick([this](Button& b) { OnCell(b); });
         }
         mRows.push_back(row);
@@ -191,6 +198,9 @@ void MoveList::ShowRows() {
             text->SetBold(current);
             text->SetColor(current ? Theme::Title : Theme::Text);
         }
+        if (Label* mark = cell->Find<Label>("Mark"))
+            mark->SetText(mJudged ? BottomReviewing::MarkText(BottomReviewing::instance->JudgedAt(static_cast<int32_t>(i)))
+                                  : "");
     }
     Scroll->Content()->SetSizeDelta({0, static_cast<float>(std::max<size_t>(rows, 1)) * RowHeight});
 }

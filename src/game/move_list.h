@@ -90,6 +90,7 @@ private:
     std::vector<std::string> mTexts;
     int32_t mCurrent = -1;
     bool mReview = false;
+    bool mJudged = false;  // the replay's marks shown
     int32_t mSerial = -1;
     Notation mNotation = Notation::Wxf;
     Vec2 mArrangedFor{-1, -1};

@@ -222,6 +222,8 @@ TEST_P(BoardInput, ASpectatorTurnsTheBoardRoundAndAReplayStepsByKeysAndByTheList
     // Black resigns; the viewer replays the match from the recent ones.
     ASSERT_TRUE(ResignAndReplay(black, cv));
     EXPECT_TRUE(UntilListed(cv, {"C2.5", "H8+7", "H2+3"}, -1));
+    // The server's bot judges the match meanwhile: a bar of the score graph for every move.
+    EXPECT_TRUE(cv.Until(P::kGame + "Side/BottomReviewing/MovesButton/ScoreGraph/Bar2", 30)) << cv.GetProcess().ErrorText();
 
     // What the replay shows after `moves` of the line.
     auto shows = [&](size_t moves) {

@@ -239,15 +239,15 @@ TEST_F(JudgementTest, ProgressThenMarksTheBetterMoveAndTheGraph) {
     replies = {Progress(2), Done()};
     LoadMatch();
     ASSERT_EQ(queries, std::vector<std::string>{"GetMatchReview?matchId=9"});
-    EXPECT_TRUE(Has(bar->Counter, "Bot review 50%")) << bar->Counter->Text();
     EXPECT_TRUE(bar->GraphProgress->ActiveSelf());
+    EXPECT_FLOAT_EQ(bar->GraphProgress->AnchorMax().x, 0.5f);  // half the moves judged
+    EXPECT_EQ(bar->Counter->Text(), "0/4");
     EXPECT_EQ(Bars(), 0u);
 
     // Asked again a little later: the whole judgement.
     ASSERT_TRUE(Until([&] { return queries.size() == 2; }, 5));
     EXPECT_FALSE(bar->GraphProgress->ActiveSelf());
     EXPECT_EQ(Bars(), kGame.size());
-    EXPECT_FALSE(Has(bar->Counter, "Bot review"));
 
     // The blunder: its mark, the better move in the strip and on the board, the graph's cursor.
     bar->GoTo(2);
@@ -288,7 +288,6 @@ TEST_F(JudgementTest, LostAnswersAreGivenUpAndARecordWithoutItsIdAsksNothing) {
     RunSeconds(10);
     EXPECT_EQ(queries.size(), 1u + BottomReviewing::MaxLostAnswers);
     EXPECT_FALSE(bar->Judgement().has_value());
-    EXPECT_FALSE(Has(bar->Counter, "Bot review"));
     EXPECT_FALSE(bar->GraphProgress->ActiveSelf());
 
     queries.clear();
