@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rules/review/match_judgement_json.h"
 #include "rules/review/match_record_json.h"
 #include "rules/room_data.h"
 #include "tests/kit/static_state.h"
@@ -230,4 +231,29 @@ TEST_F(ReviewTest, ASeekInACoveredRecordKnowsWhichMovesShowedAPiece) {
     EXPECT_EQ((std::vector<bool>{RoomData::MovedCovered(0), RoomData::MovedCovered(1), RoomData::MovedCovered(2)}),
               stepped);
     EXPECT_TRUE(RoomData::IsRevealed(1, 2));
+}
+
+// The server's judgement answers: the work's progress, the whole judgement, and what is no answer.
+TEST(MatchJudgementJson, ReadsProgressAndJudgementAndRefusesTheRest) {
+    const auto progress = ParseMatchJudgement(R"({"id":5,"done":false,"analysed":9,"total":4})");
+    ASSERT_TRUE(progress);
+    EXPECT_FALSE(progress->Done);
+    EXPECT_EQ(progress->Analysed, 4);  // never past the total
+    EXPECT_EQ(progress->Total, 4);
+
+    const auto done = ParseMatchJudgement(
+        R"({"id":5,"done":true,"total":2,"moves":[{"before":14,"after":-880,"loss":894,"best":33685767,"mark":2},)"
+        R"({"before":-880,"after":-870,"loss":-3,"best":0,"mark":7}]})");
+    ASSERT_TRUE(done);
+    ASSERT_EQ(done->Moves.size(), 2u);
+    EXPECT_EQ(done->Moves[0].Mark, JudgedMark::Blunder);
+    EXPECT_EQ(done->Moves[0].Best, 33685767);
+    EXPECT_EQ(done->Moves[0].After, -880);
+    EXPECT_EQ(done->Moves[1].Mark, JudgedMark::None);  // a mark it does not know
+    EXPECT_EQ(done->Moves[1].Loss, 0);
+    EXPECT_EQ(done->Analysed, 2);
+
+    for (const char* text : {"", "not json", "[]", R"({"id":5})", R"({"id":5,"done":true})",
+                             R"({"id":5,"done":true,"moves":[1]})", R"({"done":"yes"})"})
+        EXPECT_FALSE(ParseMatchJudgement(text)) << text;
 }
