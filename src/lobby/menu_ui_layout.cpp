@@ -37,17 +37,26 @@ Ui::Box TileBox(int index, int columns, int rows) {
             {-Theme::SpaceM, -Theme::SpaceM}};
 }
 
-// A door to a lobby dialog: a gold-ringed seal with its character over the caption.
+// A door's seal and caption: in portrait the seal over the caption; in landscape, where a door is
+// a wide row, the seal at its left and the caption beside it, both on the row's middle line.
+constexpr float kSeal = 88;
+const Ui::Box kSealOver{{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -Theme::SpaceS}, {kSeal, kSeal}};
+const Ui::Box kCaptionUnder = Ui::Bottom(Theme::SpaceXs, 72, 2);
+constexpr float kSealLeft = Theme::SpaceXl, kCaptionLeft = kSealLeft + kSeal + Theme::SpaceM;
+const Ui::Box kSealBeside{{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {kSealLeft, 0}, {kSeal, kSeal}};
+const Ui::Box kCaptionBeside{{0, 0}, {1, 1}, {0, 0.5f}, {kCaptionLeft, 0}, {-kCaptionLeft - kSealLeft, 0}};
+
+// A door to a lobby dialog: a gold-ringed seal with its character, and the caption.
 Button* Tile(Node* grid, const std::string& name, const std::string& key, const std::string& glyph, int index) {
     auto* tile = Ui::Button(grid, name, key, TileBox(index, kColumns, kRows), Ui::ButtonStyle::Secondary);
-    // A caption too long for one line (most languages but English) takes two under the seal.
+    // A caption too long for one line (most languages but English) takes two.
     if (Label* text = Ui::ButtonLabel(tile)) {
-        Ui::Place(text, Ui::Bottom(Theme::SpaceXs, 72, 2));
+        Ui::Place(text, kCaptionUnder);
         text->SetFontSize(Theme::FontSmall);
         text->SetWordWrap(true);
     }
     auto* seal = tile->AddChild<Image>("Seal");
-    Ui::Place(seal, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -Theme::SpaceS}, {88, 88}});
+    Ui::Place(seal, kSealOver);
     seal->SetCornerRadius(44);
     seal->SetColor(Theme::PanelInset);
     seal->SetOutline(Theme::Outline, Theme::PanelOutline);
@@ -144,13 +153,13 @@ MenuUI* MenuUI::Create(Node* parent) {
         // The landscape group at its own size, then as large as the window takes it (up to half
         // as large again), its boxes scaled about the window's middle.
         const float both = 2 * kColumn + kGap;
-        const float tall = kSummary + kGap + kPlay, doorsTall = std::max(tall, 4 * 200.0f);
+        // The doors as tall as the summary and the play panel together: four rows of seal and caption side by side.
+        const float tall = kSummary + kGap + kPlay, doorsTall = tall;
         const Vec2 middle{size.x / 2, size.y / 2};
         const float scale = std::clamp(std::min((size.x - 2 * kEdge) / both, (size.y - 2 * kTop) / doorsTall), 1.0f, 1.5f);
         const Rect group = Centred({0, 0, size.x, size.y}, {both, doorsTall});
         const auto lr = Row(group, {Fixed(kColumn), Fixed(kGap), Fixed(kColumn)});
         const auto left = Column(Centred(lr[0], {kColumn, tall}), {Fixed(kSummary), Fixed(kGap), Fixed(kPlay)});
-        // Four rows of doors, each tall enough for its seal over a caption of two lines.
         const Rect right = Centred(lr[2], {kColumn, doorsTall});
         // Placed at the scaled rectangle's corner at its own size: the node's scale makes it larger.
         auto big = [&](const Rect& r) {
@@ -161,7 +170,11 @@ MenuUI* MenuUI::Create(Node* parent) {
         Arrangement table{{summary, BoxOf(pc[0]), big(left[0]), 1, scale},
                           {play, BoxOf(pc[2]), big(left[2]), 1, scale},
                           {lobby, BoxOf(pc[4]), big(right), 1, scale}};
-        for (int i = 0; i < kTiles; ++i) table.push_back({doors[i], TileBox(i, kColumns, kRows), TileBox(i, 2, kTiles / 2)});
+        for (int i = 0; i < kTiles; ++i) {
+            table.push_back({doors[i], TileBox(i, kColumns, kRows), TileBox(i, 2, kTiles / 2)});
+            table.push_back({doors[i]->Find("Seal"), kSealOver, kSealBeside});
+            table.push_back({Ui::ButtonLabel(static_cast<::Button*>(doors[i])), kCaptionUnder, kCaptionBeside});
+        }
         return table;
     });
 

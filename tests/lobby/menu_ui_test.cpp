@@ -63,11 +63,18 @@ TEST_F(MenuTest, TheSummaryThePlayPanelAndTheDoorsLieOnTheScreenWithoutOverlappi
         engine().SetScreenSize(w, h);
         engine().Frame(1.0 / 60);
         EXPECT_TRUE(kit::InsideAndApart(engine(), controls));
-        // A door's caption and its seal share the tile without covering each other.
+        // A door's caption and its seal share the tile without covering each other: the seal over
+        // the caption in portrait, at its left in a landscape door's wide row, on its middle line.
         for (Button* door : {menu->GoodMatchButton, menu->FriendButton}) {
             const Rect seal = SceneProbe::WindowRect(engine(), door->Find<Node>("Seal"));
             const Rect caption = SceneProbe::WindowRect(engine(), Ui::ButtonLabel(door));
-            EXPECT_LE(seal.YMax(), caption.y + 0.5f) << SceneProbe::PathOf(door) << " at " << w << " x " << h;
+            const Rect tile = SceneProbe::WindowRect(engine(), door);
+            if (engine().Landscape()) {
+                EXPECT_LE(seal.XMax(), caption.x + 0.5f) << SceneProbe::PathOf(door) << " at " << w << " x " << h;
+                EXPECT_NEAR(seal.Center().y, tile.Center().y, 1) << SceneProbe::PathOf(door) << " at " << w << " x " << h;
+            } else {
+                EXPECT_LE(seal.YMax(), caption.y + 0.5f) << SceneProbe::PathOf(door) << " at " << w << " x " << h;
+            }
             EXPECT_TRUE(kit::InsideAndApart(engine(), {door->Find<Node>("Seal"), Ui::ButtonLabel(door)}, door));
         }
     }
