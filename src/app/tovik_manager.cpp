@@ -250,15 +250,18 @@ void TovikManager::OnBackKey() {
     if (Board::instance && Board::instance->ActiveInHierarchy() && Board::instance->CancelSelection()) return;
     for (const Node* busy : {RateDialog, ConnectPanel, LoadingPanel, static_cast<Node*>(ProcessingDialog)})
         if (Showing(busy)) return;
-    bool closed = false;
+    // The dialog on top closes: of those showing, the one drawn last (a dialog comes to the top as
+    // it opens: the rules opened from the options lie over them); the order breaks a tie between
+    // dialogs of different parents.
+    Node* top = nullptr;
     for (Node* dialog : BackKeyOrder()) {
         if (!Showing(dialog)) continue;
-        // The options dialog slides away; its own close action (which saves) is not run.
-        if (dialog == OptionDialog) OptionDialog->Hide();
-        else dialog->SetActive(false);
-        closed = true;
-        break;
+        if (!top || (dialog->Parent() == top->Parent() && dialog->SiblingIndex() > top->SiblingIndex())) top = dialog;
     }
+    // The options dialog slides away; its own close action (which saves) is not run.
+    if (top == OptionDialog) OptionDialog->Hide();
+    else if (top) top->SetActive(false);
+    const bool closed = top != nullptr;
     // Nothing of the controller's open: the game screen closes its own sheet, or is left.
     if (!closed && GameUI::instance && GameUi == GameUI::instance && Showing(GameUi)) GameUI::instance->OnBackKey();
     AudioManager::Play(AudioListing::Click);

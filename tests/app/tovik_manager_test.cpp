@@ -486,6 +486,8 @@ TEST_F(ControllerTest, GoToStoreOpensTheConfiguredPage) {
     EXPECT_EQ(urls.opened, std::vector<std::string>{"https://store.test/pavoro"});
 }
 
+// The back key over dialogs opened in the order given: the one on top closes, nothing while an
+// overlay that waits on the server shows.
 struct BackCase {
     std::vector<std::string> showing;
     std::string closes;  // "" when none does
@@ -494,7 +496,7 @@ struct BackCase {
 
 class BackKey : public ControllerTest, public ::testing::WithParamInterface<BackCase> {};
 
-TEST_P(BackKey, ClosesTheFirstShowingDialogInItsOrder) {
+TEST_P(BackKey, ClosesTheDialogOnTop) {
     const BackCase c = GetParam();
     controller->OnConnection(true);  // the connecting overlay goes
     engine().Frame(1.0 / 60);
@@ -503,7 +505,9 @@ TEST_P(BackKey, ClosesTheFirstShowingDialogInItsOrder) {
     for (const std::string& name : c.showing) {
         Node* n = Find("Canvas/" + name);
         ASSERT_NE(n, nullptr) << name;
+        // Opened as the player opens them, each over the ones before.
         if (auto* d = dynamic_cast<BaseDialog*>(n)) d->Show();
+        else if (auto* e = dynamic_cast<BaseEffectDialog*>(n)) e->Show();
         else n->SetActive(true);
     }
     const int clicks = Clicks();
@@ -524,7 +528,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BackKey,
     ::testing::Values(BackCase{{}, "", true}, BackCase{{"FriendDialog"}, "FriendDialog", true},
                       BackCase{{"RuleDialog", "OptionDialog"}, "OptionDialog", true},
-                      BackCase{{"TermDialog", "AboutDialog"}, "TermDialog", true},
+                      BackCase{{"OptionDialog", "RuleDialog"}, "RuleDialog", true},  // its link opened them
+                      BackCase{{"OptionDialog", "AboutDialog", "TermDialog"}, "TermDialog", true},
                       BackCase{{"GiftDialog", "MsgDialog"}, "MsgDialog", true},
                       BackCase{{"PurchaseHeartDialog", "LinkAccountDialog"}, "LinkAccountDialog", true},
                       BackCase{{"RankingDialog", "PlayerInfoDialog", "AvatarDialog"}, "AvatarDialog", true},
