@@ -387,6 +387,10 @@ TEST_P(GameScreenArrangement, ControlsApartAndTheBoardUncovered) {
         return a.x >= b.x - 0.5f && a.y >= b.y - 0.5f && a.XMax() <= b.XMax() + 0.5f && a.YMax() <= b.YMax() + 0.5f;
     };
     EXPECT_TRUE(inside(frame, window));
+    auto offBoard = [&](const Rect& r) {
+        return r.XMax() <= frame.x + 0.5f || frame.XMax() <= r.x + 0.5f || r.YMax() <= frame.y + 0.5f ||
+               frame.YMax() <= r.y + 0.5f;
+    };
     // The buttons and banners over the board's middle stand centred on the board itself.
     int overBoard = 0;
     for (size_t i = 0; i < ui->BoardArea->ChildCount(); ++i) {
@@ -419,9 +423,7 @@ TEST_P(GameScreenArrangement, ControlsApartAndTheBoardUncovered) {
         ++bubbles;
         const Rect r = SceneProbe::WindowRect(engine(), m->Bubble);
         EXPECT_TRUE(inside(r, window)) << SceneProbe::PathOf(m) << " leaves the window at " << c.w << "x" << c.h;
-        const bool apart = r.XMax() <= frame.x + 0.5f || frame.XMax() <= r.x + 0.5f || r.YMax() <= frame.y + 0.5f ||
-                           frame.YMax() <= r.y + 0.5f;
-        EXPECT_TRUE(apart) << SceneProbe::PathOf(m) << " over the board at " << c.w << "x" << c.h;
+        EXPECT_TRUE(offBoard(r)) << SceneProbe::PathOf(m) << " over the board at " << c.w << "x" << c.h;
         EXPECT_GE(r.height, 0.05f * std::min(c.w, c.h)) << SceneProbe::PathOf(m);  // a bubble, not a sliver
     }
     EXPECT_GE(bubbles, 1);
@@ -432,9 +434,7 @@ TEST_P(GameScreenArrangement, ControlsApartAndTheBoardUncovered) {
             if (dynamic_cast<InstantMessage*>(n) || (n->Parent() && dynamic_cast<InstantMessage*>(n->Parent()))) continue;
             const Rect r = SceneProbe::WindowRect(engine(), n);
             if (r.width <= 0 || r.height <= 0 || n->IsInterface() == false) continue;
-            const bool apart = r.XMax() <= frame.x + 0.5f || frame.XMax() <= r.x + 0.5f || r.YMax() <= frame.y + 0.5f ||
-                               frame.YMax() <= r.y + 0.5f;
-            EXPECT_TRUE(apart) << SceneProbe::PathOf(n) << " over the board at " << c.w << "x" << c.h;
+            EXPECT_TRUE(offBoard(r)) << SceneProbe::PathOf(n) << " over the board at " << c.w << "x" << c.h;
         }
 }
 
