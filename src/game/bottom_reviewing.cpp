@@ -72,6 +72,11 @@ void BottomReviewing::OnFrame(float) {
     }
     if (RoomData::ReviewSerial() != mSerial || ChosenNotation() != mNotation) Rebuild();
     else if (RoomData::ReviewCursor() != mShownCursor) Refresh();
+    // The board turned round: the better move's line with it.
+    if (RoomData::ViewFlipped != mShownFlipped) {
+        mShownFlipped = RoomData::ViewFlipped;
+        ShowJudgement();
+    }
 }
 
 void BottomReviewing::GoTo(int32_t index) {

@@ -129,6 +129,7 @@ private:
     RoutineId _askJudgement = 0;
     std::optional<MatchJudgement> mJudgement;
     bool mAsking = false;
+    bool mShownFlipped = false;
     int mLostAnswers = 0;
     std::vector<std::string> mTexts;
     int32_t mSerial = -1;

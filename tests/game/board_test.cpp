@@ -437,3 +437,22 @@ TEST_F(BoardTest, ARevealPutsTheTrueViewOnTheSquareAndTheMoveGlidesDocksAndCheck
     // The check test runs on the true position: a chariot on (1, 7) does not attack the general.
     EXPECT_FALSE(RoomData::IsDanger(B));
 }
+
+TEST_F(BoardTest, TheBetterMoveRunsFromItsOriginToARingOnItsTargetInTheBoardsOrientation) {
+    Seat(PieceColor::Blue);  // Black's side at the bottom: rows mirrored
+    const int32_t move = 7 | 2 << 8 | 6 << 16 | 2 << 24;  // a Red cannon one file across
+    board->ShowBetterMove(move);
+    Node* hint = board->Find("BetterMove");
+    ASSERT_TRUE(hint && hint->ActiveSelf());
+    const Vec2 from = board->PointOf(7, 2), to = board->PointOf(6, 2);
+    EXPECT_EQ(hint->Find("From")->LocalPosition(), from);
+    EXPECT_EQ(hint->Find("To")->LocalPosition(), to);
+    // The line lies between the two, short of the ring.
+    Node* line = hint->Find("Line");
+    EXPECT_GT(line->SizeDelta().x, 0);
+    EXPECT_LT(line->SizeDelta().x, std::abs(to.x - from.x));
+    EXPECT_LT(std::min(from.x, to.x), line->LocalPosition().x);
+    EXPECT_LT(line->LocalPosition().x, std::max(from.x, to.x));
+    board->ShowBetterMove(0);
+    EXPECT_FALSE(hint->ActiveSelf());
+}

@@ -259,6 +259,14 @@ TEST_F(JudgementTest, ProgressThenMarksTheBetterMoveAndTheGraph) {
     EXPECT_EQ(shown.back(), kBetter);
     EXPECT_TRUE(bar->GraphCursor->ActiveSelf());
     EXPECT_FLOAT_EQ(bar->GraphCursor->AnchorMin().x, 2.5f / 4);
+    // The board turned round: the hint is drawn again, for the board's new orientation.
+    const size_t hints = shown.size();
+    RoomData::ViewFlipped = !RoomData::ViewFlipped;
+    engine().Frame(1.0 / 60);
+    ASSERT_EQ(shown.size(), hints + 1);
+    EXPECT_EQ(shown.back(), kBetter);
+    RoomData::ViewFlipped = !RoomData::ViewFlipped;
+    engine().Frame(1.0 / 60);
 
     // A mistake gets one question mark; an unmarked move neither a mark nor a hint.
     bar->GoTo(0);
