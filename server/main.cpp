@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pavoro-server: %s\n", error.c_str());
         return 2;
     }
-    std::unique_ptr<Storage> storage = OpenStorage(options->StoreSpec(), &error);
+    std::unique_ptr<Storage> storage = OpenStorage(options->StoreAddress(), &error);
     if (!storage) {
         std::fprintf(stderr, "pavoro-server: %s\n", error.c_str());
         return 1;

@@ -46,19 +46,19 @@ void BM_PacedTablesByStore(benchmark::State& state) {
     static int run = 0;
     const std::string name = "bench_" + std::to_string(::getpid()) + "_" + std::to_string(run++);
     for (auto _ : state) {
-        std::string spec, error;
+        std::string address, error;
         std::filesystem::path dir;
         if (backend == "sqlite") {
             dir = std::filesystem::temp_directory_path() / ("pavoro-" + name);
             std::filesystem::remove_all(dir);
-            spec = "sqlite:" + (dir / "pavoro-server.db").string();
+            address = "sqlite:" + (dir / "pavoro-server.db").string();
         } else {
             testkit::PostgresServer* pg = testkit::SharedPostgres(&error);
             if (!pg) return state.SkipWithError(("no PostgreSQL: " + error).c_str());
             if (!pg->CreateDatabase(name)) return state.SkipWithError(pg->Error().c_str());
-            spec = pg->Url(name);
+            address = pg->Url(name);
         }
-        std::unique_ptr<Storage> store = OpenStorage(spec, &error);
+        std::unique_ptr<Storage> store = OpenStorage(address, &error);
         if (!store) return state.SkipWithError(error.c_str());
         ServerSettings settings;
         settings.EncryptKey = proto::kKey;

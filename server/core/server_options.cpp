@@ -89,7 +89,7 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             o.DataDir = *v;
         } else if (a == "--store") {
             const std::string* v = value();
-            if (!v || !IsStoreSpec(*v)) return fail("--store needs sqlite:PATH or postgresql://...");
+            if (!v || !IsStoreAddress(*v)) return fail("--store needs sqlite:PATH or postgresql://...");
             o.Store = *v;
         } else if (a == "--bot-wait") {
             auto s = seconds();
@@ -173,7 +173,7 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
     return o;
 }
 
-std::string ServerOptions::StoreSpec() const {
+std::string ServerOptions::StoreAddress() const {
     if (!Store.empty()) return Store;
     return "sqlite:" + (std::filesystem::path(DataDir) / "pavoro-server.db").string();
 }

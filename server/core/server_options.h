@@ -18,7 +18,7 @@ struct ServerOptions {
 
     static const char* Usage();
     // What the server stores in: --store, or else "sqlite:" and the file in the data folder.
-    std::string StoreSpec() const;
+    std::string StoreAddress() const;
     // nullopt with a message in `error` for anything not understood.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args, std::string* error);
     // Without --key, the key text comes from the settings file under `assetsRoot`; false with a

@@ -9,27 +9,27 @@ namespace {
 constexpr std::string_view kSqlite = "sqlite:";
 
 bool StartsWith(const std::string& s, std::string_view head) { return s.compare(0, head.size(), head) == 0; }
-bool IsPostgres(const std::string& spec) {
-    return StartsWith(spec, "postgresql://") || StartsWith(spec, "postgres://");
+bool IsPostgres(const std::string& address) {
+    return StartsWith(address, "postgresql://") || StartsWith(address, "postgres://");
 }
 }  // namespace
 
-bool IsStoreSpec(const std::string& spec) {
-    return (StartsWith(spec, kSqlite) && spec.size() > kSqlite.size()) || IsPostgres(spec);
+bool IsStoreAddress(const std::string& address) {
+    return (StartsWith(address, kSqlite) && address.size() > kSqlite.size()) || IsPostgres(address);
 }
 
-std::unique_ptr<Storage> OpenStorage(const std::string& spec, std::string* error) {
+std::unique_ptr<Storage> OpenStorage(const std::string& address, std::string* error) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Storage> {
         if (error) *error = why;
         return nullptr;
     };
-    if (!IsStoreSpec(spec)) return fail("not a store: " + spec + " (sqlite:PATH or postgresql://...)");
-    if (IsPostgres(spec)) {
+    if (!IsStoreAddress(address)) return fail("not a store: " + address + " (sqlite:PATH or postgresql://...)");
+    if (IsPostgres(address)) {
         auto s = std::make_unique<PostgresStorage>();
-        if (!s->Open(spec)) return fail("cannot use the PostgreSQL store: " + s->LastError());
+        if (!s->Open(address)) return fail("cannot use the PostgreSQL store: " + s->LastError());
         return s;
     }
-    const std::string path = spec.substr(kSqlite.size());
+    const std::string path = address.substr(kSqlite.size());
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     std::error_code ec;
     if (!parent.empty() && path != ":memory:") std::filesystem::create_directories(parent, ec);

@@ -7,7 +7,7 @@
 // The store a server runs on, named as on its command line: "sqlite:PATH" (the embedded default)
 // or a PostgreSQL URL ("postgresql://..." or "postgres://..."). Opened, with its schema created or
 // brought up to date; nullptr and a message in `error` when it cannot be used.
-std::unique_ptr<Storage> OpenStorage(const std::string& spec, std::string* error);
+std::unique_ptr<Storage> OpenStorage(const std::string& address, std::string* error);
 
-// Whether `spec` names a store OpenStorage knows (it is not opened).
-bool IsStoreSpec(const std::string& spec);
+// Whether `address` names a store OpenStorage knows (it is not opened).
+bool IsStoreAddress(const std::string& address);

@@ -192,10 +192,10 @@ TEST(ServerOptions, CommandLine) {
     EXPECT_EQ(o->Settings.EncryptKey, "");  // no built-in key: it comes from the settings file
     EXPECT_TRUE(ServerOptions::Parse({"--help"}, &error)->Help);
     // The store: the file in the data folder unless --store names one.
-    EXPECT_EQ(o->StoreSpec(), "sqlite:/tmp/x/pavoro-server.db");
-    EXPECT_EQ(ServerOptions::Parse({}, &error)->StoreSpec(), "sqlite:./pavoro-server.db");
-    for (const char* spec : {"sqlite:/var/lib/p.db", "postgresql://pavoro@127.0.0.1:5432/pavoro", "postgres://h/db"})
-        EXPECT_EQ(ServerOptions::Parse({"--data", "/tmp/x", "--store", spec}, &error)->StoreSpec(), spec);
+    EXPECT_EQ(o->StoreAddress(), "sqlite:/tmp/x/pavoro-server.db");
+    EXPECT_EQ(ServerOptions::Parse({}, &error)->StoreAddress(), "sqlite:./pavoro-server.db");
+    for (const char* address : {"sqlite:/var/lib/p.db", "postgresql://pavoro@127.0.0.1:5432/pavoro", "postgres://h/db"})
+        EXPECT_EQ(ServerOptions::Parse({"--data", "/tmp/x", "--store", address}, &error)->StoreAddress(), address);
     EXPECT_EQ(o->Settings.BotLevel, BotLevel::Normal);
     EXPECT_EQ(o->Settings.GiftEverySeconds, 86400);
     EXPECT_EQ(ServerOptions::Parse({"--gift-every", "0"}, &error)->Settings.GiftEverySeconds, 0);

@@ -48,13 +48,13 @@ protected:
             mDir = std::filesystem::temp_directory_path() / ("pavoro-store-" + name);
             std::filesystem::remove_all(mDir);
             std::filesystem::create_directories(mDir);
-            mSpec = "sqlite:" + (mDir / "db").string();
+            mAddress = "sqlite:" + (mDir / "db").string();
         } else {
             std::string why;
             testkit::PostgresServer* pg = testkit::SharedPostgres(&why);
             ASSERT_NE(pg, nullptr) << "no PostgreSQL for the tests: " << why;
             ASSERT_TRUE(pg->CreateDatabase(name)) << pg->Error();
-            mSpec = pg->Url(name);
+            mAddress = pg->Url(name);
         }
         store = Connect();
         ASSERT_NE(store, nullptr);
@@ -65,7 +65,7 @@ protected:
     }
     std::unique_ptr<Storage> Connect() {
         std::string error;
-        auto s = OpenStorage(mSpec, &error);
+        auto s = OpenStorage(mAddress, &error);
         EXPECT_NE(s, nullptr) << error;
         return s;
     }
@@ -74,7 +74,7 @@ protected:
 
 private:
     std::filesystem::path mDir;
-    std::string mSpec;
+    std::string mAddress;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreConformance, testing::Values("sqlite", "postgresql"),
@@ -618,8 +618,8 @@ testkit::PostgresServer& Postgres() {
 TEST(PostgresStore, UnreachableServerIsAClearErrorNotAHang) {
     // Port 1 on loopback: nothing listens there.
     std::string error;
-    for (const std::string spec : {"postgresql://nobody@127.0.0.1:1/pavoro", "postgres://nobody@127.0.0.1:1/pavoro"}) {
-        auto s = OpenStorage(spec, &error);
+    for (const std::string address : {"postgresql://nobody@127.0.0.1:1/pavoro", "postgres://nobody@127.0.0.1:1/pavoro"}) {
+        auto s = OpenStorage(address, &error);
         EXPECT_EQ(s, nullptr);
         EXPECT_NE(error.find("cannot use the PostgreSQL store"), std::string::npos) << error;
         EXPECT_NE(error.find("127.0.0.1"), std::string::npos) << error;
