@@ -62,6 +62,14 @@ private:
 
 class EndPointTest : public ::testing::Test {
 protected:
+    // A text request whose reply is noted as "query=reply".
+    void Ask(const std::string& q, std::vector<std::string>& replies) {
+        endpoint.Send(q, [&replies, q](const std::string& r) { replies.push_back(q + "=" + r); });
+    }
+    std::string LastSent() const {
+        const auto& b = factory.Log->Sent.back().Bytes;
+        return std::string(b.begin(), b.end());
+    }
     void SetUp() override {
         Platform::ResetToFakes();
         Platform::Install(&clock);
@@ -269,13 +277,8 @@ TEST_F(EndPointTest, CloseAnswersTheRequestInFlightAndTheQueuedOnesOnce) {
 TEST_F(EndPointTest, ARequestInFlightWhenTheConnectionIsReplacedIsAnsweredOnce) {
     Open();
     std::vector<std::string> replies;
-    auto ask = [&](const std::string& q) {
-        endpoint.Send(q, [&replies, q](const std::string& r) { replies.push_back(q + "=" + r); });
-    };
-    auto lastSent = [&] {
-        const auto& b = factory.Log->Sent.back().Bytes;
-        return std::string(b.begin(), b.end());
-    };
+    auto ask = [&](const std::string& q) { Ask(q, replies); };
+    auto lastSent = [&] { return LastSent(); };
 
     // Replaced before its reply came: the old connection's events are dropped, so it can never come.
     ask("A");
@@ -408,13 +411,8 @@ TEST_F(EndPointTest, ASilentLinkIsPingedThenClosedAndAnythingReceivedCountsAsLif
 TEST_F(EndPointTest, AnUnansweredTextRequestIsAnsweredEmptyAndItsLateReplyDropped) {
     Open();
     std::vector<std::string> replies;
-    auto ask = [&](const std::string& q) {
-        endpoint.Send(q, [&replies, q](const std::string& r) { replies.push_back(q + "=" + r); });
-    };
-    auto lastSent = [&] {
-        const auto& b = factory.Log->Sent.back().Bytes;
-        return std::string(b.begin(), b.end());
-    };
+    auto ask = [&](const std::string& q) { Ask(q, replies); };
+    auto lastSent = [&] { return LastSent(); };
     ask("A");
     ask("B");
     // The server stays alive (it answers pings) but not the request.
