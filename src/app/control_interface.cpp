@@ -400,6 +400,13 @@ bool ControlInterface::Execute(const Line& line) {
         auto s = ParseSeconds(args[0]);
         if (!s) return No("wait needs seconds from 0 to 3600");
         waitFor(Waiting::Seconds, {}, *s);
+    } else if (command == "later") {
+        if (!take(1, 1, "later SECONDS")) return true;
+        auto s = ParseSeconds(args[0]);
+        if (!s) return No("later needs seconds from 0 to 3600");
+        if (!mMoveClock) return No("no clock to move");
+        mMoveClock(*s);
+        Answer(Dump(Json{{"ok", true}}));
     } else if (command == "until") {
         if (!take(1, 2, "until PATH [SECONDS]")) return true;
         auto s = args.size() > 1 ? ParseSeconds(args[1]) : std::optional<double>(kDefaultUntilSeconds);

@@ -4,6 +4,7 @@
 //
 //   frames N            N frames at once, 1/60 s each             {"ok":true,"frame":F}
 //   wait S              real-time frames for S seconds            {"ok":true}
+//   later S             the wall clock moved S seconds on: caches and dates age, timers do not
 //   until PATH [S]      until PATH is active (at most S, 10)      ok false on time-out
 //   untiltext TEXT [S]  until an active label shows TEXT
 //   tap PATH            a touch at the node's centre              ok false with a "why" when refused
@@ -64,6 +65,8 @@ public:
     void SetShotWriter(std::function<bool(const std::string&)> write) { mSaveShot = std::move(write); }
     // Resizes the window (`size`); without one the engine's screen takes the size.
     void SetResizer(std::function<void(int, int)> resize) { mResize = std::move(resize); }
+    // Moves the wall clock on (`later`); refused without one.
+    void SetClockMover(std::function<void(double)> move) { mMoveClock = std::move(move); }
 
     // The longest line taken; a longer one is answered as malformed.
     static constexpr size_t MaxLineBytes = 64 * 1024;
@@ -92,6 +95,7 @@ private:
     Options mOptions;
     std::function<bool(const std::string&)> mSaveShot;
     std::function<void(int, int)> mResize;
+    std::function<void(double)> mMoveClock;
     std::ostream* mOut;
     bool mOutputFailed = false;
 

@@ -125,6 +125,7 @@ int PavoroApp::Run() {
     if (mOptions.control) {
         std::signal(SIGPIPE, SIG_IGN);  // a controller that went away ends the run, not a signal
         control = std::make_unique<ControlInterface>(mEngine, ControlInterface::Options{});
+        control->SetClockMover([this](double s) { mServices->clock.MoveOn(s); });
     }
     auto done = [&] {
         const TovikManager* controller = runtime.Controller();

@@ -370,7 +370,8 @@ TEST_F(ControlExecutable, MalformedLinesAreRefusedAndTheClientGoesOn) {
     const std::string tooLong(ControlInterface::MaxLineBytes + 10, 'x');
     for (const std::string line : {"", "   ", "bogus", "FRAMES 1", "frames", "frames 0", "frames 1.5", "frames -3",
                                    "frames 2 3", "frames 9999999999", "wait", "wait -1", "wait nan", "wait 1e9",
-                                   "until", "until Canvas/Title x", "until Canvas/Title 1 2", "untiltext",
+                                   "later", "later -1", "later 1 2", "until", "until Canvas/Title x",
+                                   "until Canvas/Title 1 2", "untiltext",
                                    "untiltext \"open", "tap", "tap \"Canvas/Title", "tap Canvas//Title", "tap /",
                                    "tap Elsewhere/Title", "click", "click 1", "click a b", "click -5 10",
                                    "click 10 99999", "type", "type Canvas/Nope x", "submit", "back now", "scene x",

@@ -148,7 +148,7 @@ TEST(LobbyLists, AFollowedPlayerIsListedWithItsMarkFoundByPartOfItsNameAndUnfoll
     a.Send("wait 1");
     EXPECT_EQ(mark(), online);
     a.Send("back");
-    a.Send("wait 61");
+    ASSERT_TRUE(a.Send("later 61")["ok"]);
     ASSERT_TRUE(a.Tap("Canvas/MenuUI/Lobby/Friend"));
     ASSERT_TRUE(a.Until(content + "FriendRow0", 10));
     for (int i = 0; i < 40 && mark() == online; ++i) a.Send("wait 0.1");

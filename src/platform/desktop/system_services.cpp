@@ -41,7 +41,8 @@ int64_t SystemClock::NowTicks() const {
     tm local{};
     ::localtime_r(&ts.tv_sec, &local);
     return TicksFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                          local.tm_sec, ts.tv_nsec / 100);
+                          local.tm_sec, ts.tv_nsec / 100) +
+           mAheadTicks.load(std::memory_order_relaxed);
 }
 
 double SystemClock::RealtimeSeconds() const {

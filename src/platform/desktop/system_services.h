@@ -1,5 +1,6 @@
 #pragma once
 // Clock, random source, device id and URL opener of a Linux desktop.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -13,12 +14,16 @@ class SystemClock : public IClock {
 public:
     int64_t NowTicks() const override;
     double RealtimeSeconds() const override;
+    // Wall-clock time from now on runs this much ahead (a test's way to let caches age); the
+    // monotonic clock is left alone.
+    void MoveOn(double seconds) { mAheadTicks += static_cast<int64_t>(seconds * 10'000'000.0); }
     // 100-ns ticks since 0001-01-01 00:00 for a calendar date and time (proleptic Gregorian).
     static int64_t TicksFromCivil(int year, int month, int day, int hour, int minute, int second,
                                   int64_t subSecondTicks = 0);
 
 private:
     std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+    std::atomic<int64_t> mAheadTicks{0};
 };
 
 class SystemRandom : public IRandom {
