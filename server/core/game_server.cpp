@@ -295,18 +295,6 @@ int32_t GameServer::GiftPeriod() const {
     return static_cast<int32_t>(mHost.UnixNow() / mSettings.GiftEverySeconds);
 }
 
-template <class Job, class Done>
-bool GameServer::Background(Job job, Done done) {
-    std::shared_ptr<bool> alive = mAlive;
-    ServerHost* host = &mHost;
-    return mSlowWork.Run([job = std::move(job), done = std::move(done), alive, host]() mutable {
-        auto result = job();
-        host->Post([done = std::move(done), result = std::move(result), alive]() mutable {
-            if (*alive) done(std::move(result));
-        });
-    });
-}
-
 // ---- auth ----
 
 bool GameServer::VersionOk(uint64_t connId, int32_t version) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,10 +124,14 @@ private:
     void HandleUpdateInfo(uint64_t connId, Kesto::RawBytes& in);
     void HandleChangePassword(uint64_t connId, Kesto::RawBytes& in);
     bool VersionOk(uint64_t connId, int32_t version);
-    // Runs `job` on the slow-work queue and `done(result)` back on the game thread, unless the
-    // server has gone in between. False when the queue is full: nothing runs.
+    // Runs `job` on `work` (the slow-work queue unless named) and `done(result)` back on the game
+    // thread, unless the server has gone in between. False when the queue is full: nothing runs.
     template <class Job, class Done>
-    bool Background(Job job, Done done);
+    bool Background(WorkQueue& work, Job job, Done done);
+    template <class Job, class Done>
+    bool Background(Job job, Done done) {
+        return Background(mSlowWork, std::move(job), std::move(done));
+    }
     // The account is known and its password (if any) checked: take-over rules, then success.
     void FinishSignIn(uint64_t connId, const PlayerRecord& p, uint8_t loginType, int32_t resumeCode,
                       const std::string& locale);
@@ -150,10 +155,13 @@ private:
     void HandleSitDown(int32_t playerId);
 
     TableUnit* TableOf(int32_t playerId);
-    // Nullptr when no new table can be opened now (the store holding the leases is away).
-    TableUnit* NewTable(bool isTovik);
+    TableUnit& NewTable(int64_t id, bool isTovik);
     // The player as a seat keeps them (the rating of the table's variant), from the store.
+    static SeatedPlayer SeatedOf(const PlayerRecord& p, bool covered);
     std::optional<SeatedPlayer> SeatedFromStore(int32_t playerId, bool covered);
+    void SeatAt(TableUnit& t, const SeatedPlayer& p);
+    // "The table is full": no table could be found or opened for the player.
+    void RefuseTable(int32_t playerId, const char* why);
     void SeatBot(TableUnit& t);
     void RemoveFromTable(int32_t playerId);
     // Runs `fn` on the player's table (if any) and carries out what it changed.
@@ -211,6 +219,7 @@ private:
         double AskedAt = 0;  // when the whole table was last asked for (asked again if it does not come)
         bool Orphaned = false;  // its owner died: this node tries to take it over
         double ClaimedAt = -1e9;
+        bool Claiming = false;  // a claim is on its way to the store
     };
     std::map<int64_t, RemoteTable> mRemote;
     void AskResync(int64_t tableId, RemoteTable& rt);
@@ -239,7 +248,11 @@ private:
         bool Writing = false;
         bool Delivering = false;
     };
-    std::unique_ptr<ThreadWork> mMoveWork;
+    // The store's threads for the tables: their moves, claims and reloads.
+    std::unique_ptr<ThreadWork> mTableWork;
+    WorkQueue& TableWork();
+    // Players here (or relayed here) whose new table's lease is being claimed.
+    std::set<int32_t> mLeasing;
     std::map<int64_t, Hold> mHolds;
     std::unique_ptr<ThreadWork> mLeaseWork;
     double mLastRenew = 0;
@@ -253,7 +266,17 @@ private:
     void Deliver(int64_t tableId, TableChanges& changes);
     void RenewLeases();
     void DropTable(int64_t tableId, const char* why);
+    // Opens table `id` for the player once its lease is claimed (off the game thread).
+    void LeaseNewTable(int64_t id, const SeatedPlayer& player, bool covered);
+    void ReleaseLease(const TableLease& lease);
+    // What a claim of an orphaned table brought back from the store.
+    struct Claimed {
+        int64_t Epoch = 0;  // 0: not lapsed yet, or another node was first
+        std::optional<StoredGame> Game;
+        std::array<std::optional<PlayerRecord>, 2> Players;
+    };
     void TryClaim(int64_t tableId);
+    void TakeOver(int64_t tableId, Claimed claimed);
     void NoteSeats(const GameTable& t, bool seated);
     uint64_t mNextConn = 1;
     int64_t mNextTable = 1;
@@ -264,3 +287,15 @@ private:
     // The bot's judgement of finished matches for their replays (the GetMatchReview query).
     GameReviews mReviews;
 };
+
+template <class Job, class Done>
+bool GameServer::Background(WorkQueue& work, Job job, Done done) {
+    std::shared_ptr<bool> alive = mAlive;
+    ServerHost* host = &mHost;
+    return work.Run([job = std::move(job), done = std::move(done), alive, host]() mutable {
+        auto result = job();
+        host->Post([done = std::move(done), result = std::move(result), alive]() mutable {
+            if (*alive) done(std::move(result));
+        });
+    });
+}

@@ -128,10 +128,48 @@ void GameServer::PumpWrites(int64_t tableId) {
                 PumpWrites(tableId);
             });
         };
-        if (!mMoveWork) mMoveWork = std::make_unique<ThreadWork>(2, 1000000);
-        if (!mMoveWork->Run(job)) job();
+        if (!TableWork().Run(job)) job();
         return;
     }
+}
+
+WorkQueue& GameServer::TableWork() {
+    if (!mTableWork) mTableWork = std::make_unique<ThreadWork>(2, 1000000);
+    return *mTableWork;
+}
+
+void GameServer::LeaseNewTable(int64_t id, const SeatedPlayer& player, bool covered) {
+    const int32_t playerId = player.Id;
+    const PlayerSession* s = mPresence.Find(playerId);
+    const uint64_t conn = s ? s->ConnId : 0;
+    const int32_t node = s ? s->Node : 0;
+    Storage* store = &mStorage;
+    const int32_t self = mNode;
+    mLeasing.insert(playerId);
+    auto claimed = [this, id, player, covered, conn, node](int64_t epoch) {
+        const int32_t playerId = player.Id;
+        mLeasing.erase(playerId);
+        // The player still asks from where it asked, and sits nowhere meanwhile.
+        PlayerSession* s = mPresence.Find(playerId);
+        const bool waits = s && s->ConnId == conn && s->Node == node && s->TableId == 0;
+        if (epoch != 0 && waits) {
+            mHolds[id].Epoch = epoch;
+            return SeatAt(NewTable(id, covered), player);
+        }
+        if (epoch != 0) ReleaseLease(TableLease{id, mNode, epoch});
+        // The store that holds the leases is away: no new table until it is back.
+        if (epoch == 0 && waits) RefuseTable(playerId, "the store cannot lease a new one");
+        if (s && s->ConnId == 0 && s->TableId == 0) mPresence.Close(playerId);  // a relayed request's
+    };
+    if (!Background(TableWork(), [store, id, self] { return store->ClaimTable(id, self, UnixMs(), kLeaseMs); },
+                    claimed))
+        claimed(0);
+}
+
+void GameServer::ReleaseLease(const TableLease& lease) {
+    // On the queue of the games' ends, behind the one the table may just have written.
+    Storage* store = &mStorage;
+    mStoreWork->Run([store, lease] { store->ReleaseTable(lease); });
 }
 
 void GameServer::DropTable(int64_t tableId, const char* why) {
@@ -186,8 +224,33 @@ void GameServer::RenewLeases() {
 }
 
 void GameServer::TryClaim(int64_t tableId) {
-    const int64_t epoch = mStorage.ClaimTable(tableId, mNode, UnixMs(), kLeaseMs);
-    if (epoch == 0) return;  // not lapsed yet, or another node was first
+    auto rt = mRemote.find(tableId);
+    if (rt == mRemote.end() || rt->second.Claiming) return;
+    rt->second.Claiming = true;
+    Storage* store = &mStorage;
+    const int32_t self = mNode;
+    auto job = [store, tableId, self] {
+        Claimed c;
+        c.Epoch = store->ClaimTable(tableId, self, UnixMs(), kLeaseMs);
+        if (c.Epoch == 0) return c;
+        c.Game = store->LoadTable(tableId);
+        if (c.Game) {
+            c.Players[0] = store->GetPlayer(c.Game->UserId1);
+            c.Players[1] = store->GetPlayer(c.Game->UserId2);
+        }
+        return c;
+    };
+    auto done = [this, tableId](Claimed c) {
+        if (auto again = mRemote.find(tableId); again != mRemote.end()) again->second.Claiming = false;
+        TakeOver(tableId, std::move(c));
+    };
+    if (!Background(TableWork(), job, done)) rt->second.Claiming = false;
+}
+
+void GameServer::TakeOver(int64_t tableId, Claimed claimed) {
+    const int64_t epoch = claimed.Epoch;
+    if (epoch == 0) return;
+    // Its players here as they are now: some may have come back while the claim was on its way.
     auto orphan = mRemote.find(tableId);
     std::vector<int32_t> here;
     mPresence.ForEach([&](int32_t id, PlayerSession& s) {
@@ -195,8 +258,7 @@ void GameServer::TryClaim(int64_t tableId) {
     });
     auto giveUp = [&](const char* why) {
         std::fprintf(stderr, "pavoro-server: table %lld not taken over: %s\n", static_cast<long long>(tableId), why);
-        TableLease lease{tableId, mNode, epoch};
-        mStorage.ReleaseTable(lease);
+        ReleaseLease(TableLease{tableId, mNode, epoch});
         if (orphan != mRemote.end()) mRemote.erase(orphan);
         for (int32_t id : here) {
             PlayerSession* s = mPresence.Find(id);
@@ -204,15 +266,16 @@ void GameServer::TryClaim(int64_t tableId) {
             SendTo(s->ConnId, Frame(C::CategoryLobby, C::FlagLobbyLeaveRoom).Int(id).Bytes());
         }
     };
-    auto stored = mStorage.LoadTable(tableId);
+    if (mTables.count(tableId)) return;  // here already: its own lease decides
+    const std::optional<StoredGame>& stored = claimed.Game;
     if (!stored) return giveUp("no game in play is stored for it");
     const bool covered = stored->Type == CodeByte(GameType::Covered);
     nlohmann::json setup = nlohmann::json::parse(stored->Setup, nullptr, false);
     ResumedGame g;
-    auto a = SeatedFromStore(stored->UserId1, covered), b = SeatedFromStore(stored->UserId2, covered);
+    const auto& [a, b] = claimed.Players;
     if (!a || !b || !setup.is_object() || !setup["colors"].is_array() || setup["colors"].size() != 2)
         return giveUp("its stored game does not read");
-    g.Seats = {*a, *b};
+    g.Seats = {SeatedOf(*a, covered), SeatedOf(*b, covered)};
     for (int i = 0; i < 2; ++i) g.Colors[i] = static_cast<PieceColor>(setup["colors"][i].get<int>());
     for (const auto& w : setup.value("start", nlohmann::json::array()))
         if (w.is_number_integer()) g.StartWords.push_back(w.get<int32_t>());
@@ -226,7 +289,7 @@ void GameServer::TryClaim(int64_t tableId) {
         }
         g.SecondsLeft = {m.ClockMs[0] / 1000.0, m.ClockMs[1] / 1000.0};
     }
-    TableUnit& unit = mTables.try_emplace(tableId, tableId, covered, mSettings, mRng).first->second;
+    TableUnit& unit = NewTable(tableId, covered);
     if (!unit.Resume(g, mHost.Now())) {
         mTables.erase(tableId);
         return giveUp("a stored move is not legal");

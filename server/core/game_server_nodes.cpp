@@ -110,7 +110,8 @@ void GameServer::OnRemoteRequest(int32_t node, int32_t playerId, const std::vect
     } catch (const std::exception&) {
         // As from a connection here: a malformed payload is dropped where it failed.
     }
-    if (PlayerSession* after = mPresence.Find(playerId); after && after->ConnId == 0 && after->TableId == 0)
+    if (PlayerSession* after = mPresence.Find(playerId);
+        after && after->ConnId == 0 && after->TableId == 0 && !mLeasing.count(playerId))
         mPresence.Close(playerId);
 }
 
@@ -124,9 +125,7 @@ void GameServer::OnRemoteSeat(int32_t node, int64_t tableId, int32_t playerId, u
     auto p = free ? SeatedFromStore(playerId, tovik) : std::nullopt;
     if (!p) return mLink->Full(node, playerId, type);
     mPresence.Open(playerId).Node = node;
-    TableChanges changes;
-    it->second.Seat(*p, mHost.Now(), changes);
-    Apply(tableId, changes);
+    SeatAt(it->second, *p);
 }
 
 void GameServer::OnRemoteFull(int32_t playerId, uint8_t type) {

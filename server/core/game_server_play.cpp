@@ -23,15 +23,8 @@ void GameServer::SetNode(int32_t node, int32_t epoch) {
     mEpoch = epoch;
 }
 
-TableUnit* GameServer::NewTable(bool isTovik) {
-    const int64_t id = TableId::Make(mNode, mEpoch, mNextTable++);
-    if (mLink) {
-        // A table of a cluster is opened under its lease, or not at all.
-        const int64_t epoch = mStorage.ClaimTable(id, mNode, UnixMs(), kLeaseMs);
-        if (epoch == 0) return nullptr;
-        mHolds[id].Epoch = epoch;
-    }
-    return &mTables.try_emplace(id, id, isTovik, mSettings, mRng).first->second;
+TableUnit& GameServer::NewTable(int64_t id, bool isTovik) {
+    return mTables.try_emplace(id, id, isTovik, mSettings, mRng).first->second;
 }
 
 TableUnit* GameServer::TableOf(int32_t playerId) {
@@ -41,18 +34,22 @@ TableUnit* GameServer::TableOf(int32_t playerId) {
     return t == mTables.end() ? nullptr : &t->second;
 }
 
+SeatedPlayer GameServer::SeatedOf(const PlayerRecord& p, bool covered) {
+    SeatedPlayer s;
+    s.Id = p.Id;
+    s.IsBot = p.Kind == PlayerKind::Bot;
+    s.Name = p.UserName;
+    s.Locale = p.Locale;
+    s.Avatar = p.Avatar;
+    s.Rating = covered ? p.EloDark : p.Elo;
+    s.Hearts = p.Heart;
+    return s;
+}
+
 std::optional<SeatedPlayer> GameServer::SeatedFromStore(int32_t playerId, bool covered) {
     auto p = mStorage.GetPlayer(playerId);
     if (!p) return std::nullopt;
-    SeatedPlayer s;
-    s.Id = p->Id;
-    s.IsBot = p->Kind == PlayerKind::Bot;
-    s.Name = p->UserName;
-    s.Locale = p->Locale;
-    s.Avatar = p->Avatar;
-    s.Rating = covered ? p->EloDark : p->Elo;
-    s.Hearts = p->Heart;
-    return s;
+    return SeatedOf(*p, covered);
 }
 
 void GameServer::AtTable(int32_t playerId, const std::function<void(TableUnit&, TableChanges&)>& fn) {
@@ -107,7 +104,7 @@ void GameServer::Deliver(int64_t tableId, TableChanges& ch) {
     if (ch.Closed) {
         mPresence.ClearWaiting(tableId);
         if (auto h = mHolds.find(tableId); h != mHolds.end()) {
-            mStorage.ReleaseTable(LeaseOf(tableId));
+            ReleaseLease(LeaseOf(tableId));
             mHolds.erase(h);
         }
         mTables.erase(it);
@@ -173,36 +170,39 @@ void GameServer::RecordGameEnd(const FinishedGame& end) {
 
 // ---- seating ----
 
+void GameServer::RefuseTable(int32_t playerId, const char* why) {
+    std::fprintf(stderr, "pavoro-server: no table for player %d: %s\n", playerId, why);
+    SendToPlayer(playerId, Frame(C::CategoryGame, C::FlagGameMatch).Byte(MatchResult::TableFull).Bytes());
+}
+
+void GameServer::SeatAt(TableUnit& t, const SeatedPlayer& p) {
+    TableChanges changes;
+    t.Seat(p, mHost.Now(), changes);
+    Apply(t.Id(), changes);
+}
+
 void GameServer::HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable, bool anyNode) {
     if (type > 1) return;
+    // A table is being leased for this player: the answer comes with the lease.
+    if (mLeasing.count(playerId)) return;
     if (TableUnit* current = TableOf(playerId)) {
         if (current->State().Playing && current->State().SeatOf(playerId) >= 0) return;
         RemoveFromTable(playerId);
     }
     const bool tovik = type == CodeByte(GameType::Covered);
-    auto refuse = [&](const char* why) {
-        std::fprintf(stderr, "pavoro-server: no table for player %d: %s\n", playerId, why);
-        SendToPlayer(playerId, Frame(C::CategoryGame, C::FlagGameMatch).Byte(MatchResult::TableFull).Bytes());
-    };
     auto p = SeatedFromStore(playerId, tovik);
-    if (!p) return refuse("the store does not answer");
+    if (!p) return RefuseTable(playerId, "the store does not answer");
     const int64_t waiting = anyNode ? mPresence.TakeWaiting(tovik, avoidTable) : 0;
     if (const int32_t owner = RemoteOwner(waiting)) return mLink->Seat(owner, waiting, playerId, type);
-    auto found = mTables.find(waiting);
-    TableUnit* t = found != mTables.end() ? &found->second : NewTable(tovik);
-    // The store that holds the leases is away: no new table until it is back.
-    if (!t) return refuse("the store cannot lease a new one");
-    TableChanges changes;
-    t->Seat(*p, mHost.Now(), changes);
-    Apply(t->Id(), changes);
+    if (auto found = mTables.find(waiting); found != mTables.end()) return SeatAt(found->second, *p);
+    const int64_t id = TableId::Make(mNode, mEpoch, mNextTable++);
+    if (mLink) return LeaseNewTable(id, *p, tovik);
+    SeatAt(NewTable(id, tovik), *p);
 }
 
 void GameServer::SeatBot(TableUnit& t) {
     auto p = SeatedFromStore(BotId(), t.State().IsTovik);
-    if (!p) return;
-    TableChanges changes;
-    t.Seat(*p, mHost.Now(), changes);
-    Apply(t.Id(), changes);
+    if (p) SeatAt(t, *p);
 }
 
 void GameServer::HandleSitDown(int32_t playerId) {
@@ -273,7 +273,7 @@ void GameServer::Tick() {
     std::vector<int64_t> orphans;
     for (auto& [tableId, rt] : mRemote) {
         if (rt.Orphaned) {
-            if (now - rt.ClaimedAt >= 1.0) {
+            if (!rt.Claiming && now - rt.ClaimedAt >= 1.0) {
                 rt.ClaimedAt = now;
                 orphans.push_back(tableId);
             }
