@@ -43,12 +43,16 @@ stop() {
 trap stop EXIT
 trap 'stop; exit 0' INT TERM
 
-# A loopback port nobody listens on (and none handed out before in this run).
+# A loopback port nobody listens on (and none handed out before in this run), below the range the
+# kernel picks outgoing connections' ports from: one of those may be taken by the time a server binds.
+read -r EPHEMERAL_LO _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || EPHEMERAL_LO=32768
+PORT_LO=10000
+PORT_SPAN=$(( EPHEMERAL_LO > PORT_LO + 1000 ? EPHEMERAL_LO - PORT_LO : 20000 ))
 USED=" "
 free_port() {
   local p
   for _ in $(seq 200); do
-    p=$(( 20000 + RANDOM % 40000 ))
+    p=$(( PORT_LO + (RANDOM * 32768 + RANDOM) % PORT_SPAN ))
     if [[ "$USED" != *" $p "* ]] && ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
       USED="$USED$p "
       echo "$p"
@@ -68,9 +72,26 @@ wait_for() {
   echo "cluster.sh: gave up waiting for: $*" >&2
   return 1
 }
+# Starts a server with `start_NAME PORT` (in the background, exec'ing it) on a free port and waits
+# for `ready_NAME PORT`; a port taken meanwhile ends the server, so a few tries, each on another
+# port. Sets PORT; the server's pid joins PIDS.
+launch() {
+  local name="$1" attempt pid
+  for attempt in 1 2 3; do
+    PORT=$(free_port)
+    "start_$name" "$PORT" &
+    pid=$!
+    if WAIT_PID=$pid wait_for "ready_$name" "$PORT" && kill -0 "$pid" 2>/dev/null; then
+      PIDS+=("$pid")
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true
+  done
+  echo "cluster.sh: $name did not start" >&2
+  return 1
+}
 
 # PostgreSQL: initdb must not run as root, so the folder belongs to the postgres user then.
-PGPORT=$(free_port)
 mkdir -p "$DIR/pg"
 AS=()
 PGUSER="$(id -un)"
@@ -81,39 +102,41 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 "${AS[@]}" "$PGBIN/initdb" -D "$DIR/pg" -A trust -U "$PGUSER" >"$DIR/initdb.log" 2>&1 ||
   { cat "$DIR/initdb.log" >&2; exit 1; }
-"${AS[@]}" "$PGBIN/postgres" -D "$DIR/pg" -p "$PGPORT" -k "$DIR/pg" -c listen_addresses=127.0.0.1 \
-  >"$DIR/postgres.log" 2>&1 &
-PIDS+=($!)
-wait_for "$PGBIN/pg_isready" -q -h 127.0.0.1 -p "$PGPORT" || { cat "$DIR/postgres.log" >&2; exit 1; }
-STORE="postgresql://$PGUSER@127.0.0.1:$PGPORT/postgres"
+start_pg() {
+  exec "${AS[@]}" "$PGBIN/postgres" -D "$DIR/pg" -p "$1" -k "$DIR/pg" -c listen_addresses=127.0.0.1 \
+    >>"$DIR/postgres.log" 2>&1
+}
+# Asked on its own socket in the folder: another server on the port does not count.
+ready_pg() { "$PGBIN/pg_isready" -q -h "$DIR/pg" -p "$1"; }
+launch pg || { cat "$DIR/postgres.log" >&2; exit 1; }
+STORE="postgresql://$PGUSER@127.0.0.1:$PORT/postgres"
 
-# A port that looked free may be taken by the time the server binds it: a few tries.
-for attempt in 1 2 3; do
-  REDISPORT=$(free_port)
-  /usr/bin/redis-server --port "$REDISPORT" --bind 127.0.0.1 --save "" --appendonly no --dir "$DIR" \
-    >"$DIR/redis.log" 2>&1 &
-  REDISPID=$!
-  if WAIT_PID=$REDISPID wait_for redis-cli -h 127.0.0.1 -p "$REDISPORT" ping; then break; fi
-  kill "$REDISPID" 2>/dev/null || true
-  if [ "$attempt" -eq 3 ]; then cat "$DIR/redis.log" >&2; exit 1; fi
-done
-PIDS+=("$REDISPID")
+start_redis() {
+  exec /usr/bin/redis-server --port "$1" --bind 127.0.0.1 --save "" --appendonly no --dir "$DIR" \
+    >>"$DIR/redis.log" 2>&1
+}
+ready_redis() { [ "$(redis-cli -h 127.0.0.1 -p "$1" config get dir 2>/dev/null | tail -1)" = "$DIR" ]; }
+launch redis || { cat "$DIR/redis.log" >&2; exit 1; }
+REDISPORT=$PORT
 
 BACKENDS=""
-for i in $(seq "$NODES"); do
-  port=$(free_port)
-  mkdir -p "$DIR/node$i"
-  "$SERVER" --port "$port" --data "$DIR/node$i" --store "$STORE" \
-    --cluster "redis://127.0.0.1:$REDISPORT" --node-id "$i" >"$DIR/node$i.log" 2>&1 &
-  PIDS+=($!)
-  BACKENDS="$BACKENDS  server node$i 127.0.0.1:$port check
+start_node() {
+  exec "$SERVER" --port "$1" --data "$DIR/node$NODE" --store "$STORE" \
+    --cluster "redis://127.0.0.1:$REDISPORT" --node-id "$NODE" >>"$DIR/node$NODE.log" 2>&1
+}
+ready_node() { grep -q "listening on ws://127.0.0.1:$1/" "$DIR/node$NODE.log"; }
+# The first node makes the store's schema, so each starts once the one before it listens; haproxy
+# starts once every node does, so that none is sent a client before it can take one.
+for NODE in $(seq "$NODES"); do
+  mkdir -p "$DIR/node$NODE"
+  launch node || { cat "$DIR/node$NODE.log" >&2; exit 1; }
+  BACKENDS="$BACKENDS  server node$NODE 127.0.0.1:$PORT check
 "
-  # The first node makes the store's schema; the others start once it answers.
-  if [ "$i" -eq 1 ]; then wait_for grep -q listening "$DIR/node1.log"; fi
 done
 
-FRONT="${PAVORO_CLUSTER_PORT:-$(free_port)}"
-cat >"$DIR/haproxy.cfg" <<CFG
+start_front() {
+  FRONT="$1"
+  cat >"$DIR/haproxy.cfg" <<CFG
 global
   maxconn 8000
 defaults
@@ -135,9 +158,20 @@ backend nodes
   default-server inter 1s fall 2 rise 2 on-marked-down shutdown-sessions
 $BACKENDS
 CFG
-/usr/sbin/haproxy -W -db -f "$DIR/haproxy.cfg" >"$DIR/haproxy.log" 2>&1 &
-PIDS+=($!)
-wait_for bash -c "exec 3<>/dev/tcp/127.0.0.1/$FRONT"
+  exec /usr/sbin/haproxy -W -db -f "$DIR/haproxy.cfg" >>"$DIR/haproxy.log" 2>&1
+}
+ready_front() { bash -c "exec 3<>/dev/tcp/127.0.0.1/$1"; }
+if [ -n "${PAVORO_CLUSTER_PORT:-}" ]; then
+  # A port asked for: one try.
+  start_front "$PAVORO_CLUSTER_PORT" &
+  FRONTPID=$!
+  WAIT_PID=$FRONTPID wait_for ready_front "$PAVORO_CLUSTER_PORT" || { cat "$DIR/haproxy.log" >&2; exit 1; }
+  PIDS+=("$FRONTPID")
+  FRONT=$PAVORO_CLUSTER_PORT
+else
+  launch front || { cat "$DIR/haproxy.log" >&2; exit 1; }
+  FRONT=$PORT
+fi
 
 echo "PostgreSQL $STORE, Redis redis://127.0.0.1:$REDISPORT, $NODES nodes; logs in $DIR"
 echo "listening on ws://127.0.0.1:$FRONT/"

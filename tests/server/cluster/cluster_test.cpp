@@ -457,8 +457,14 @@ TEST(ClusterScript, ServesTwoNodesBehindOneAddressAndStopsEverything) {
             port = static_cast<uint16_t>(std::stoi(m[1].str()));
     }
     ASSERT_NE(port, 0) << script.LogText();
-    TestClient a(port), b(port);
-    ASSERT_TRUE(a.Connected() && b.Connected());
+    // A connection is tried again until it goes through: on a busy machine the first may come
+    // before haproxy has a node for it.
+    std::unique_ptr<TestClient> ca, cb;
+    for (auto* c : {&ca, &cb})
+        ASSERT_TRUE(WaitFor([&] { return (*c = std::make_unique<TestClient>(port))->Connected(); },
+                            std::chrono::seconds(30)))
+            << script.LogText();
+    TestClient &a = *ca, &b = *cb;
     a.Send(SignInGuest("dev-s1", "Sammy"));
     b.Send(SignInGuest("dev-s2", "Tessa"));
     ASSERT_TRUE(a.Expect(C::CategoryAuth, C::FlagAuthSignIn, std::chrono::seconds(10)));
