@@ -33,7 +33,6 @@ constexpr float kPortraitWidth = 1000;   // a portrait screen's column at most (
 constexpr float kColumnMin = 600, kColumnMax = 840;  // the landscape column's width
 constexpr float kMargin = 24;           // around the landscape board and column
 constexpr float kBubble = 100;          // a chat bubble's strip over a portrait seat card
-constexpr float kBubbleGap = 16;        // between a landscape seat card and its bubble
 // The docks stand beside the board in both form factors: above and below it they would take the
 // height that lets a portrait board grow to the screen's width. In portrait one stands at each
 // side, so that the board keeps the window's middle; in landscape both stand at its right, by
@@ -253,24 +252,17 @@ Ui::Arrangement GameUI::ArrangementFor(Vec2 size) const {
     const Rect lBottom = lc[8];
     // The "You" tag sits in the local seat's top right corner, above its clock.
     auto tag = [](const Rect& me) { return Rect{me.XMax() - 64 - 110, me.YMax() - 34 - 3, 110, 34}; };
-    // The chat bubbles' strips, never over the board. In portrait a seat's bubble stands over its
-    // own card between the picture and the clock, and the spectators' over the top bar's title; in
-    // landscape they stand in the column over the move list: a seat's next to its card, the
-    // spectators' under the opponent's. A seat's strip is in its card's own space.
-    const float bh = InstantMessage::BubbleSize.y;
+    // The chat bubbles' strips, never over the board nor over the move list (whose newest moves
+    // they would hide): a seat's bubble stands over its own card between the picture and the
+    // clock, the spectators' over the top bar's title. A seat's strip is in its card's own space.
     auto onCard = [](const Rect& card) {
         const float right = kInset + kClockWidth + 12;
         return Rect{kTextLeft, (card.height - kBubble) / 2, card.width - kTextLeft - right, kBubble};
     };
-    auto underCard = [&](const Rect& card, int row) {
-        return Rect{0, -(kBubbleGap + bh) * static_cast<float>(row + 1), card.width, bh};
-    };
-    auto overCard = [&](const Rect& card) { return Rect{0, card.height + kBubbleGap, card.width, bh}; };
     auto title = [](const Rect& top) {
         const float reach = kEdge + 140 + kEdge;  // clear of the back button and the spectators' count
         return Rect{top.x + reach, top.y, top.width - 2 * reach, top.height};
     };
-    auto inSide = [](const Rect& card, const Rect& r) { return Rect{card.x + r.x, card.y + r.y, r.width, r.height}; };
     Arrangement table{
         {BoardArea, BoxOf(pBoard), BoxOf(lBoard)},
         {Side, BoxOf({portrait.x, 0, portrait.width, size.y}), BoxOf(lSide)},
@@ -281,9 +273,9 @@ Ui::Arrangement GameUI::ArrangementFor(Vec2 size) const {
         {MyFlag, BoxOf(tag(pMe)), BoxOf(tag(lMe))},
         {BottomPlaying, BoxOf(pBottom), BoxOf(lBottom)},
         {BottomReviewing, BoxOf(pBottom), BoxOf(lBottom)},
-        {Opp->InstantMessage, BoxOf(onCard(pOpp)), BoxOf(underCard(lOpp, 0))},
-        {Me->InstantMessage, BoxOf(onCard(pMe)), BoxOf(overCard(lMe))},
-        {ViewerMessage, BoxOf(title(pTop)), BoxOf(inSide(lOpp, underCard(lOpp, 1)))},
+        {Opp->InstantMessage, BoxOf(onCard(pOpp)), BoxOf(onCard(lOpp))},
+        {Me->InstantMessage, BoxOf(onCard(pMe)), BoxOf(onCard(lMe))},
+        {ViewerMessage, BoxOf(title(pTop)), BoxOf(title(lTop))},
     };
     // What stands over the board's middle (the ready, switch, sit-down and invite buttons, the
     // banners) is centred on the board itself: its docks stand at one side, so the board's middle
