@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "engine_text.h"
+#include "game_end.h"
 #include "rules/move_gen.h"
 
 namespace {
@@ -200,9 +201,7 @@ GameResult PlayGame(Player* players[2], int tested, const std::vector<int32_t>& 
                     const MatchOptions& o) {
     Position pos = StartPosition(false, false);
     PieceColor side = PieceColor::Red;
-    // Positions since the last capture with the side to move, and whether that side was in check.
-    std::vector<std::pair<Position, PieceColor>> seen{{pos, side}};
-    std::vector<bool> checked{false};
+    RepetitionJudge judge(pos, side);
     std::string line = "position startpos moves";
     std::string record;
     GameResult r;
@@ -249,29 +248,9 @@ GameResult PlayGame(Player* players[2], int tested, const std::vector<int32_t>& 
         line += ' ';
         line += MoveText(move);
         side = Opposite(side);
-        if (applied && applied->Captured != 0) {
-            seen.clear();
-            checked.clear();
-        }
-        seen.emplace_back(pos, side);
-        checked.push_back(IsDanger(pos, side));
-
-        int repeats = 0;
-        size_t previous = seen.size() - 1;
-        for (size_t i = seen.size() - 1; i-- > 0;) {
-            if (seen[i] != seen.back()) continue;
-            if (repeats++ == 0) previous = i;
-        }
-        if (repeats >= 2) {
-            // Over the last cycle: positions after the mover's moves (the other side to move) show
-            // whether each of its moves gave check.
-            const size_t cur = seen.size() - 1;
-            bool moverChecks = true, otherChecks = true;
-            for (size_t j = previous + 1; j <= cur; ++j) ((cur - j) % 2 == 0 ? moverChecks : otherChecks) &= checked[j];
-            const PieceColor mover = Opposite(side);
-            if (moverChecks && !otherChecks) return {scoreFor(side), ply + 1, "perpetual check", record};
-            if (otherChecks && !moverChecks) return {scoreFor(mover), ply + 1, "perpetual check", record};
-            return {0.5, ply + 1, "repetition", record};
+        if (const auto end = judge.After(pos, side, applied && applied->Captured != 0)) {
+            if (*end == PieceColor::None) return {0.5, ply + 1, "repetition", record};
+            return {scoreFor(*end), ply + 1, "perpetual check", record};
         }
     }
     return {0.5, o.MaxPlies, "move cap", record};
