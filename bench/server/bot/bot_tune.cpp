@@ -430,6 +430,12 @@ int Fit(const FitOptions& o) {
                 lines, kept, fit.Size(), held.Size(), worstMismatch);
     if (fit.Size() == 0 || held.Size() == 0) return 2;
 
+    // How often the terms beyond material and squares come up: a weight seen in few positions is
+    // fitted to few.
+    std::vector<long> present(BotEvalTerm::Count, 0);
+    for (uint16_t t : fit.Index) ++present[t];
+    for (int t = BotEvalTerm::Mobility; t < BotEvalTerm::Count; ++t)
+        if (present[static_cast<size_t>(t)] != 0) std::printf("  %-22s in %ld positions\n", TermName(t).c_str(), present[static_cast<size_t>(t)]);
     const double k = FitK(fit, w, o.Threads);
     const double before = Loss(fit, w, k, o.Threads, nullptr), heldBefore = Loss(held, w, k, o.Threads, nullptr);
     std::printf("K = %.6f; loss before: fitted %.6f, held out %.6f (squared error %.6f, %.6f)\n", k, before, heldBefore,
