@@ -452,11 +452,12 @@ TEST(Bot, LevelsDifferInDepthAndVariety) {
 }
 
 // A kept table carries over from one move of a game to the next: after a move of each side the
-// same depth costs fewer positions than with an empty table. Asking about the same position
-// twice starts afresh, so the answers agree down to the count of positions.
+// same depth costs fewer positions than with an empty table, over a few moves of the game.
+// Asking about the same position twice starts afresh, so the answers agree down to the count of
+// positions.
 TEST(Bot, KeptTableCarriesOverToTheNextMoveOfTheGame) {
     const Position start = StartPosition(false, false);
-    BotOptions kept = Fixed(5, 0, 0);
+    BotOptions kept = Fixed(6, 0, 0);
     kept.KeepTable = true;
     kept.TableBits = 18;
     BotSearchInfo first, again;
@@ -466,19 +467,30 @@ TEST(Bot, KeptTableCarriesOverToTheNextMoveOfTheGame) {
     EXPECT_EQ(again.Nodes, first.Nodes);
     EXPECT_EQ(again.Score, first.Score);
 
-    Position next = After(start, *m);
-    const auto reply = ChooseMove(next, B, Fixed(3, 0, 0));
-    ASSERT_TRUE(reply.has_value());
-    next = After(next, *reply);
+    // Over a stretch of the game: one position may happen to cost more with the old table's
+    // ordering, but the moves together cost fewer positions.
     BotOptions fresh = kept;
     fresh.KeepTable = false;
-    BotSearchInfo withTable, withoutTable;
-    const auto a = ChooseMove(next, R, kept, &withTable);
-    const auto b = ChooseMove(next, R, fresh, &withoutTable);
-    ASSERT_TRUE(a && b);
-    EXPECT_TRUE(IsLegal(next, *a)) << Describe(*a);
-    EXPECT_EQ(withTable.Depth, withoutTable.Depth);
-    EXPECT_LT(withTable.Nodes, withoutTable.Nodes);
+    Position next = start;
+    BotMove played = *m;
+    uint64_t withTable = 0, withoutTable = 0;
+    for (int move = 0; move < 4; ++move) {
+        SCOPED_TRACE(move);
+        next = After(next, played);
+        const auto reply = ChooseMove(next, B, Fixed(3, 0, 0));
+        ASSERT_TRUE(reply.has_value());
+        next = After(next, *reply);
+        BotSearchInfo a, b;
+        const auto keptMove = ChooseMove(next, R, kept, &a);
+        const auto freshMove = ChooseMove(next, R, fresh, &b);
+        ASSERT_TRUE(keptMove && freshMove);
+        EXPECT_TRUE(IsLegal(next, *keptMove)) << Describe(*keptMove);
+        EXPECT_EQ(a.Depth, b.Depth);
+        withTable += a.Nodes;
+        withoutTable += b.Nodes;
+        played = *keptMove;
+    }
+    EXPECT_LT(withTable, withoutTable);
 }
 
 // Budgets end the search, and a legal move comes back however early they do.
