@@ -36,12 +36,6 @@ const SceneRefs<BottomReviewing>& BottomReviewing::Refs() {
     return refs;
 }
 
-Notation BottomReviewing::ChosenNotation() {
-    const auto index = static_cast<size_t>(std::max(0, SettingData::MoveNotation));
-    if (index >= SettingData::MoveNotations.size()) return Notation::Wxf;
-    return NotationFromName(SettingData::MoveNotations[index]).value_or(Notation::Wxf);
-}
-
 std::string BottomReviewing::NumberedMove(size_t index, const std::string& text) {
     return std::to_string(index / 2 + 1) + (index % 2 == 0 ? ". " : "... ") + text;
 }
@@ -70,7 +64,7 @@ void BottomReviewing::OnFrame(float) {
         if (engine->KeyDown(Key::Home)) GoTo(-1);
         if (engine->KeyDown(Key::End)) GoTo(RoomData::ReviewMoveCount() - 1);
     }
-    if (RoomData::ReviewSerial() != mSerial || ChosenNotation() != mNotation) Rebuild();
+    if (RoomData::ReviewSerial() != mSerial || MoveList::ChosenNotation() != mNotation) Rebuild();
     else if (RoomData::ReviewCursor() != mShownCursor) Refresh();
     // The board turned round: the better move's line with it.
     if (RoomData::ViewFlipped != mShownFlipped) {
@@ -104,7 +98,7 @@ void BottomReviewing::Rebuild() {
         DrawGraph();
     }
     mSerial = RoomData::ReviewSerial();
-    mNotation = ChosenNotation();
+    mNotation = MoveList::ChosenNotation();
     mTexts = MoveList::Texts(RoomData::ReviewStart(), RoomData::ReviewMoves(), mNotation);
     mShownCursor = -2;
     AskJudgement();
@@ -126,7 +120,7 @@ void BottomReviewing::Refresh() {
     mShownCursor = cursor;
     const auto count = static_cast<int32_t>(mTexts.size());
     const bool atEnd = cursor + 1 >= count;
-    const std::string mark = cursor >= 0 ? MarkText(JudgedAt(cursor)) : "";
+    const std::string mark = cursor >= 0 ? MoveList::MarkText(JudgedAt(cursor)) : "";
     if (cursor < 0) CurrentMove->SetText(count == 0 ? ResultText() : LanguageUtils::L("Start position"));
     else if (atEnd) CurrentMove->SetText(ResultText());
     else CurrentMove->SetText(NumberedMove(static_cast<size_t>(cursor), mTexts[static_cast<size_t>(cursor)]) + mark);
@@ -148,7 +142,7 @@ void BottomReviewing::Refresh() {
         }
         const bool current = static_cast<int32_t>(i) == cursor;
         lines += (current ? "<color=#E0B252><b>" + mTexts[i] + "</b></color>" : mTexts[i]) +
-                 MarkText(JudgedAt(static_cast<int32_t>(i)));
+                 MoveList::MarkText(JudgedAt(static_cast<int32_t>(i)));
     }
     if (mTexts.empty()) lines = LanguageUtils::L("No moves were played.");
     else if (atEnd && cursor >= 0) lines += "\n" + ResultText();
@@ -169,11 +163,6 @@ const JudgedMove* BottomReviewing::JudgedAt(int32_t index) const {
     if (!mJudgement || !mJudgement->Done || index < 0 || index >= static_cast<int32_t>(mJudgement->Moves.size()))
         return nullptr;
     return &mJudgement->Moves[static_cast<size_t>(index)];
-}
-
-std::string BottomReviewing::MarkText(const JudgedMove* judged) {
-    if (!judged || judged->Mark == JudgedMark::None) return "";
-    return judged->Mark == JudgedMark::Blunder ? " <color=#EF6B57><b>?\?</b></color>" : " <color=#EDA93F><b>?</b></color>";
 }
 
 std::string BottomReviewing::JudgementLine(int32_t cursor) const {
@@ -349,7 +338,7 @@ std::string BottomReviewing::Pgn() const {
     match.Moves = RoomData::ReviewMoves();
     PgnHeader header;
     header.Site = "Pavoro";
-    const std::optional<PgnGame> game = PgnGameOfMatch(match, header, ChosenNotation());
+    const std::optional<PgnGame> game = PgnGameOfMatch(match, header, MoveList::ChosenNotation());
     return game ? WritePgn(*game) : std::string();
 }
 

@@ -84,13 +84,9 @@ public:
     const std::optional<MatchJudgement>& Judgement() const { return mJudgement; }
     // The judgement of move `index` once the whole match is judged, else nullptr.
     const JudgedMove* JudgedAt(int32_t index) const;
-    // " ??" for a blunder, " ?" for a mistake, coloured; "" otherwise (and for nullptr).
-    static std::string MarkText(const JudgedMove* judged);
     // The record's moves in the chosen notation, and its PGN in that notation.
     const std::vector<std::string>& MoveTexts() const { return mTexts; }
     std::string Pgn() const;
-    // The notation the setting names (WXF when it names none).
-    static Notation ChosenNotation();
     // "12. C2.5" for Red's twelfth move, "12... H8+7" for Black's (index from 0).
     static std::string NumberedMove(size_t index, const std::string& text);
 

@@ -410,6 +410,10 @@ GameUI* GameUI::Create(Node* parent, Board* board) {
     // its playback waits for the board's moves to finish.
     auto* reviewing = ::BottomReviewing::Create(side);
     reviewing->SetActive(false);
+    ui->Moves->JudgedAt = [handle = NodeHandle<::BottomReviewing>(reviewing)](int32_t index) -> const JudgedMove* {
+        const ::BottomReviewing* r = handle.Get();
+        return r ? r->JudgedAt(index) : nullptr;
+    };
     if (board)
         reviewing->BoardIsMoving = [handle = NodeHandle<Board>(board)] {
             const Board* b = handle.Get();

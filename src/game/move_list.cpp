@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/bottom_reviewing.h"
+#include "core/setting_data.h"
 #include "i18n/language_utils.h"
 #include "platform/engine/engine.h"
 #include "rules/move_gen.h"
@@ -110,12 +110,23 @@ void MoveList::OnFrame(float) {
         MoveEntry->Focus();
 }
 
+Notation MoveList::ChosenNotation() {
+    const auto index = static_cast<size_t>(std::max(0, SettingData::MoveNotation));
+    if (index >= SettingData::MoveNotations.size()) return Notation::Wxf;
+    return NotationFromName(SettingData::MoveNotations[index]).value_or(Notation::Wxf);
+}
+
+std::string MoveList::MarkText(const JudgedMove* judged) {
+    if (!judged || judged->Mark == JudgedMark::None) return "";
+    return judged->Mark == JudgedMark::Blunder ? " <color=#EF6B57><b>?\?</b></color>" : " <color=#EDA93F><b>?</b></color>";
+}
+
 void MoveList::Sync() {
     const bool review = RoomData::IsReview;
-    const Notation notation = BottomReviewing::ChosenNotation();
+    const Notation notation = ChosenNotation();
     const std::vector<int32_t>& moves = review ? RoomData::ReviewMoves() : RoomData::MoveState;
     // The bot's marks come with the replay's judgement, later than its moves.
-    const bool judged = review && BottomReviewing::instance && BottomReviewing::instance->JudgedAt(0);
+    const bool judged = review && JudgedAt && JudgedAt(0);
     const bool rebuild = review != mReview || notation != mNotation || moves != mMoves ||
                          (review && RoomData::ReviewSerial() != mSerial) || judged != mJudged;
     if (rebuild) {
@@ -199,8 +210,7 @@ void MoveList::ShowRows() {
             text->SetColor(current ? Theme::Title : Theme::Text);
         }
         if (Label* mark = cell->Find<Label>("Mark"))
-            mark->SetText(mJudged ? BottomReviewing::MarkText(BottomReviewing::instance->JudgedAt(static_cast<int32_t>(i)))
-                                  : "");
+            mark->SetText(mJudged ? MarkText(JudgedAt(static_cast<int32_t>(i))) : "");
     }
     Scroll->Content()->SetSizeDelta({0, static_cast<float>(std::max<size_t>(rows, 1)) * RowHeight});
 }

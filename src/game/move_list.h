@@ -16,6 +16,7 @@
 #include "platform/engine/widgets.h"
 #include "rules/notation.h"
 #include "rules/position.h"
+#include "rules/review/match_judgement_json.h"
 #include "ui/scene_refs.h"
 
 class MoveList : public Node {
@@ -48,6 +49,14 @@ public:
     std::function<bool(int32_t move)> PlayMove;
     // The flip button's action.
     std::function<void()> OnFlip;
+    // The bot's judgement of move `index` of the replay once the whole match is judged, else
+    // nullptr (the replay's bar holds it). Unset: no marks.
+    std::function<const JudgedMove*(int32_t index)> JudgedAt;
+
+    // " ??" for a blunder, " ?" for a mistake, coloured; "" otherwise (and for nullptr).
+    static std::string MarkText(const JudgedMove* judged);
+    // The notation the setting names (WXF when it names none).
+    static Notation ChosenNotation();
 
     // What the list shows: every move's text, and which one is on the board (-1: none).
     const std::vector<std::string>& MoveTexts() const { return mTexts; }

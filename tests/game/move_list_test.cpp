@@ -4,6 +4,9 @@
 // round; putting a selection down.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "api/api.h"
 #include "core/setting_data.h"
 #include "game/board_coordinates.h"
 #include "game/move_list.h"
@@ -43,8 +46,9 @@ protected:
         engine().Frame(1.0 / 60);
         engine().Frame(1.0 / 60);
     }
-    void Review(const std::vector<int32_t>& moves) {
+    void Review(const std::vector<int32_t>& moves, int32_t id = 0) {
         MatchRecord r;
+        r.Id = id;
         r.Seat1 = {7, "Ann", "VN", 0, PieceColor::Red};
         r.Seat2 = {8, "Bo", "JP", 0, PieceColor::Blue};
         r.Moves = moves;
@@ -173,6 +177,27 @@ TEST_F(MoveListTest, InAReplayATouchedMoveAndTheKeysGoToThatPosition) {
     EXPECT_EQ(RoomData::ReviewCursor(), 1);
     Settle();
     EXPECT_EQ(shown(), fenAfter(1));
+}
+
+TEST_F(MoveListTest, AJudgedReplayMarksEachMistakeAndBlunderInItsCell) {
+    SignIn(3);
+    // The server's judgement of the whole match at once: a mistake first, a blunder third.
+    const int marks[] = {1, 0, 2, 0, 0};
+    nlohmann::json judged = nlohmann::json::array();
+    for (int mark : marks)
+        judged.push_back({{"before", 0}, {"after", 0}, {"loss", 0}, {"best", 0}, {"mark", mark}});
+    const std::string reply = nlohmann::json{{"id", 9}, {"done", true}, {"total", 5}, {"moves", judged}}.dump();
+    API::SetQueryTransport([reply](const std::string&, API::Callback answer) { answer(reply); });
+    Review(kOpening, 9);
+    auto mark = [&](size_t index) {
+        auto* label = dynamic_cast<Label*>(Find(kRows + MoveList::CellPath(index) + "/Mark"));
+        return label ? label->Text() : "(none)";
+    };
+    ASSERT_TRUE(Until([&] { return !mark(0).empty(); }, 5)) << mark(0);
+    EXPECT_NE(mark(0).find("?</b>"), std::string::npos) << mark(0);
+    EXPECT_EQ(mark(0).find("??"), std::string::npos) << mark(0);
+    EXPECT_NE(mark(2).find("??"), std::string::npos) << mark(2);
+    for (size_t unmarked : {1u, 3u, 4u}) EXPECT_EQ(mark(unmarked), "") << unmarked;
 }
 
 TEST_F(MoveListTest, TheWheelScrollsALongListAndAStepKeepsTheMoveOnTheBoardInView) {
