@@ -15,8 +15,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <thread>
+#include <time.h>
 
 #include "rules/move_gen.h"
 #include "tests/server/proto.h"
@@ -97,6 +100,12 @@ private:
     std::function<void(const std::string&)> mOnError;
 };
 
+// What one io thread measured (touched on that thread only).
+struct Samples {
+    std::vector<double> Echo, OwnerEcho, Opponent, Relayed;
+    int64_t Games = 0;
+};
+
 struct Shared {
     PacedLoadOptions Options;
     std::atomic<bool> Measuring{false};
@@ -112,23 +121,24 @@ struct Shared {
 // Two players at one table, on one io thread; all of its state is touched only there.
 class Table {
 public:
-    Table(int index, asio::io_context& io, Shared& shared, std::vector<double>& latencies, int64_t& games)
+    Table(int index, asio::io_context& io, Shared& shared, Samples& samples)
         : mIndex(index),
           mIo(io),
           mShared(shared),
-          mLatencies(latencies),
-          mGames(games),
+          mSamples(samples),
           mTimer(io),
-          mRng(static_cast<uint32_t>(index) * 7919u + 1) {}
+          mRetry(io),
+          mRng(static_cast<uint32_t>(index) * 7919u + 1) {
+        const auto& ports = mShared.Options.Ports;
+        for (int i = 0; i < 2; ++i) mPorts[i] = ports[static_cast<size_t>(2 * mIndex + i) % ports.size()];
+    }
 
     void Start() {
-        const auto& ports = mShared.Options.Ports;
         for (int i = 0; i < 2; ++i) {
             mPlayers[i] = std::make_shared<Player>(
                 mIo, [this, i](std::vector<uint8_t> m) { OnMessage(i, std::move(m)); },
                 [this](const std::string& why) { OnError(why); });
-            const uint16_t port = ports[static_cast<size_t>(2 * mIndex + i) % ports.size()];
-            mPlayers[i]->Connect(port, [this, i] {
+            mPlayers[i]->Connect(mPorts[i], [this, i] {
                 const std::string device = "paced-" + std::to_string(mIndex) + (i ? "-b" : "-a");
                 mPlayers[i]->Send(proto::SignInGuest(device, "Paced" + std::to_string(mIndex % 1000)));
             });
@@ -141,6 +151,7 @@ public:
     }
     void Stop() {
         mTimer.cancel();
+        mRetry.cancel();
         for (auto& p : mPlayers)
             if (p) p->Close();
     }
@@ -175,9 +186,10 @@ private:
         if (cat != C::CategoryGame) return;
         if (flag == C::FlagGameMatch) return OnMatchFrame(who, std::move(m));
         if (flag == C::FlagGameTurn && who == mMover && mAwaitingEcho) return OnEcho(std::move(m));
+        if (flag == C::FlagGameTurn && who != mMover && mAwaitingOpponent) return OnOpponent(std::move(m));
         if (flag == C::FlagGameLose && who == 0 && mResigned) {
             mResigned = false;
-            if (mShared.Measuring) ++mGames;
+            if (mShared.Measuring) ++mSamples.Games;
             return ReadyBoth();
         }
     }
@@ -190,6 +202,17 @@ private:
             return mPlayers[1]->Send(proto::Match(0));
         }
         if (mSeatStep == 2 && who == 1) {
+            // On another server the first player's waiting table is listed for it a moment
+            // later: until then the second player gets a table of its own, and asks again.
+            const proto::MatchStart seat = proto::ReadMatchStart(m);
+            if (!seat.Seats[0] || !seat.Seats[1]) {
+                if (++mSeatTries > 250) return OnError("not seated with the first player");
+                mRetry.expires_after(std::chrono::milliseconds(20));
+                mRetry.async_wait([this](beast::error_code ec) {
+                    if (!ec) mPlayers[1]->Send(proto::Match(0));
+                });
+                return;
+            }
             mSeatStep = 3;
             if (!mSeatedNext) {
                 mSeatedNext = true;
@@ -234,6 +257,7 @@ private:
         mPending = move;
         mSentAt = Clock::now();
         mAwaitingEcho = true;
+        mAwaitingOpponent = true;
         mPlayers[mMover]->Send(proto::Turn(move));
         // The next move is due a fixed time after this one was sent, however late its echo.
         mTimer.expires_at(mSentAt + std::chrono::duration_cast<Clock::duration>(
@@ -248,14 +272,17 @@ private:
         const proto::TurnMsg turn = proto::ReadTurn(std::move(m));
         if (turn.Move != mPending) return;
         mAwaitingEcho = false;
-        if (mShared.Measuring)
-            mLatencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - mSentAt).count());
+        if (mShared.Measuring) {
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - mSentAt).count();
+            mSamples.Echo.push_back(ms);
+            if (mMover == 0) mSamples.OwnerEcho.push_back(ms);
+        }
         ApplyMove(mPos, turn.Move);
         mSide = Opposite(mSide);
         ++mPly;
         if (turn.Mate || mPly >= mShared.Options.MaxMoves) {
             mTimer.cancel();
-            if (mShared.Measuring) ++mGames;
+            if (mShared.Measuring) ++mSamples.Games;
             return ReadyBoth();
         }
         if (mDue) {
@@ -264,12 +291,24 @@ private:
         }
     }
 
+    // A move of the table's first player (on the server that holds the table) reaching the other.
+    void OnOpponent(std::vector<uint8_t> m) {
+        const proto::TurnMsg turn = proto::ReadTurn(std::move(m));
+        if (turn.Move != mPending) return;
+        mAwaitingOpponent = false;
+        if (!mShared.Measuring || mMover != 0) return;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - mSentAt).count();
+        (mPorts[0] == mPorts[1] ? mSamples.Opponent : mSamples.Relayed).push_back(ms);
+    }
+
     const int mIndex;
     asio::io_context& mIo;
     Shared& mShared;
-    std::vector<double>& mLatencies;
-    int64_t& mGames;
+    Samples& mSamples;
+    std::array<uint16_t, 2> mPorts{};
     asio::steady_timer mTimer;
+    asio::steady_timer mRetry;
+    int mSeatTries = 0;
     std::mt19937 mRng;
     std::array<std::shared_ptr<Player>, 2> mPlayers;
     std::array<int32_t, 2> mIds{};
@@ -286,6 +325,7 @@ private:
     int mMover = 0;
     int32_t mPending = 0;
     bool mAwaitingEcho = false;
+    bool mAwaitingOpponent = false;
     bool mDue = false;
     int mResignAt = 0;
     bool mResigned = false;
@@ -297,6 +337,24 @@ double At(const std::vector<double>& sorted, double q) {
     return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())))];
 }
 
+LatencyFigures Figures(const std::vector<Samples>& all, std::vector<double> Samples::*which) {
+    std::vector<double> v;
+    for (const Samples& s : all) v.insert(v.end(), (s.*which).begin(), (s.*which).end());
+    std::sort(v.begin(), v.end());
+    LatencyFigures f;
+    f.Count = static_cast<int64_t>(v.size());
+    f.P50Ms = At(v, 0.50);
+    f.P99Ms = At(v, 0.99);
+    f.MaxMs = v.empty() ? 0 : v.back();
+    return f;
+}
+
+double CpuSeconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 PacedLoadResult RunPacedLoad(const PacedLoadOptions& options) {
@@ -306,13 +364,12 @@ PacedLoadResult RunPacedLoad(const PacedLoadOptions& options) {
     shared.Options = options;
     const int threads = std::max(1, options.Threads);
     std::vector<std::unique_ptr<asio::io_context>> ios;
-    std::vector<std::vector<double>> latencies(static_cast<size_t>(threads));
-    std::vector<int64_t> games(static_cast<size_t>(threads), 0);
+    std::vector<Samples> samples(static_cast<size_t>(threads));
     for (int i = 0; i < threads; ++i) ios.push_back(std::make_unique<asio::io_context>(1));
     std::vector<std::unique_ptr<Table>> tables;
     for (int i = 0; i < options.Tables; ++i) {
         const size_t t = static_cast<size_t>(i % threads);
-        tables.push_back(std::make_unique<Table>(i, *ios[t], shared, latencies[t], games[t]));
+        tables.push_back(std::make_unique<Table>(i, *ios[t], shared, samples[t]));
     }
     shared.SeatNext = [&](int next) {
         if (next >= options.Tables) return;
@@ -322,6 +379,15 @@ PacedLoadResult RunPacedLoad(const PacedLoadOptions& options) {
     for (auto& io : ios) guards.push_back(asio::make_work_guard(*io));
     std::vector<std::thread> runners;
     for (auto& io : ios) runners.emplace_back([&io] { io->run(); });
+    std::vector<clockid_t> clocks(runners.size());
+    for (size_t i = 0; i < runners.size(); ++i) {
+        pthread_getcpuclockid(runners[i].native_handle(), &clocks[i]);
+        if (options.Cpus.empty()) continue;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(options.Cpus[i % options.Cpus.size()], &set);
+        pthread_setaffinity_np(runners[i].native_handle(), sizeof set, &set);
+    }
 
     for (int i = 0; i < options.Tables; ++i)
         asio::post(*ios[static_cast<size_t>(i % threads)], [&, i] { tables[static_cast<size_t>(i)]->Start(); });
@@ -331,9 +397,20 @@ PacedLoadResult RunPacedLoad(const PacedLoadOptions& options) {
     while (shared.Playing + shared.Errors < options.Tables && Clock::now() < seatedBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::duration<double>(options.WarmSeconds));
+    std::vector<double> cpuBefore;
+    for (clockid_t c : clocks) cpuBefore.push_back(CpuSeconds(c));
+    const auto measuredFrom = Clock::now();
+    if (options.OnMeasure) options.OnMeasure(true);
     shared.Measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(options.MeasureSeconds));
     shared.Measuring = false;
+    if (options.OnMeasure) options.OnMeasure(false);
+    const double wall = std::chrono::duration<double>(Clock::now() - measuredFrom).count();
+    for (size_t i = 0; i < clocks.size(); ++i) {
+        const double used = CpuSeconds(clocks[i]) - cpuBefore[i];
+        result.LoadCores += used / wall;
+        result.BusiestLoadThread = std::max(result.BusiestLoadThread, used / wall);
+    }
     shared.Stopping = true;
 
     for (int i = 0; i < options.Tables; ++i)
@@ -342,15 +419,16 @@ PacedLoadResult RunPacedLoad(const PacedLoadOptions& options) {
     for (auto& r : runners) r.join();
     tables.clear();
 
-    std::vector<double> all;
-    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-    std::sort(all.begin(), all.end());
+    const LatencyFigures echo = Figures(samples, &Samples::Echo);
     result.TablesPlaying = shared.Playing;
-    result.Moves = static_cast<int64_t>(all.size());
-    for (int64_t g : games) result.Games += g;
-    result.P50Ms = At(all, 0.50);
-    result.P99Ms = At(all, 0.99);
-    result.MaxMs = all.empty() ? 0 : all.back();
+    result.Moves = echo.Count;
+    for (const Samples& s : samples) result.Games += s.Games;
+    result.P50Ms = echo.P50Ms;
+    result.P99Ms = echo.P99Ms;
+    result.MaxMs = echo.MaxMs;
+    result.OwnerEcho = Figures(samples, &Samples::OwnerEcho);
+    result.Opponent = Figures(samples, &Samples::Opponent);
+    result.Relayed = Figures(samples, &Samples::Relayed);
     result.Errors = shared.Errors;
     result.Error = shared.FirstError;
     return result;
