@@ -9,7 +9,7 @@
 // own echo on the table's node, for the same moves.
 //   bench_cluster [--seconds S] [--first N] [--setups 0,1,2,3] [--tables N] [--perf DIR]
 // --tables plays that one count (no search); --perf records each node with `perf record -g`
-// while measuring, into DIR/SETUP-TABLES-nodeN.data.
+// while measuring, into DIR/SETUP-TABLES-nodeN.data, and the store's core into ...-store.data.
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -172,6 +172,16 @@ Step RunStep(const Setup& s, int tables, double seconds, int serial, const std::
                 }
                 perf.push_back(pid);
             }
+            // And the store's core as a whole (PostgreSQL and Redis).
+            const std::string out = perfDir + "/" + std::to_string(s.Nodes) + (s.Cluster ? "c" : "") +
+                                    (s.Postgres ? "pg" : "sqlite") + "-" + std::to_string(tables) + "-store.data";
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execlp("perf", "perf", "record", "-q", "-g", "-o", out.c_str(), "-C",
+                       std::to_string(kStoreCore).c_str(), nullptr);
+                _exit(127);
+            }
+            perf.push_back(pid);
             return;
         }
         for (int n = 1; n <= s.Nodes; ++n)

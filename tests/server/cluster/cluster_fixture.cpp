@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -137,7 +138,9 @@ uint16_t Cluster::StartNode(int id, const std::vector<std::string>& extra) {
     }
     auto p = std::make_unique<Process>();
     p->Log = Dir / ("node" + std::to_string(id) + ".log");
-    std::vector<std::string> argv{PAVORO_SERVER_BIN, "--port", "0", "--data", (Dir / "data").string(),
+    // Another build of the server may be named (the bench runs old and new side by side).
+    const char* bin = std::getenv("PAVORO_SERVER_BIN");
+    std::vector<std::string> argv{bin && *bin ? bin : PAVORO_SERVER_BIN, "--port", "0", "--data", (Dir / "data").string(),
                                   "--bot-wait", "0"};
     if (!StoreUrl.empty()) argv.insert(argv.end(), {"--store", StoreUrl});
     if (extra.empty()) {
