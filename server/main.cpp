@@ -1,5 +1,7 @@
 // pavoro-server: the local game server the client plays against.
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +49,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The store's writes, one thread in the order they are made, off the game thread.
+    ThreadWork storeWork(1, 1 << 20);
     WsServer server(options->Settings, *storage, cluster ? &cluster->SharedPresence() : nullptr);
+    server.Game().SetStoreWork(&storeWork);
     if (cluster) {
         server.Game().SetNode(options->NodeId, 0);
         cluster->Attach(server.Game(), server.Host());
@@ -62,6 +67,10 @@ int main(int argc, char** argv) {
     std::printf("listening on ws://127.0.0.1:%u/\n", port);
     std::fflush(stdout);
     server.Run();
+    // The writes already queued (game ends told to their players) land before the store closes.
+    auto drained = std::make_shared<std::promise<void>>();
+    std::future<void> done = drained->get_future();
+    if (storeWork.Run([drained] { drained->set_value(); })) done.wait_for(std::chrono::seconds(10));
     if (cluster) cluster->Stop();
     std::fprintf(stderr, "pavoro-server: stopped\n");
     return 0;

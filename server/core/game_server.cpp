@@ -1,6 +1,7 @@
 #include "server/core/game_server.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -48,7 +49,12 @@ GameServer::GameServer(ServerSettings settings, Storage& storage, ServerHost& ho
                                 mSettings.PwHashOpsLimit, mSettings.PwHashMemLimit);
 }
 
-GameServer::~GameServer() { *mAlive = false; }
+GameServer::~GameServer() {
+    *mAlive = false;
+    if (!mFailedWrites.empty())
+        std::fprintf(stderr, "pavoro-server: %zu store writes never landed (the store did not come back)\n",
+                     mFailedWrites.size());
+}
 
 uint64_t GameServer::OnOpen(std::shared_ptr<Connection> conn, std::string peerAddress) {
     uint64_t id = mNextConn++;

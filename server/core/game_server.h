@@ -61,7 +61,9 @@ public:
     const GameTable* TableOfPlayer(int32_t playerId) const;
     // Tables opened from now on carry this node and epoch in their ids (see TableId).
     void SetNode(int32_t node, int32_t epoch);
-    // Where game results are written (the store's thread); inline without one.
+    // Where the store's writes run (game results, heart stakes), in the order they were made:
+    // one worker thread, so that a slow store never stalls the tables; inline without one. A read
+    // of a player with writes still queued runs behind them there.
     void SetStoreWork(WorkQueue* work) { mStoreWork = work ? work : &mInlineWork; }
 
     // The other nodes of the service (none: this node serves alone). What they send arrives
@@ -150,6 +152,9 @@ private:
     // Game.
     // `anyNode`: a waiting table of another node will do (false: here, or a new one).
     void HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable = 0, bool anyNode = true);
+    // The rest of HandleMatch, once the player is read from the store.
+    void SeatRead(int32_t playerId, uint8_t type, int64_t avoidTable, bool anyNode,
+                  const std::optional<PlayerRecord>& record);
     void HandleReady(int32_t playerId);
     void HandleChat(int32_t playerId, uint8_t type, int32_t emoji, std::string text);
     void HandleSitDown(int32_t playerId);
@@ -162,6 +167,18 @@ private:
     void SeatAt(TableUnit& t, const SeatedPlayer& p);
     // "The table is full": no table could be found or opened for the player.
     void RefuseTable(int32_t playerId, const char* why);
+    // The player as the store has them after every write queued for them: `done` at once when none
+    // is waiting, else once the store work reaches this read (nullopt while a write of theirs keeps
+    // failing: the store is not answering for them).
+    void ReadPlayer(int32_t playerId, std::function<void(std::optional<PlayerRecord>)> done);
+    // Blocks (briefly, bounded) until the writes queued for the player are done, for the reads that
+    // are not made to wait asynchronously.
+    void AwaitStoreWrites(int32_t playerId);
+    // Queues a write that touches these players on the store work. `write` says whether it landed;
+    // one that did not is tried again a little later, so that nothing told to the players is lost.
+    void StoreWrite(std::vector<int32_t> players, std::function<bool()> write, double lastPause = 0);
+    void RetryStoreWrites();
+    TableUnit* ReadyTable(int32_t playerId);
     void SeatBot(TableUnit& t);
     void RemoveFromTable(int32_t playerId);
     // Runs `fn` on the player's table (if any) and carries out what it changed.
@@ -199,6 +216,18 @@ private:
     InlineWork mInlineWork;
     WorkQueue& mSlowWork;
     WorkQueue* mStoreWork = &mInlineWork;
+    struct StoreWrites {
+        int Queued = 0;        // writes of this player queued or waiting to be tried again
+        bool Failing = false;  // one of them did not land and waits
+    };
+    std::map<int32_t, StoreWrites> mStoreWrites;
+    struct FailedWrite {
+        std::vector<int32_t> Players;
+        std::function<bool()> Write;
+        double Due = 0;
+        double Pause = 0;
+    };
+    std::deque<FailedWrite> mFailedWrites;
     std::unique_ptr<Presence> mOwnPresence;
     Presence& mPresence;
     // Verified against when the account does not exist, so that a refusal costs the same.
@@ -262,6 +291,12 @@ private:
     Writes WritesOf(const TableUnit& t, const TableChanges& ch, Hold& hold);
     // Writes the front of a table's queue off the game thread, tells what is acknowledged.
     void PumpWrites(int64_t tableId);
+    // A table's writes are done (or refused, or failed): what waited for them goes on.
+    void Written(int64_t tableId, int64_t epoch, int64_t startedGame, bool refused, bool failed);
+    // Tables' next moves waiting to be written together, and whether a batch is being written.
+    std::vector<std::pair<int64_t, MoveToStore>> mMoveBatch;
+    bool mBatchWriting = false;
+    void WriteMoveBatch();
     // Carries out a change whose writes are done: events to sessions and nodes, and the rest.
     void Deliver(int64_t tableId, TableChanges& changes);
     void RenewLeases();

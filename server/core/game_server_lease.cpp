@@ -97,6 +97,11 @@ void GameServer::PumpWrites(int64_t tableId) {
         const Writes writes = hold.Queue.front().Pending;
         const TableLease lease = LeaseOf(tableId);
         const int64_t gameId = hold.GameId;
+        if (!writes.Start && writes.Moves.size() == 1 && gameId != 0) {
+            // The common case, a table's next move: written with the other tables' next moves.
+            mMoveBatch.push_back({tableId, MoveToStore{lease, gameId, writes.Moves.front()}});
+            return WriteMoveBatch();
+        }
         Storage* store = &mStorage;
         std::shared_ptr<bool> alive = mAlive;
         ServerHost* host = &mHost;
@@ -115,17 +120,7 @@ void GameServer::PumpWrites(int64_t tableId) {
                 if (refused) break;
             }
             host->Post([this, alive, tableId, epoch = lease.Epoch, id, refused, failed, started = writes.Start.has_value()] {
-                if (!*alive) return;
-                auto h = mHolds.find(tableId);
-                if (h == mHolds.end() || h->second.Epoch != epoch) return;
-                h->second.Writing = false;
-                if (refused) return DropTable(tableId, "a move was refused: the lease is another node's now");
-                if (started) h->second.GameId = id;
-                if (failed)
-                    std::fprintf(stderr, "pavoro-server: table %lld: its game or a move could not be stored\n",
-                                 static_cast<long long>(tableId));
-                if (!h->second.Queue.empty()) h->second.Queue.front().Pending = Writes{};
-                PumpWrites(tableId);
+                if (*alive) Written(tableId, epoch, started ? id : 0, refused, failed);
             });
         };
         if (!TableWork().Run(job)) job();
@@ -170,6 +165,46 @@ void GameServer::ReleaseLease(const TableLease& lease) {
     // On the queue of the games' ends, behind the one the table may just have written.
     Storage* store = &mStorage;
     mStoreWork->Run([store, lease] { store->ReleaseTable(lease); });
+}
+
+void GameServer::Written(int64_t tableId, int64_t epoch, int64_t startedGame, bool refused, bool failed) {
+    auto h = mHolds.find(tableId);
+    if (h == mHolds.end() || h->second.Epoch != epoch) return;
+    h->second.Writing = false;
+    if (refused) return DropTable(tableId, "a move was refused: the lease is another node's now");
+    if (startedGame) h->second.GameId = startedGame;
+    if (failed)
+        std::fprintf(stderr, "pavoro-server: table %lld: its game or a move could not be stored\n",
+                     static_cast<long long>(tableId));
+    if (!h->second.Queue.empty()) h->second.Queue.front().Pending = Writes{};
+    PumpWrites(tableId);
+}
+
+void GameServer::WriteMoveBatch() {
+    // One batch at a time: the moves that come meanwhile make the next one, so that the store's
+    // round trips grow with the load no faster than the batches do.
+    if (mBatchWriting || mMoveBatch.empty()) return;
+    mBatchWriting = true;
+    std::vector<std::pair<int64_t, MoveToStore>> batch;
+    batch.swap(mMoveBatch);
+    Storage* store = &mStorage;
+    std::shared_ptr<bool> alive = mAlive;
+    ServerHost* host = &mHost;
+    auto job = [this, store, alive, host, batch = std::move(batch)] {
+        std::vector<MoveToStore> moves;
+        moves.reserve(batch.size());
+        for (const auto& [tableId, m] : batch) moves.push_back(m);
+        const std::vector<MoveWrite> results = store->StoreMoves(moves, UnixMs());
+        host->Post([this, alive, batch, results] {
+            if (!*alive) return;
+            mBatchWriting = false;
+            for (size_t i = 0; i < batch.size(); ++i)
+                Written(batch[i].first, batch[i].second.Lease.Epoch, 0, results[i] == MoveWrite::Refused,
+                        results[i] == MoveWrite::Failed);
+            WriteMoveBatch();
+        });
+    };
+    if (!TableWork().Run(job)) job();
 }
 
 void GameServer::DropTable(int64_t tableId, const char* why) {

@@ -1,7 +1,9 @@
 // The tables of this node: finding and opening them, handing each request to its unit, and
 // carrying out what the unit says changed.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
 
 #include "protocol/c.h"
 #include "rules/move_gen.h"
@@ -47,9 +49,90 @@ SeatedPlayer GameServer::SeatedOf(const PlayerRecord& p, bool covered) {
 }
 
 std::optional<SeatedPlayer> GameServer::SeatedFromStore(int32_t playerId, bool covered) {
+    AwaitStoreWrites(playerId);
     auto p = mStorage.GetPlayer(playerId);
     if (!p) return std::nullopt;
     return SeatedOf(*p, covered);
+}
+
+// ---- the store's work ----
+
+void GameServer::ReadPlayer(int32_t playerId, std::function<void(std::optional<PlayerRecord>)> done) {
+    auto pending = mStoreWrites.find(playerId);
+    if (pending == mStoreWrites.end()) return done(mStorage.GetPlayer(playerId));
+    if (pending->second.Failing) return done(std::nullopt);
+    Storage* store = &mStorage;
+    std::shared_ptr<bool> alive = mAlive;
+    ServerHost* host = &mHost;
+    const bool queued = mStoreWork->Run([this, store, alive, host, playerId, done] {
+        auto p = store->GetPlayer(playerId);
+        host->Post([this, alive, playerId, done, p = std::move(p)] {
+            if (!*alive) return;
+            // A write of theirs queued before this read failed meanwhile: what was read is not theirs yet.
+            auto w = mStoreWrites.find(playerId);
+            done(w != mStoreWrites.end() && w->second.Failing ? std::nullopt : p);
+        });
+    });
+    if (!queued) done(std::nullopt);
+}
+
+void GameServer::AwaitStoreWrites(int32_t playerId) {
+    auto pending = mStoreWrites.find(playerId);
+    if (pending == mStoreWrites.end() || pending->second.Failing || mStoreWork == &mInlineWork) return;
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> f = reached->get_future();
+    if (mStoreWork->Run([reached] { reached->set_value(); })) f.wait_for(std::chrono::seconds(2));
+}
+
+void GameServer::StoreWrite(std::vector<int32_t> players, std::function<bool()> write, double lastPause) {
+    for (int32_t id : players) ++mStoreWrites[id].Queued;
+    auto finished = [this, lastPause](std::vector<int32_t> players, std::function<bool()> write, bool landed) {
+        if (!landed) {
+            // Tried again from Tick, each time after a longer pause; meanwhile these players are
+            // not read (the store is not answering for them).
+            for (int32_t id : players) mStoreWrites[id].Failing = true;
+            const double pause = lastPause > 0 ? std::min(lastPause * 2, 10.0) : 0.5;
+            std::fprintf(stderr, "pavoro-server: a store write failed (%s); trying again in %.1f s\n",
+                         mStorage.LastError().c_str(), pause);
+            mFailedWrites.push_back(FailedWrite{std::move(players), std::move(write), mHost.Now() + pause, pause});
+            return;
+        }
+        for (int32_t id : players) {
+            auto w = mStoreWrites.find(id);
+            if (w == mStoreWrites.end()) continue;
+            if (--w->second.Queued <= 0) mStoreWrites.erase(w);
+        }
+    };
+    if (mStoreWork == &mInlineWork) return finished(std::move(players), write, write());
+    std::shared_ptr<bool> alive = mAlive;
+    ServerHost* host = &mHost;
+    auto job = [alive, host, finished, players, write] {
+        const bool landed = write();
+        host->Post([alive, finished, players, write, landed] {
+            if (*alive) finished(players, write, landed);
+        });
+    };
+    // Never dropped: a full queue writes on the game thread instead.
+    if (!mStoreWork->Run(job)) job();
+}
+
+void GameServer::RetryStoreWrites() {
+    const double now = mHost.Now();
+    for (size_t n = mFailedWrites.size(); n > 0; --n) {
+        FailedWrite f = std::move(mFailedWrites.front());
+        mFailedWrites.pop_front();
+        if (f.Due > now) {
+            mFailedWrites.push_back(std::move(f));
+            continue;
+        }
+        // Counted once already: StoreWrite counts them again, the failed try is taken back here.
+        for (int32_t id : f.Players) {
+            StoreWrites& w = mStoreWrites[id];
+            --w.Queued;
+            w.Failing = false;
+        }
+        StoreWrite(std::move(f.Players), std::move(f.Write), f.Pause);
+    }
 }
 
 void GameServer::AtTable(int32_t playerId, const std::function<void(TableUnit&, TableChanges&)>& fn) {
@@ -85,7 +168,8 @@ void GameServer::Deliver(int64_t tableId, TableChanges& ch) {
             if (s && s->ConnId != 0 && Receives(id, e.Form)) SendTo(s->ConnId, e.Frame);
         }
     if (mLink) Relay(t, ch);
-    for (int32_t id : ch.Staked) mStorage.AddHearts(id, -1);
+    Storage* store = &mStorage;
+    for (int32_t id : ch.Staked) StoreWrite({id}, [store, id] { return store->AddHearts(id, -1) >= 0; });
     if (ch.Ended) RecordGameEnd(*ch.Ended);
     if (ch.Think) {
         const int64_t serial = ch.ThinkSerial;
@@ -165,7 +249,9 @@ void GameServer::RecordGameEnd(const FinishedGame& end) {
     m.Created = write.Now;
     m.Views = end.Views;
     Storage* store = &mStorage;
-    mStoreWork->Run([store, write = std::move(write)] { store->FinishGame(write); });
+    // Refused: the lease is another node's, which records the game from what it stored.
+    StoreWrite({write.Seats[0].PlayerId, write.Seats[1].PlayerId},
+               [store, write = std::move(write)] { return store->FinishGame(write).Result != EndWrite::Failed; });
 }
 
 // ---- seating ----
@@ -185,13 +271,24 @@ void GameServer::HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable,
     if (type > 1) return;
     // A table is being leased for this player: the answer comes with the lease.
     if (mLeasing.count(playerId)) return;
-    if (TableUnit* current = TableOf(playerId)) {
-        if (current->State().Playing && current->State().SeatOf(playerId) >= 0) return;
-        RemoveFromTable(playerId);
-    }
+    auto playing = [this, playerId] {
+        const TableUnit* current = TableOf(playerId);
+        return current && current->State().Playing && current->State().SeatOf(playerId) >= 0;
+    };
+    if (playing()) return;
+    ReadPlayer(playerId, [=, this](std::optional<PlayerRecord> record) {
+        // Read after the player's own writes: what happened meanwhile is looked at again.
+        if (playing() || mLeasing.count(playerId) || !mPresence.Find(playerId)) return;
+        if (TableOf(playerId)) RemoveFromTable(playerId);
+        SeatRead(playerId, type, avoidTable, anyNode, record);
+    });
+}
+
+void GameServer::SeatRead(int32_t playerId, uint8_t type, int64_t avoidTable, bool anyNode,
+                          const std::optional<PlayerRecord>& record) {
     const bool tovik = type == CodeByte(GameType::Covered);
-    auto p = SeatedFromStore(playerId, tovik);
-    if (!p) return RefuseTable(playerId, "the store does not answer");
+    if (!record) return RefuseTable(playerId, "the store does not answer");
+    const std::optional<SeatedPlayer> p = SeatedOf(*record, tovik);
     const int64_t waiting = anyNode ? mPresence.TakeWaiting(tovik, avoidTable) : 0;
     if (const int32_t owner = RemoteOwner(waiting)) return mLink->Seat(owner, waiting, playerId, type);
     if (auto found = mTables.find(waiting); found != mTables.end()) return SeatAt(found->second, *p);
@@ -225,17 +322,26 @@ void GameServer::RemoveFromTable(int32_t playerId) {
 
 // ---- the game ----
 
-void GameServer::HandleReady(int32_t playerId) {
+TableUnit* GameServer::ReadyTable(int32_t playerId) {
     TableUnit* t = TableOf(playerId);
-    if (!t) return;
+    if (!t) return nullptr;
     const GameTable& s = t->State();
     const int seat = s.SeatOf(playerId);
-    if (seat < 0 || s.Playing || s.Seats[seat].Ready || !s.Seats[seat == 0 ? 1 : 0].Taken()) return;
-    // Hearts change outside the table (gifts, ads), so they are read when they are staked.
-    auto p = mStorage.GetPlayer(playerId);
-    TableChanges changes;
-    t->Ready(playerId, p ? p->Heart : 0, mHost.Now(), changes);
-    Apply(t->Id(), changes);
+    if (seat < 0 || s.Playing || s.Seats[seat].Ready || !s.Seats[seat == 0 ? 1 : 0].Taken()) return nullptr;
+    return t;
+}
+
+void GameServer::HandleReady(int32_t playerId) {
+    if (!ReadyTable(playerId)) return;
+    // Hearts change outside the table (gifts, ads), so they are read when they are staked; after
+    // the player's last game's end is written, as that may have given one back.
+    ReadPlayer(playerId, [this, playerId](std::optional<PlayerRecord> p) {
+        TableUnit* t = ReadyTable(playerId);
+        if (!t) return;
+        TableChanges changes;
+        t->Ready(playerId, p ? p->Heart : 0, mHost.Now(), changes);
+        Apply(t->Id(), changes);
+    });
 }
 
 void GameServer::HandleChat(int32_t playerId, uint8_t type, int32_t emoji, std::string text) {
@@ -282,6 +388,7 @@ void GameServer::Tick() {
         }
     }
     for (int64_t id : orphans) TryClaim(id);
+    if (!mFailedWrites.empty()) RetryStoreWrites();
     if (mLink) RenewLeases();
     std::vector<int64_t> ids;
     ids.reserve(mTables.size());

@@ -104,6 +104,13 @@ struct StoredMove {
 
 enum class MoveWrite { Stored, Duplicate, Refused /* lease not held */, Failed };
 
+// One table's next move, for writing several tables' moves at once.
+struct MoveToStore {
+    TableLease Lease;
+    int64_t GameId = 0;
+    StoredMove Move;
+};
+
 // A table's unfinished game as stored: what a node needs to take the table over.
 struct StoredGame {
     int64_t GameId = 0;
@@ -225,6 +232,14 @@ public:
     // the last is Duplicate (nothing changes); another move at a stored ply means the game was taken
     // back before it: that ply is replaced and every later one dropped.
     virtual MoveWrite StoreMove(const TableLease& lease, int64_t gameId, const StoredMove& move, int64_t nowMs) = 0;
+    // Several moves, each as StoreMove stores it, in their order; the results in the same order.
+    // A store that can does the common case (a new ply under a held lease) for all in one round trip.
+    virtual std::vector<MoveWrite> StoreMoves(const std::vector<MoveToStore>& moves, int64_t nowMs) {
+        std::vector<MoveWrite> out;
+        out.reserve(moves.size());
+        for (const MoveToStore& m : moves) out.push_back(StoreMove(m.Lease, m.GameId, m.Move, nowMs));
+        return out;
+    }
     // The table's latest unfinished game with its moves; nullopt when it has none.
     virtual std::optional<StoredGame> LoadTable(int64_t tableId) = 0;
 };

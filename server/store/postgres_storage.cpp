@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -761,6 +762,62 @@ MoveWrite PostgresStorage::StoreMove(const TableLease& lease, int64_t gameId, co
         commit = true;
         return MoveWrite::Stored;
     });
+}
+
+namespace {
+// An array literal of the values, each quoted, for one bound parameter.
+template <class T>
+std::string ArrayText(const std::vector<MoveToStore>& moves, T value) {
+    std::string out = "{";
+    for (const MoveToStore& m : moves) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (char ch : value(m)) {
+            if (ch == '"' || ch == '\\') out += '\\';
+            out += ch;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+}  // namespace
+
+std::vector<MoveWrite> PostgresStorage::StoreMoves(const std::vector<MoveToStore>& moves, int64_t nowMs) {
+    // One statement for the common path, as StoreMove's first one, for every move at once; the
+    // rest (a move already there, a taken-back ply, a refusal) each by StoreMove. Two moves of
+    // one game go one by one, as the second may depend on how the first was handled.
+    std::set<int64_t> games;
+    for (const MoveToStore& m : moves) games.insert(m.GameId);
+    if (moves.size() < 2 || games.size() != moves.size()) return Storage::StoreMoves(moves, nowMs);
+    auto num = [](auto f) { return [f](const MoveToStore& m) { return std::to_string(f(m)); }; };
+    const std::optional<std::set<int64_t>> stored =
+        Run(std::optional<std::set<int64_t>>(), [&](Conn& c) -> std::optional<std::set<int64_t>> {
+            Result r = c.Exec(
+                "INSERT INTO game_moves(game_id, ply, move, epoch, clock1_ms, clock2_ms, at_ms) SELECT v.g, v.p, v.m, "
+                "v.e, v.c1, v.c2, v.a FROM unnest($1::bigint[], $2::int[], $3::text[], $4::bigint[], $5::bigint[], "
+                "$6::bigint[], $7::bigint[], $8::bigint[], $9::int[]) AS v(g, p, m, e, c1, c2, a, t, n) WHERE "
+                "EXISTS(SELECT 1 FROM games WHERE id=v.g AND result IS NULL FOR SHARE) AND (v.e=0 OR EXISTS(SELECT 1 "
+                "FROM table_leases WHERE table_id=v.t AND node_id=v.n AND epoch=v.e AND expires_ms>$10::bigint FOR "
+                "SHARE)) ON CONFLICT(game_id, ply) DO NOTHING RETURNING game_id",
+                {ArrayText(moves, num([](const MoveToStore& m) { return m.GameId; })),
+                 ArrayText(moves, num([](const MoveToStore& m) { return m.Move.Ply; })),
+                 ArrayText(moves, [](const MoveToStore& m) { return m.Move.Move; }),
+                 ArrayText(moves, num([](const MoveToStore& m) { return m.Lease.Epoch; })),
+                 ArrayText(moves, num([](const MoveToStore& m) { return m.Move.ClockMs[0]; })),
+                 ArrayText(moves, num([](const MoveToStore& m) { return m.Move.ClockMs[1]; })),
+                 ArrayText(moves, num([](const MoveToStore& m) { return m.Move.AtMs; })),
+                 ArrayText(moves, num([](const MoveToStore& m) { return m.Lease.TableId; })),
+                 ArrayText(moves, num([](const MoveToStore& m) { return m.Lease.NodeId; })), nowMs});
+            std::set<int64_t> in;
+            for (int i = 0; i < r.Rows(); ++i) in.insert(r.Long(i, 0));
+            return in;
+        });
+    std::vector<MoveWrite> out;
+    out.reserve(moves.size());
+    for (const MoveToStore& m : moves)
+        out.push_back(stored && stored->count(m.GameId) ? MoveWrite::Stored
+                                                        : StoreMove(m.Lease, m.GameId, m.Move, nowMs));
+    return out;
 }
 
 std::optional<StoredGame> PostgresStorage::LoadTable(int64_t tableId) {

@@ -66,6 +66,7 @@ public:
 
     int64_t StartGame(const NewGame& g, int64_t nowMs) override;
     MoveWrite StoreMove(const TableLease& lease, int64_t gameId, const StoredMove& move, int64_t nowMs) override;
+    std::vector<MoveWrite> StoreMoves(const std::vector<MoveToStore>& moves, int64_t nowMs) override;
     std::optional<StoredGame> LoadTable(int64_t tableId) override;
 
     class Conn;

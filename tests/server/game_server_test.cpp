@@ -80,7 +80,7 @@ int32_t ClientHearts(const FakeConnection& c, int32_t me) {
 
 class Direct : public ::testing::Test {
 protected:
-    void Make(ServerSettings s = {}) {
+    void Make(ServerSettings s = {}, std::unique_ptr<SqliteStorage> store = nullptr) {
         s.EncryptKey = kKey;
         s.PwHashOpsLimit = 1;
         s.PwHashMemLimit = 8192;
@@ -88,7 +88,7 @@ protected:
         s.BotThinkSeconds = 0.01;
         if (s.BotWaitSeconds == ServerSettings{}.BotWaitSeconds) s.BotWaitSeconds = 0;
         server.reset();
-        storage = std::make_unique<SqliteStorage>();
+        storage = store ? std::move(store) : std::make_unique<SqliteStorage>();
         ASSERT_TRUE(storage->Open(":memory:"));
         server = std::make_unique<GameServer>(s, *storage, host, bots, &work);
     }
@@ -1074,3 +1074,118 @@ TEST_F(Direct, TheGiftComesOncePerPeriodOrEveryTimeWithoutOne) {
 }
 
 }  // namespace
+
+// ---- the store's work off the game thread ----
+
+// Store work that runs when the test says, so that what waits for it shows.
+struct HeldWork : WorkQueue {
+    std::deque<std::function<void()>> Jobs;
+    bool Run(std::function<void()> job) override {
+        Jobs.push_back(std::move(job));
+        return true;
+    }
+    void RunAll() {
+        while (!Jobs.empty()) {
+            auto job = std::move(Jobs.front());
+            Jobs.pop_front();
+            job();
+        }
+    }
+};
+
+// Game ends that fail while FailEnds lasts, as with a store that is away.
+struct FlakyStore : SqliteStorage {
+    int FailEnds = 0;
+    int Ends = 0;
+    GameEndResult FinishGame(const GameEnd& end) override {
+        ++Ends;
+        if (FailEnds > 0) {
+            --FailEnds;
+            return {};
+        }
+        return SqliteStorage::FinishGame(end);
+    }
+};
+
+class StoreWork : public Direct {
+protected:
+    void SetUp() override {
+        held.Jobs.clear();  // of a server made before, whose store is gone
+        host.Posted.clear();
+        auto store = std::make_unique<FlakyStore>();
+        flaky = store.get();
+        Make({}, std::move(store));
+        server->SetStoreWork(&held);
+    }
+    // The store work done and what it posted back carried out.
+    void Drain() {
+        held.RunAll();
+        host.RunPosted();
+    }
+    FlakyStore* flaky = nullptr;
+    HeldWork held;
+};
+
+TEST_F(StoreWork, ReadyAfterAGameEndWaitsForItsWriteAndSeesIt) {
+    auto [red, blue] = Game();
+    Drain();  // the stakes
+    EXPECT_EQ(storage->GetPlayer(red.Id)->Heart, ServerSettings{}.StartHearts - 1);
+    Send(blue, Plain(C::CategoryGame, C::FlagGameLose));
+    // Nothing written yet: the game thread did not wait for the store.
+    EXPECT_EQ(storage->GetPlayer(red.Id)->Win, 0);
+    const size_t readies = red.Conn->Count(C::CategoryGame, C::FlagGameReady);
+    Send(red, Ready());
+    EXPECT_EQ(red.Conn->Count(C::CategoryGame, C::FlagGameReady), readies) << "answered before the game end landed";
+    Drain();
+    EXPECT_EQ(red.Conn->Count(C::CategoryGame, C::FlagGameReady), readies + 1);
+    EXPECT_EQ(storage->GetPlayer(red.Id)->Win, 1);
+    EXPECT_EQ(storage->GetPlayer(blue.Id)->Lose, 1);
+    // The winner's stake came back before the ready read the hearts; the second game stakes again.
+    Send(blue, Ready());
+    Drain();
+    ASSERT_TRUE(server->TableOfPlayer(red.Id)->Playing);
+    for (const Player* p : {&red, &blue})
+        EXPECT_EQ(ClientHearts(*p->Conn, p->Id), storage->GetPlayer(p->Id)->Heart) << p->Id;
+    EXPECT_EQ(flaky->Ends, 1);
+}
+
+TEST_F(StoreWork, AFailedGameEndIsTriedAgainAndItsPlayersAreRefusedMeanwhile) {
+    // On the store's thread, and inline as without one.
+    for (bool inline_ : {false, true}) {
+        SetUp();
+        if (inline_) server->SetStoreWork(nullptr);
+        flaky->FailEnds = 2;
+        auto [red, blue] = Game();
+        Drain();
+        Send(blue, Plain(C::CategoryGame, C::FlagGameLose));
+        Drain();
+        EXPECT_EQ(flaky->Ends, 1) << inline_;
+        // A new table needs the player read, which the store cannot answer yet: a clear refusal.
+        Send(red, Match(0));
+        Drain();
+        EXPECT_EQ(In(red.Conn->Last(C::CategoryGame, C::FlagGameMatch)).R.GetByte(), CodeByte(MatchResult::TableFull))
+            << inline_;
+        // Tried again after a pause, then after a longer one.
+        host.Time += 0.6;
+        server->Tick();
+        Drain();
+        EXPECT_EQ(flaky->Ends, 2) << inline_;
+        host.Time += 0.6;
+        server->Tick();
+        Drain();
+        EXPECT_EQ(flaky->Ends, 2) << inline_ << ": tried again too soon";
+        host.Time += 0.6;
+        server->Tick();
+        Drain();
+        EXPECT_EQ(flaky->Ends, 3) << inline_;
+        // Written once, and the players are served again.
+        EXPECT_EQ(storage->GetPlayer(red.Id)->Win, 1) << inline_;
+        EXPECT_EQ(storage->GetPlayer(blue.Id)->Lose, 1) << inline_;
+        Send(red, Match(0));
+        Drain();
+        EXPECT_NE(server->TableOfPlayer(red.Id), nullptr) << inline_;
+        host.Time += 30;
+        server->Tick();
+        EXPECT_EQ(flaky->Ends, 3) << inline_;
+    }
+}

@@ -585,6 +585,72 @@ TEST_P(StoreConformance, MovesAreStoredOncePerPlyOnlyUnderTheLeaseAndReloadWithT
     EXPECT_EQ(s.StoreMove(second, 987654, move(1, "x", 1800), 1800), MoveWrite::Refused);
 }
 
+TEST_P(StoreConformance, MovesOfSeveralTablesAtOnceAreEachStoredAsAloneWouldBe) {
+    Storage& s = *store;
+    const int32_t a = AddPlayer(s, "a"), b = AddPlayer(s, "b");
+    auto move = [](int32_t ply, const std::string& text) { return StoredMove{ply, text, {9'000, 8'000}, 100, 0}; };
+    struct Case {
+        const char* Name;
+        std::vector<StoredMove> Before;  // stored alone first
+        StoredMove Batched;
+        int32_t Node = 1;  // the lease's node in the batch (another: not held)
+        bool Ended = false;
+        MoveWrite Expected;
+        std::vector<std::string> After;  // the game's moves then
+    };
+    const std::vector<Case> cases = {
+        {"next ply", {move(1, "h2e2")}, move(2, "h9g7"), 1, false, MoveWrite::Stored, {"h2e2", "h9g7"}},
+        {"text kept verbatim", {}, move(1, "a\"b\\c,{}"), 1, false, MoveWrite::Stored, {"a\"b\\c,{}"}},
+        {"written again", {move(1, "h2e2")}, move(1, "h2e2"), 1, false, MoveWrite::Duplicate, {"h2e2"}},
+        {"taken back", {move(1, "h2e2"), move(2, "h9g7")}, move(2, "b9c7"), 1, false, MoveWrite::Stored,
+         {"h2e2", "b9c7"}},
+        {"lease not held", {move(1, "h2e2")}, move(2, "h9g7"), 2, false, MoveWrite::Refused, {"h2e2"}},
+        {"game over", {move(1, "h2e2")}, move(2, "h9g7"), 1, true, MoveWrite::Refused, {}},
+    };
+    std::vector<MoveToStore> batch;
+    std::vector<int64_t> tables;
+    for (const Case& c : cases) {
+        const int64_t table = s.NewTableId();
+        const TableLease lease{table, 1, s.ClaimTable(table, 1, 0, 10'000)};
+        ASSERT_EQ(lease.Epoch, 1) << c.Name;
+        NewGame g;
+        g.Lease = lease;
+        g.Type = 1;
+        g.UserId1 = a;
+        g.UserId2 = b;
+        g.Setup = "{}";
+        const int64_t game = s.StartGame(g, 10);
+        ASSERT_GT(game, 0) << c.Name << ": " << s.LastError();
+        for (const StoredMove& m : c.Before) ASSERT_EQ(s.StoreMove(lease, game, m, 50), MoveWrite::Stored) << c.Name;
+        if (c.Ended) {
+            GameEnd e = EndOf(game, a, b, 1);
+            e.Lease = lease;
+            e.NowMs = 60;
+            ASSERT_EQ(s.FinishGame(e).Result, EndWrite::Recorded) << c.Name;
+        }
+        batch.push_back({TableLease{table, c.Node, 1}, game, c.Batched});
+        tables.push_back(table);
+    }
+    const std::vector<MoveWrite> got = s.StoreMoves(batch, 200);
+    ASSERT_EQ(got.size(), batch.size());
+    // Two plies of one game in one batch, in order.
+    const MoveToStore third{batch[0].Lease, batch[0].GameId, move(3, "b0c2")};
+    const MoveToStore fourth{batch[0].Lease, batch[0].GameId, move(4, "b9c7")};
+    EXPECT_EQ(s.StoreMoves({third, fourth}, 200), (std::vector<MoveWrite>{MoveWrite::Stored, MoveWrite::Stored}));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(got[i], cases[i].Expected) << cases[i].Name;
+        auto loaded = s.LoadTable(tables[i]);
+        std::vector<std::string> moves;
+        if (loaded)
+            for (const StoredMove& m : loaded->Moves) moves.push_back(m.Move);
+        std::vector<std::string> want = cases[i].After;
+        if (i == 0) want.insert(want.end(), {"b0c2", "b9c7"});
+        EXPECT_EQ(moves, want) << cases[i].Name;
+    }
+    // And one alone.
+    EXPECT_EQ(s.StoreMoves({fourth}, 300), std::vector<MoveWrite>{MoveWrite::Duplicate});
+}
+
 TEST_P(StoreConformance, TableIdsAreUniqueAcrossNodesAndThreads) {
     std::vector<std::unique_ptr<Storage>> nodes;
     for (int i = 0; i < 3; ++i) nodes.push_back(Connect());
