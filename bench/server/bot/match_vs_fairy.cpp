@@ -263,6 +263,8 @@ double EloOf(double score) {
 }
 
 // The pairs so far by their points for the tested side: 0, 0.5, 1, 1.5, 2.
+constexpr int MinSprtPairs = 40;
+
 struct Pentanomial {
     std::array<int, 5> Count{};
     int Pairs() const { return Count[0] + Count[1] + Count[2] + Count[3] + Count[4]; }
@@ -543,7 +545,9 @@ int main(int argc, char** argv) {
                 if (o.Sprt) std::printf("  LLR %.2f", llr);
                 std::printf("\n");
                 std::fflush(stdout);
-                if (o.Sprt && (llr >= upper || llr <= lower)) decided = true;
+                // The normal approximation misleads over a handful of pairs (a few one-sided
+                // ones make the variance tiny): no decision before enough of them.
+                if (o.Sprt && penta.Pairs() >= MinSprtPairs && (llr >= upper || llr <= lower)) decided = true;
                 if (failed > 0) decided = true;
             }
         });
