@@ -495,6 +495,10 @@ int main(int argc, char** argv) {
     Pentanomial penta;
     int wins = 0, draws = 0, losses = 0, failed = 0;
     double llr = 0;
+    // Where the test crossed a bound: that decides it; the pairs then in flight are still counted
+    // in the figures.
+    double stopLlr = 0;
+    int stopGames = 0;
     std::vector<std::thread> workers;
     const int jobs = std::min(o.Jobs, o.Pairs);
     for (int j = 0; j < jobs; ++j) {
@@ -547,7 +551,11 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
                 // The normal approximation misleads over a handful of pairs (a few one-sided
                 // ones make the variance tiny): no decision before enough of them.
-                if (o.Sprt && penta.Pairs() >= MinSprtPairs && (llr >= upper || llr <= lower)) decided = true;
+                if (o.Sprt && !decided && penta.Pairs() >= MinSprtPairs && (llr >= upper || llr <= lower)) {
+                    decided = true;
+                    stopLlr = llr;
+                    stopGames = wins + draws + losses;
+                }
                 if (failed > 0) decided = true;
             }
         });
@@ -563,10 +571,13 @@ int main(int argc, char** argv) {
                 penta.Count[0], penta.Count[1], penta.Count[2], penta.Count[3], penta.Count[4]);
     std::printf("Elo difference %+.1f +- %.1f (95 %%)\n", elo, err);
     if (o.Sprt) {
-        const char* verdict = llr >= upper ? "H1 accepted (elo1 rather than elo0)"
-                              : llr <= lower ? "H0 accepted (elo0 rather than elo1)"
-                                             : "inconclusive";
-        std::printf("SPRT [%.1f, %.1f]: LLR %.2f (%.2f, %.2f): %s\n", o.Elo0, o.Elo1, llr, lower, upper, verdict);
+        const double decisive = stopGames > 0 ? stopLlr : llr;
+        const char* verdict = decisive >= upper ? "H1 accepted (elo1 rather than elo0)"
+                              : decisive <= lower ? "H0 accepted (elo0 rather than elo1)"
+                                                  : "inconclusive";
+        std::printf("SPRT [%.1f, %.1f]: LLR %.2f (%.2f, %.2f): %s", o.Elo0, o.Elo1, llr, lower, upper, verdict);
+        if (stopGames > 0) std::printf(" at %d games (LLR %.2f there)", stopGames, stopLlr);
+        std::printf("\n");
     }
     if (failed > 0) std::printf("%d game(s) not played\n", failed);
     return failed == 0 ? 0 : 1;
