@@ -333,6 +333,22 @@ bool BotSearch::MayCheck(uint32_t move, int32_t mover, int general) {
     return KindOfType(BotRules::Type(mover)) == KindHorse && ((dx == 1 && dy == 2) || (dx == 2 && dy == 1));
 }
 
+int BotSearch::GeneralSquare(const Position& pos, int color) {
+    for (int sq = 0; sq < 90; ++sq) {
+        const int32_t w = pos.Cells[static_cast<size_t>(sq)];
+        if (w != 0 && !BotRules::Covered(w) && BotRules::Color(w) == color && KindOfType(BotRules::Type(w)) == KindGeneral)
+            return sq;
+    }
+    return -1;
+}
+
+bool BotSearch::GivesCheck(const Node& node, uint32_t move, int32_t mover, int general) {
+    if (BotRules::Covered(mover) || !MayCheck(move, mover, general)) return false;
+    Position after = node.Pos;
+    BotRules::Play(after, FromX(move), FromY(move), ToX(move), ToY(move));
+    return BotRules::InDanger(after, BotRules::Opponent(node.Side));
+}
+
 bool BotSearch::NullMoveSafe(const Node& node) {
     int attackers = 0;
     for (int32_t w : node.Pos.Cells) {
@@ -373,8 +389,9 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
         }
     }
 
+    int standing = -Infinity;
     if (!pv && !inCheck && ply > 0 && std::abs(beta) < MateBound) {
-        const int standing = BotEval::Evaluate(node.Pos, node.Pool, node.Side);
+        standing = BotEval::Evaluate(node.Pos, node.Pool, node.Side);
         // Far above beta near the horizon: the opponent will not let it come to this.
         if (depth <= 3 && standing - FutilityMargin * depth >= beta) return standing - FutilityMargin * depth;
         // Even passing keeps it above beta: a real move will too (not in bare endings, where
@@ -390,6 +407,12 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
             if (v >= beta) return v >= MateBound ? beta : v;
         }
     }
+
+    // So far below alpha near the horizon that a quiet move will not lift it there: only
+    // captures, checks and the moves ordered first are searched.
+    const bool futile = standing != -Infinity && depth < static_cast<int>(QuietFutilityMargin.size()) &&
+                        std::abs(alpha) < MateBound && standing + QuietFutilityMargin[depth] <= alpha;
+    const int enemyGeneral = futile ? GeneralSquare(node.Pos, BotRules::Opponent(node.Side)) : -1;
 
     MoveList list;
     Generate(node, false, true, ttMove, ply, list);
@@ -413,6 +436,7 @@ int BotSearch::Search(const Node& node, int depth, int alpha, int beta, int ply,
             const bool late = !inCheck && m != ttMove && m != mKillers[ply][0] && m != mKillers[ply][1] &&
                               BotRules::At(node.Pos, ToX(m), ToY(m)) == 0 && !BotRules::Covered(mover);
             if (late && !pv && depth <= 3 && legalCount >= 4 + 3 * depth * depth && best > -MateBound) continue;
+            if (late && futile && best > -MateBound && !GivesCheck(node, m, mover, enemyGeneral)) continue;
             if (late && depth >= 3 && legalCount >= 3) {
                 reduction = 1 + (legalCount >= 8 ? 1 : 0) + (depth >= 6 && legalCount >= 16 ? 1 : 0) - (pv ? 1 : 0);
                 reduction = std::clamp(reduction, 0, depth - 2);
@@ -477,15 +501,7 @@ int BotSearch::Quiesce(const Node& node, int alpha, int beta, int ply, int qply)
     // At the horizon itself quiet checks by face-up pieces count too: a mate or a won piece often
     // starts with one.
     const bool checks = !inCheck && qply < QuiescenceCheckPly;
-    int enemyGeneral = -1;
-    if (checks) {
-        for (int sq = 0; sq < 90 && enemyGeneral < 0; ++sq) {
-            const int32_t w = node.Pos.Cells[static_cast<size_t>(sq)];
-            if (w != 0 && !BotRules::Covered(w) && BotRules::Color(w) == BotRules::Opponent(node.Side) &&
-                KindOfType(BotRules::Type(w)) == KindGeneral)
-                enemyGeneral = sq;
-        }
-    }
+    const int enemyGeneral = checks ? GeneralSquare(node.Pos, BotRules::Opponent(node.Side)) : -1;
     MoveList list;
     Generate(node, !inCheck && !checks, true, 0, MaxPly + 1, list);
     const int coveredValue[3] = {0, BotEval::CoveredValue(node.Pool, 1), BotEval::CoveredValue(node.Pool, 2)};
@@ -494,11 +510,7 @@ int BotSearch::Quiesce(const Node& node, int alpha, int beta, int ply, int qply)
         const uint32_t m = PickNext(list, i);
         const int32_t victim = BotRules::At(node.Pos, ToX(m), ToY(m));
         if (!inCheck && victim == 0) {
-            const int32_t mover = BotRules::At(node.Pos, FromX(m), FromY(m));
-            if (BotRules::Covered(mover) || !MayCheck(m, mover, enemyGeneral)) continue;
-            Position after = node.Pos;
-            BotRules::Play(after, FromX(m), FromY(m), ToX(m), ToY(m));
-            if (!BotRules::InDanger(after, BotRules::Opponent(node.Side))) continue;
+            if (!GivesCheck(node, m, BotRules::At(node.Pos, FromX(m), FromY(m)), enemyGeneral)) continue;
         } else if (!inCheck && best + BotEval::CaptureValue(victim, coveredValue) + DeltaMargin <= alpha) {
             // A capture that even with a margin cannot lift the standing score to alpha is not
             // worth a look.

@@ -60,6 +60,9 @@ private:
     static constexpr int PerpetualWin = 20'000;
     // A quiet node this many points per ply of depth above beta on its static value is cut.
     static constexpr int FutilityMargin = 120;
+    // A quiet move this many points short of alpha on the static value, by the depth left, is not
+    // searched.
+    static constexpr std::array<int, 4> QuietFutilityMargin = {0, 200, 350, 500};
     // What a capture in the quiescence search may gain beyond the piece it takes (placement,
     // mobility).
     static constexpr int DeltaMargin = 200;
@@ -112,6 +115,10 @@ private:
     // Whether the face-up `mover` playing `move` can check the general on square `general` at
     // all: a cheap test before the real one.
     static bool MayCheck(uint32_t move, int32_t mover, int general);
+    // Whether `move` by the face-up `mover` checks the general on square `general` (-1: none).
+    static bool GivesCheck(const Node& node, uint32_t move, int32_t mover, int general);
+    // The square of `color`'s face-up general, -1 when it is not on the board.
+    static int GeneralSquare(const Position& pos, int color);
     // The positions the given quiet moves passed through, taken back from the root.
     void TakeBack(const Node& root, const std::vector<int32_t>& recent);
     void CountNode();
