@@ -23,11 +23,15 @@ constexpr int SquaresPerKind = 10 * 5;
 enum : int {
     Material = 0,                                  // + kind
     Square = Material + KindCount,                 // + kind * SquaresPerKind + row * 5 + file
-    Mobility = Square + KindCount * SquaresPerKind,  // + kind: per reachable square
-    CoveredMobility = Mobility + KindCount,        // per reachable square of a face-down piece
+    // + MobilityStart(kind) + reachable squares: a horse with two moves is far worse than one
+    // with four, a chariot with fifteen hardly better than one with ten.
+    Mobility = Square + KindCount * SquaresPerKind,
+    CoveredMobility = Mobility + 9 + 18 + 18,      // per reachable square of a face-down piece
+    // Per square of the enemy palace a face-up horse, chariot or cannon reaches: + kind - horse.
+    PalaceAttack,
     // Per missing advisor (elephant) and enemy attacking unit (chariots count two, pieces across
     // the river count again).
-    MissingAdvisor,
+    MissingAdvisor = PalaceAttack + 3,
     MissingElephant,
     // Each attacker past the first among the enemy chariots, horses, cannons and soldiers in the
     // general's quarter (its palace and the squares round it).
@@ -48,6 +52,9 @@ enum : int {
     Tempo,               // for the side to move
     Count
 };
+// The rows of the mobility table: horse, chariot, cannon, by reachable squares (at most 8, 17, 17).
+constexpr int MobilityMax(int kind) { return kind == KindHorse ? 8 : 17; }
+constexpr int MobilityStart(int kind) { return kind == KindHorse ? 0 : kind == KindChariot ? 9 : 27; }
 constexpr int SquareIndex(int kind, int row, int x) { return Square + kind * SquaresPerKind + row * 5 + (x < 4 ? x : 8 - x); }
 }  // namespace BotEvalTerm
 

@@ -31,7 +31,8 @@ void BotEvalTerms(const Position& pos, const HiddenPool& pool, int side, Sink& s
             const int32_t w = BotRules::At(pos, x, y);
             const int color = BotRules::Color(w);
             if (w == 0 || (color != 1 && color != 2)) continue;
-            int mobility;
+            int mobility;  // the first weight of its mobility, -1 for none
+            BotKind kind = KindNone;
             if (BotRules::Covered(w)) {
                 sink.Covered(color, pool);
                 mobility = CoveredMobility;
@@ -43,11 +44,11 @@ void BotEvalTerms(const Position& pos, const HiddenPool& pool, int side, Sink& s
                     phase += moves == PieceKind::Chariot ? 2 : 1;
                 }
             } else {
-                const BotKind kind = KindOfType(BotRules::Type(w));
+                kind = KindOfType(BotRules::Type(w));
                 const int row = color == 1 ? y : 9 - y;
                 sink.Add(color, Material + static_cast<int>(kind), 1);
                 sink.Add(color, SquareIndex(kind, row, x), 1);
-                mobility = kind == KindHorse || kind == KindChariot || kind == KindCannon ? Mobility + static_cast<int>(kind) : -1;
+                mobility = kind == KindHorse || kind == KindChariot || kind == KindCannon ? Mobility + MobilityStart(kind) : -1;
                 const bool beyond = row >= 5;
                 switch (kind) {
                 case KindGeneral:
@@ -102,9 +103,18 @@ void BotEvalTerms(const Position& pos, const HiddenPool& pool, int side, Sink& s
                 }
             }
             if (mobility < 0) continue;
-            int targets = 0;
-            BotRules::ForEachTarget(pos, w, [&targets](int, int) { ++targets; });
-            if (targets != 0) sink.Add(color, mobility, targets);
+            int targets = 0, palace = 0;
+            const int py = color == 1 ? 7 : 0;  // the enemy palace's rows py..py+2, files 3-5
+            BotRules::ForEachTarget(pos, w, [&targets, &palace, py](int tx, int ty) {
+                ++targets;
+                palace += tx >= 3 && tx <= 5 && ty >= py && ty <= py + 2;
+            });
+            if (mobility == CoveredMobility) {
+                if (targets != 0) sink.Add(color, CoveredMobility, targets);
+            } else {
+                sink.Add(color, mobility + std::min(targets, MobilityMax(kind)), 1);
+                if (palace != 0) sink.Add(color, PalaceAttack + static_cast<int>(kind) - KindHorse, palace);
+            }
         }
     }
     // Attackers in each general's quarter: files d-f widened by one, the three palace rows and

@@ -332,8 +332,13 @@ std::string TermName(int t) {
         std::snprintf(name, sizeof name, "%s row %d file %c", kinds[s / SquaresPerKind], s % SquaresPerKind / 5, 'a' + s % 5);
         return name;
     }
-    if (t < CoveredMobility) return std::string("mobility ") + kinds[t - Mobility];
-    static const char* singles[] = {"covered mobility", "missing advisor", "missing elephant", "palace crowd",
+    if (t < CoveredMobility) {
+        const int m = t - Mobility;
+        const int kind = m < MobilityStart(KindChariot) ? KindHorse : m < MobilityStart(KindCannon) ? KindChariot : KindCannon;
+        return std::string("mobility ") + kinds[kind] + " " + std::to_string(m - MobilityStart(kind));
+    }
+    static const char* singles[] = {"covered mobility", "palace attack horse", "palace attack chariot",
+                                    "palace attack cannon", "missing advisor", "missing elephant", "palace crowd",
                                     "palace breach", "cannon majors", "horse majors", "cannon open",
                                     "cannon screen", "cannon double screen", "horse leg blocked",
                                     "elephants connected", "advisors connected", "soldier pair", "tempo"};
@@ -367,9 +372,11 @@ bool WriteWeights(const std::string& path, const std::vector<double>& w, const s
             out << "\n";
         }
     }
-    out << "    // mobility per reachable square: none, general, advisor, elephant, horse, chariot, cannon, soldier\n   ";
-    for (int k = 0; k < KindCount; ++k) out << " " << pair(Mobility + k) << ",";
-    out << "\n";
+    for (int k : {KindHorse, KindChariot, KindCannon}) {
+        out << "    // " << kinds[k] << " mobility: by reachable squares, 0 up\n   ";
+        for (int n = 0; n <= MobilityMax(k); ++n) out << " " << pair(Mobility + MobilityStart(k) + n) << ",";
+        out << "\n";
+    }
     for (int t = CoveredMobility; t < Count; ++t) out << "    " << pair(t) << ",  // " << TermName(t) << "\n";
     out << "}};\n";
     return static_cast<bool>(out);
@@ -434,7 +441,7 @@ int Fit(const FitOptions& o) {
     // fitted to few.
     std::vector<long> present(BotEvalTerm::Count, 0);
     for (uint16_t t : fit.Index) ++present[t];
-    for (int t = BotEvalTerm::Mobility; t < BotEvalTerm::Count; ++t)
+    for (int t = BotEvalTerm::CoveredMobility; t < BotEvalTerm::Count; ++t)
         if (present[static_cast<size_t>(t)] != 0) std::printf("  %-22s in %ld positions\n", TermName(t).c_str(), present[static_cast<size_t>(t)]);
     const double k = FitK(fit, w, o.Threads);
     const double before = Loss(fit, w, k, o.Threads, nullptr), heldBefore = Loss(held, w, k, o.Threads, nullptr);
