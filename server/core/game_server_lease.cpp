@@ -339,6 +339,7 @@ void GameServer::TakeOver(int64_t tableId, Claimed claimed) {
     // Its players: here, on another node, or not back yet (their seats wait, as for a lost connection).
     std::set<int32_t> nodes;
     for (const Seat& s : unit.State().Seats) {
+        if (s.IsBot) continue;  // it plays here, as it did on the old owner
         PlayerSession& ps = mPresence.Open(s.PlayerId);
         ps.TableId = tableId;
         if (ps.ConnId != 0) {

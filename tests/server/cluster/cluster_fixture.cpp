@@ -149,6 +149,7 @@ uint16_t Cluster::StartNode(int id, const std::vector<std::string>& extra) {
     } else {
         argv.insert(argv.end(), extra.begin(), extra.end());
     }
+    argv.insert(argv.end(), NodeOptions.begin(), NodeOptions.end());
     int out = -1;
     p->Pid = Spawn(argv, p->Log, &out);
     uint16_t port = 0;

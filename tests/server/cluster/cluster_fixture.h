@@ -46,8 +46,10 @@ public:
     std::string StoreUrl;
     bool StartRedis();
     void StopRedis();
-    // Node `id` (1-based); its port, or 0 when it did not start.
+    // Node `id` (1-based); its port, or 0 when it did not start. `extra` replaces the cluster's
+    // options (a node started on its own); `NodeOptions` go to every node after them.
     uint16_t StartNode(int id, const std::vector<std::string>& extra = {});
+    std::vector<std::string> NodeOptions;
     Process& Node(int id) { return *mNodes.at(static_cast<size_t>(id)); }
     uint16_t Port(int id) const { return mPorts.at(static_cast<size_t>(id)); }
     // Every node has heard every other one.

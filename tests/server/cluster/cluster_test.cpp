@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/reply_codes.h"
+#include "rules/move_gen.h"
+#include "rules/position.h"
 #include "server/cluster/redis_link.h"
 #include "server/store/open_storage.h"
 #include "tests/kit/postgres_server.h"
@@ -29,8 +31,9 @@ protected:
     std::vector<std::unique_ptr<TestClient>> clients;
     int nodeCount = 0;
 
-    void Up(const std::string& name, int nodes) {
+    void Up(const std::string& name, int nodes, const std::vector<std::string>& options = {}) {
         cluster = std::make_unique<Cluster>(name);
+        cluster->NodeOptions = options;
         nodeCount = nodes;
         std::string error;
         ASSERT_TRUE(cluster->StartStore(&error)) << error;
@@ -380,6 +383,67 @@ TEST_F(Nodes, AnOwnerKilledMidGameIsReplacedAndTheGameEndsNormally) {
     EXPECT_NE(logs.find("taken over at epoch 2 with 2 moves"), std::string::npos) << logs;
     PlayToMate(a.P, 2);
     WrittenOnce(a.P);
+}
+
+TEST_F(Nodes, AnOwnerKilledWhileItsBotPlaysIsReplacedAndTheBotPlaysOnWithTheClocksAsTheyWere) {
+    Up("killbot", 2, {"--bot-wait", "0.2", "--bot-level", "easy"});
+    TestClient& first = Connect(1);
+    const SignInReply me = Guest(first, "dev-h", "Hanna");
+    first.Send(Match(0));
+    // Alone, then the bot sits down; ready, and the game runs with the colours it gives out.
+    auto table = [&](TestClient& c, const std::function<bool(const MatchStart&)>& done) {
+        MatchStart m;
+        EXPECT_TRUE(WaitFor([&] {
+            auto f = c.Expect(C::CategoryGame, C::FlagGameMatch, std::chrono::milliseconds(200));
+            if (f) m = ReadMatchStart(*f);
+            return f && m.Seats[0] && m.Seats[1] && done(m);
+        }));
+        return m;
+    };
+    table(first, [](const MatchStart&) { return true; });
+    first.Send(Ready());
+    const MatchStart game = table(first, [](const MatchStart& m) { return m.Seats[0]->Ready && m.Seats[1]->Ready; });
+    ASSERT_TRUE(game.Seats[0] && game.Seats[1]);
+    const uint8_t myColor = game.Seats[game.Seats[0]->Id == me.Id ? 0 : 1]->Color;
+    // Each side moves at least once, the bot's move stored with the human's before the kill.
+    Position pos = StartPosition(false, false);
+    uint8_t toMove = 1;
+    size_t plies = 0;
+    auto play = [&](TestClient& c) {
+        if (toMove == myColor) {
+            const auto moves = LegalMoves(pos, static_cast<PieceColor>(toMove));
+            if (moves.empty()) return false;
+            c.Send(Turn(moves.front()));
+        }
+        auto t = c.Expect(C::CategoryGame, C::FlagGameTurn, std::chrono::seconds(10));
+        if (!t || !ApplyMove(pos, ReadTurn(*t).Move)) return false;
+        toMove = toMove == 1 ? 2 : 1;
+        ++plies;
+        return true;
+    };
+    while (plies < 2 || toMove != myColor) ASSERT_TRUE(play(first)) << "ply " << plies;
+    // The table as the owner has it now, clocks and all; then the owner dies.
+    auto live = Query(first, "GetOnPlayingMatch?type=-1");
+    ASSERT_TRUE(live.is_array() && live.size() == 1);
+    first.Clear();
+    first.Send(JoinRoom(live[0]["id"].get<int64_t>()));
+    const MatchStart before = NextMatch(first);
+    ASSERT_TRUE(before.Seats[0] && before.Seats[1]);
+    ASSERT_EQ(before.Moves.size(), plies);
+    cluster->Node(1).Kill(SIGKILL);
+    ASSERT_NE(cluster->Node(1).Wait(), -1);
+    // Back on the other node with the resume code: the table comes back whole once claimed.
+    TestClient& back = Connect(2);
+    ASSERT_EQ(Guest(back, "dev-h", "Hanna", me.Resume).Result, 0);
+    auto whole = TakenOver(back, plies);
+    ASSERT_TRUE(whole);
+    EXPECT_NE(cluster->Node(2).LogText().find("taken over at epoch 2 with " + std::to_string(plies) + " moves"),
+              std::string::npos);
+    ASSERT_TRUE(whole->Seats[0] && whole->Seats[1]);
+    // The clocks as the last stored move left them: nothing charged for the outage (6 s or more).
+    for (int i = 0; i < 2; ++i) EXPECT_GE(whole->Seats[i]->Seconds, before.Seats[i]->Seconds - 2) << "seat " << i;
+    // And the bot answers from the stored position.
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(play(back)) << "after the takeover, ply " << plies;
 }
 
 TEST_F(Nodes, APausedOwnerPastItsLeaseWritesNothingAndDropsTheTable) {
