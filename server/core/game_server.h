@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <cstdint>
@@ -276,7 +277,25 @@ private:
         std::deque<Queued> Queue;
         bool Writing = false;
         bool Delivering = false;
+        double RetryAt = 0;  // the store did not take the front's writes: tried again then
+        int64_t WriteEpoch = 0;  // the lease the writes in flight went under
+        // Set while the last game's end is not written yet (cleared on the store's thread).
+        std::shared_ptr<std::atomic<bool>> Ending;
+        // A write was refused: held until a renewal round begun after it says whose the lease is.
+        bool InDoubt = false;
+        int64_t DoubtEpoch = 0;
+        uint64_t DoubtRound = 0;
     };
+    // What a table's writes came to on the store's thread.
+    struct WriteResult {
+        int64_t GameId = 0;
+        size_t StoredMoves = 0;
+        bool Refused = false;
+        bool Failed = false;
+    };
+    // Logs the store going away and coming back, once each.
+    void StoreAway(bool away);
+    bool mStoreAway = false;
     // The store's threads for the tables: their moves, claims and reloads.
     std::unique_ptr<ThreadWork> mTableWork;
     WorkQueue& TableWork();
@@ -286,13 +305,15 @@ private:
     std::unique_ptr<ThreadWork> mLeaseWork;
     double mLastRenew = 0;
     bool mRenewing = false;
+    bool mRenewSoon = false;
+    uint64_t mRenewRounds = 0;
     TableLease LeaseOf(int64_t tableId) const;
     // What the change just made to a table must store (its game registered, its new moves).
     Writes WritesOf(const TableUnit& t, const TableChanges& ch, Hold& hold);
     // Writes the front of a table's queue off the game thread, tells what is acknowledged.
     void PumpWrites(int64_t tableId);
     // A table's writes are done (or refused, or failed): what waited for them goes on.
-    void Written(int64_t tableId, int64_t epoch, int64_t startedGame, bool refused, bool failed);
+    void Written(int64_t tableId, int64_t epoch, const WriteResult& w);
     // Tables' next moves waiting to be written together, and whether a batch is being written.
     std::vector<std::pair<int64_t, MoveToStore>> mMoveBatch;
     bool mBatchWriting = false;
@@ -300,6 +321,7 @@ private:
     // Carries out a change whose writes are done: events to sessions and nodes, and the rest.
     void Deliver(int64_t tableId, TableChanges& changes);
     void RenewLeases();
+    void RetryWrites();
     void DropTable(int64_t tableId, const char* why);
     // Opens table `id` for the player once its lease is claimed (off the game thread).
     void LeaseNewTable(int64_t id, const SeatedPlayer& player, bool covered);

@@ -14,7 +14,8 @@
 
 namespace {
 constexpr double kRenewSeconds = 2.0;
-constexpr double kClaimSeconds = 1.0;
+// A write the store could not take is tried again after this.
+constexpr double kRetrySeconds = 0.5;
 }  // namespace
 
 int64_t GameServer::UnixMs() {
@@ -83,7 +84,7 @@ void GameServer::PumpWrites(int64_t tableId) {
         auto h = mHolds.find(tableId);
         if (h == mHolds.end()) return;
         Hold& hold = h->second;
-        if (hold.Writing || hold.Delivering || hold.Queue.empty()) return;
+        if (hold.Writing || hold.Delivering || hold.InDoubt || hold.Queue.empty() || hold.RetryAt > mHost.Now()) return;
         if (hold.Queue.front().Pending.Empty()) {
             TableChanges ch = std::move(hold.Queue.front().Changes);
             hold.Queue.pop_front();
@@ -96,6 +97,7 @@ void GameServer::PumpWrites(int64_t tableId) {
         hold.Writing = true;
         const Writes writes = hold.Queue.front().Pending;
         const TableLease lease = LeaseOf(tableId);
+        hold.WriteEpoch = lease.Epoch;
         const int64_t gameId = hold.GameId;
         if (!writes.Start && writes.Moves.size() == 1 && gameId != 0) {
             // The common case, a table's next move: written with the other tables' next moves.
@@ -106,26 +108,81 @@ void GameServer::PumpWrites(int64_t tableId) {
         std::shared_ptr<bool> alive = mAlive;
         ServerHost* host = &mHost;
         auto job = [this, store, writes, lease, gameId, alive, host, tableId] {
-            int64_t id = gameId;
-            bool refused = false, failed = false;
+            WriteResult w;
+            w.GameId = gameId;
             if (writes.Start) {
-                id = store->StartGame(*writes.Start, UnixMs());
-                failed = id == 0;
+                NewGame g = *writes.Start;
+                g.Lease = lease;
+                w.GameId = store->StartGame(g, UnixMs());
+                w.Failed = w.GameId == 0;  // the lease lost shows in its renewal
             }
             for (const StoredMove& m : writes.Moves) {
-                if (id == 0) break;
-                const MoveWrite r = store->StoreMove(lease, id, m, UnixMs());
-                refused = refused || r == MoveWrite::Refused;
-                failed = failed || r == MoveWrite::Failed;
-                if (refused) break;
+                if (w.GameId == 0) break;
+                const MoveWrite r = store->StoreMove(lease, w.GameId, m, UnixMs());
+                w.Refused = r == MoveWrite::Refused;
+                w.Failed = r == MoveWrite::Failed;
+                if (w.Refused || w.Failed) break;
+                ++w.StoredMoves;
             }
-            host->Post([this, alive, tableId, epoch = lease.Epoch, id, refused, failed, started = writes.Start.has_value()] {
-                if (*alive) Written(tableId, epoch, started ? id : 0, refused, failed);
+            host->Post([this, alive, tableId, epoch = lease.Epoch, w] {
+                if (*alive) Written(tableId, epoch, w);
             });
         };
         if (!TableWork().Run(job)) job();
         return;
     }
+}
+
+void GameServer::Written(int64_t tableId, int64_t epoch, const WriteResult& w) {
+    // A late answer for a hold that is another one now (dropped, then claimed here again) is not its.
+    auto h = mHolds.find(tableId);
+    if (h == mHolds.end() || !h->second.Writing || h->second.WriteEpoch != epoch) return;
+    Hold& hold = h->second;
+    hold.Writing = false;
+    if (hold.Queue.empty()) return;
+    Writes& pending = hold.Queue.front().Pending;
+    if (pending.Start && w.GameId != 0) {
+        pending.Start.reset();
+        hold.GameId = w.GameId;
+    }
+    pending.Moves.erase(pending.Moves.begin(), pending.Moves.begin() + static_cast<std::ptrdiff_t>(w.StoredMoves));
+    if (hold.Epoch != epoch) return PumpWrites(tableId);  // its lease was taken again meanwhile: the rest under it
+    if (w.Failed) {
+        // Nothing is told before it is stored: the change waits, and is written again shortly.
+        StoreAway(true);
+        hold.RetryAt = mHost.Now() + kRetrySeconds;
+        return;
+    }
+    if (w.Refused) {
+        // Another node's lease, or this one's lapsed with nobody else taking it: the next renewal decides.
+        hold.InDoubt = true;
+        hold.DoubtEpoch = epoch;
+        hold.DoubtRound = mRenewRounds;
+        mRenewSoon = true;
+        return RenewLeases();
+    }
+    StoreAway(false);
+    pending = Writes{};
+    PumpWrites(tableId);
+}
+
+void GameServer::RetryWrites() {
+    const double now = mHost.Now();
+    std::vector<int64_t> due;
+    for (auto& [id, hold] : mHolds)
+        if (hold.RetryAt != 0 && hold.RetryAt <= now) {
+            hold.RetryAt = 0;
+            due.push_back(id);
+        }
+    for (int64_t id : due) PumpWrites(id);
+}
+
+void GameServer::StoreAway(bool away) {
+    if (away == mStoreAway) return;
+    mStoreAway = away;
+    std::fprintf(stderr, away ? "pavoro-server: the store does not answer: its tables keep their leases and hold "
+                                "their changes until it does\n"
+                              : "pavoro-server: the store answers again\n");
 }
 
 WorkQueue& GameServer::TableWork() {
@@ -167,19 +224,6 @@ void GameServer::ReleaseLease(const TableLease& lease) {
     mStoreWork->Run([store, lease] { store->ReleaseTable(lease); });
 }
 
-void GameServer::Written(int64_t tableId, int64_t epoch, int64_t startedGame, bool refused, bool failed) {
-    auto h = mHolds.find(tableId);
-    if (h == mHolds.end() || h->second.Epoch != epoch) return;
-    h->second.Writing = false;
-    if (refused) return DropTable(tableId, "a move was refused: the lease is another node's now");
-    if (startedGame) h->second.GameId = startedGame;
-    if (failed)
-        std::fprintf(stderr, "pavoro-server: table %lld: its game or a move could not be stored\n",
-                     static_cast<long long>(tableId));
-    if (!h->second.Queue.empty()) h->second.Queue.front().Pending = Writes{};
-    PumpWrites(tableId);
-}
-
 void GameServer::WriteMoveBatch() {
     // One batch at a time: the moves that come meanwhile make the next one, so that the store's
     // round trips grow with the load no faster than the batches do.
@@ -198,9 +242,13 @@ void GameServer::WriteMoveBatch() {
         host->Post([this, alive, batch, results] {
             if (!*alive) return;
             mBatchWriting = false;
-            for (size_t i = 0; i < batch.size(); ++i)
-                Written(batch[i].first, batch[i].second.Lease.Epoch, 0, results[i] == MoveWrite::Refused,
-                        results[i] == MoveWrite::Failed);
+            for (size_t i = 0; i < batch.size(); ++i) {
+                WriteResult w;
+                w.Refused = results[i] == MoveWrite::Refused;
+                w.Failed = results[i] == MoveWrite::Failed;
+                w.StoredMoves = w.Refused || w.Failed ? 0 : 1;
+                Written(batch[i].first, batch[i].second.Lease.Epoch, w);
+            }
             WriteMoveBatch();
         });
     };
@@ -232,30 +280,60 @@ void GameServer::DropTable(int64_t tableId, const char* why) {
 
 void GameServer::RenewLeases() {
     const double now = mHost.Now();
-    if (mHolds.empty() || mRenewing || now - mLastRenew < kRenewSeconds) return;
+    if (mHolds.empty() || mRenewing || (!mRenewSoon && now - mLastRenew < kRenewSeconds)) return;
     mLastRenew = now;
+    mRenewSoon = false;
     if (!mLeaseWork) mLeaseWork = std::make_unique<ThreadWork>(1, 2);
     std::vector<TableLease> leases;
     for (const auto& [id, hold] : mHolds) leases.push_back(LeaseOf(id));
     mRenewing = true;
+    const uint64_t round = ++mRenewRounds;
     Storage* store = &mStorage;
-    std::shared_ptr<bool> alive = mAlive;
-    ServerHost* host = &mHost;
-    const bool queued = mLeaseWork->Run([store, leases, alive, host, this] {
-        std::vector<TableLease> lost;
-        for (const TableLease& l : leases)
-            if (!store->RenewTable(l, UnixMs(), kLeaseMs)) lost.push_back(l);
-        host->Post([this, alive, lost] {
-            if (!*alive) return;
-            mRenewing = false;
-            for (const TableLease& l : lost) {
-                auto h = mHolds.find(l.TableId);
-                if (h != mHolds.end() && h->second.Epoch == l.Epoch)
-                    DropTable(l.TableId, "its lease lapsed or another node claimed it");
+    const int32_t self = mNode;
+    // Only this one thread claims a lease of this node's tables again, one round at a time, so two
+    // claims of its own never race.
+    auto job = [store, leases, self] {
+        std::vector<std::pair<TableLease, int64_t>> out;  // the epoch held after the round, 0: lost, -1: unknown
+        for (const TableLease& l : leases) {
+            const LeaseRenewal r = store->RenewTable(l, UnixMs(), kLeaseMs);
+            int64_t epoch = r == LeaseRenewal::Renewed ? l.Epoch : -1;
+            // Lapsed while the store was away (or this node was held up): ours again if nobody took it.
+            if (r == LeaseRenewal::Lost) epoch = store->ClaimTable(l.TableId, self, UnixMs(), kLeaseMs);
+            out.push_back({l, epoch});
+        }
+        return out;
+    };
+    auto done = [this, round](std::vector<std::pair<TableLease, int64_t>> out) {
+        mRenewing = false;
+        bool failed = false;
+        for (const auto& [l, epoch] : out) {
+            failed = failed || epoch < 0;
+            auto h = mHolds.find(l.TableId);
+            if (h == mHolds.end() || h->second.Epoch != l.Epoch) continue;
+            Hold& hold = h->second;
+            if (epoch == 0) {
+                DropTable(l.TableId, "its lease lapsed or another node claimed it");
+                continue;
             }
-        });
-    });
-    if (!queued) mRenewing = false;
+            if (epoch != l.Epoch && epoch > 0) {
+                hold.Epoch = epoch;
+                std::fprintf(stderr, "pavoro-server: table %lld: its lease lapsed; taken again at epoch %lld\n",
+                             static_cast<long long>(l.TableId), static_cast<long long>(epoch));
+            }
+            if (!hold.InDoubt || epoch < 0) continue;
+            if (hold.Epoch != hold.DoubtEpoch) {
+                // Refused under an epoch this node has moved on from: written again under the new one.
+                hold.InDoubt = false;
+                PumpWrites(l.TableId);
+                continue;
+            }
+            // Refused under the lease this round (begun after the refusal) found held: the game is over.
+            if (hold.DoubtRound >= round) continue;
+            DropTable(l.TableId, "a move was refused under its lease: the game is over elsewhere");
+        }
+        StoreAway(failed);
+    };
+    if (!Background(*mLeaseWork, job, done)) mRenewing = false;
 }
 
 void GameServer::TryClaim(int64_t tableId) {

@@ -1,6 +1,7 @@
 // The tables of this node: finding and opening them, handing each request to its unit, and
 // carrying out what the unit says changed.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -188,7 +189,8 @@ void GameServer::Deliver(int64_t tableId, TableChanges& ch) {
     if (ch.Closed) {
         mPresence.ClearWaiting(tableId);
         if (auto h = mHolds.find(tableId); h != mHolds.end()) {
-            ReleaseLease(LeaseOf(tableId));
+            // A game's end still to be written needs the lease: it lapses by itself then.
+            if (!h->second.Ending || !*h->second.Ending) ReleaseLease(LeaseOf(tableId));
             mHolds.erase(h);
         }
         mTables.erase(it);
@@ -219,10 +221,12 @@ void GameServer::RecordGameEnd(const FinishedGame& end) {
     write.Now = mHost.UnixNow();
     write.NowMs = write.Now * 1000;
     write.Lease = LeaseOf(end.TableId);
+    std::shared_ptr<std::atomic<bool>> ending;
     if (auto h = mHolds.find(end.TableId); h != mHolds.end()) {
         write.GameId = h->second.GameId;
         h->second.GameId = 0;
         h->second.StoredPlies = 0;
+        ending = h->second.Ending = std::make_shared<std::atomic<bool>>(true);
     }
     for (int i = 0; i < 2; ++i) {
         const FinishedGame::Player& s = end.Seats[i];
@@ -251,7 +255,11 @@ void GameServer::RecordGameEnd(const FinishedGame& end) {
     Storage* store = &mStorage;
     // Refused: the lease is another node's, which records the game from what it stored.
     StoreWrite({write.Seats[0].PlayerId, write.Seats[1].PlayerId},
-               [store, write = std::move(write)] { return store->FinishGame(write).Result != EndWrite::Failed; });
+               [store, ending, write = std::move(write)] {
+                   const bool landed = store->FinishGame(write).Result != EndWrite::Failed;
+                   if (landed && ending) *ending = false;
+                   return landed;
+               });
 }
 
 // ---- seating ----
@@ -389,7 +397,10 @@ void GameServer::Tick() {
     }
     for (int64_t id : orphans) TryClaim(id);
     if (!mFailedWrites.empty()) RetryStoreWrites();
-    if (mLink) RenewLeases();
+    if (mLink) {
+        RenewLeases();
+        RetryWrites();
+    }
     std::vector<int64_t> ids;
     ids.reserve(mTables.size());
     for (auto& [id, t] : mTables) ids.push_back(id);

@@ -102,6 +102,8 @@ struct StoredMove {
     int64_t Epoch = 0;     // the lease epoch it was written under (set by the store when loaded)
 };
 
+enum class LeaseRenewal { Renewed, Lost, Failed };
+
 enum class MoveWrite { Stored, Duplicate, Refused /* lease not held */, Failed };
 
 // One table's next move, for writing several tables' moves at once.
@@ -220,8 +222,9 @@ public:
     // Claims the table for `nodeId` when nobody holds it (never claimed, released, or lapsed at
     // `nowMs`) until `nowMs + leaseMs`: the new epoch, one more than the last, or 0.
     virtual int64_t ClaimTable(int64_t tableId, int32_t nodeId, int64_t nowMs, int64_t leaseMs) = 0;
-    // Extends a lease still held; false when it lapsed or another node claimed the table.
-    virtual bool RenewTable(const TableLease& lease, int64_t nowMs, int64_t leaseMs) = 0;
+    // Extends a lease still held: Lost when it lapsed or another node claimed the table, Failed when
+    // the store did not answer (the lease is then as it was).
+    virtual LeaseRenewal RenewTable(const TableLease& lease, int64_t nowMs, int64_t leaseMs) = 0;
     virtual void ReleaseTable(const TableLease& lease) = 0;
     // Tables with an unfinished game whose lease has lapsed at `nowMs`, lowest id first.
     virtual std::vector<int64_t> OrphanedTables(int64_t nowMs, int limit) = 0;

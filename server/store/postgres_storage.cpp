@@ -679,13 +679,15 @@ int64_t PostgresStorage::ClaimTable(int64_t tableId, int32_t nodeId, int64_t now
     });
 }
 
-bool PostgresStorage::RenewTable(const TableLease& lease, int64_t nowMs, int64_t leaseMs) {
-    return Run(false, [&](Conn& c) {
+LeaseRenewal PostgresStorage::RenewTable(const TableLease& lease, int64_t nowMs, int64_t leaseMs) {
+    return Run(LeaseRenewal::Failed, [&](Conn& c) {
         return c.Exec(
-                    "UPDATE table_leases SET expires_ms=$4::bigint + $5::bigint WHERE table_id=$1::bigint AND "
-                    "node_id=$2::int AND epoch=$3::bigint AND expires_ms>$4::bigint",
-                    {lease.TableId, lease.NodeId, lease.Epoch, nowMs, leaseMs})
-                   .Changed() == 1;
+                   "UPDATE table_leases SET expires_ms=$4::bigint + $5::bigint WHERE table_id=$1::bigint AND "
+                   "node_id=$2::int AND epoch=$3::bigint AND expires_ms>$4::bigint",
+                   {lease.TableId, lease.NodeId, lease.Epoch, nowMs, leaseMs})
+                           .Changed() == 1
+                   ? LeaseRenewal::Renewed
+                   : LeaseRenewal::Lost;
     });
 }
 

@@ -686,14 +686,15 @@ int64_t SqliteStorage::ClaimTable(int64_t tableId, int32_t nodeId, int64_t nowMs
     return epoch;
 }
 
-bool SqliteStorage::RenewTable(const TableLease& lease, int64_t nowMs, int64_t leaseMs) {
+LeaseRenewal SqliteStorage::RenewTable(const TableLease& lease, int64_t nowMs, int64_t leaseMs) {
     std::lock_guard lock(mMutex);
     sqlite3_stmt* st = Prepare(
         "UPDATE table_leases SET expires_ms=?4 + ?5 WHERE table_id=?1 AND node_id=?2 AND epoch=?3 AND expires_ms>?4");
-    if (!st) return false;
+    if (!st) return LeaseRenewal::Failed;
     Reset r(st);
     BindAll(st, lease.TableId, lease.NodeId, lease.Epoch, nowMs, leaseMs);
-    return sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(mDb) == 1;
+    if (sqlite3_step(st) != SQLITE_DONE) return LeaseRenewal::Failed;
+    return sqlite3_changes(mDb) == 1 ? LeaseRenewal::Renewed : LeaseRenewal::Lost;
 }
 
 void SqliteStorage::ReleaseTable(const TableLease& lease) {

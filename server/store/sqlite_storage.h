@@ -61,7 +61,7 @@ public:
 
     int64_t NewTableId() override;
     int64_t ClaimTable(int64_t tableId, int32_t nodeId, int64_t nowMs, int64_t leaseMs) override;
-    bool RenewTable(const TableLease& lease, int64_t nowMs, int64_t leaseMs) override;
+    LeaseRenewal RenewTable(const TableLease& lease, int64_t nowMs, int64_t leaseMs) override;
     void ReleaseTable(const TableLease& lease) override;
     std::vector<int64_t> OrphanedTables(int64_t nowMs, int limit) override;
 

@@ -311,4 +311,66 @@ TEST_F(Leased, BothPlayersOfADeadNodesTableArrivingWhileItIsClaimedGetItWithOneC
     EXPECT_EQ(stored->Moves[1].Epoch, 2);
 }
 
+TEST_F(Leased, ALeaseThatLapsedIsTakenAgainUnlessAnotherNodeHasItNow) {
+    struct Case {
+        const char* What;
+        bool ByMove;          // found by a move's write (else by the renewal)
+        bool TakenElsewhere;  // another node claimed the table meanwhile
+    } cases[] = {
+        {"renewal, nobody took it", false, false},
+        {"renewal, another node has it", false, true},
+        {"a move, nobody took it", true, false},
+        {"a move, another node has it", true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ++n;
+        Player a = Join("a" + std::to_string(n)), b = Join("b" + std::to_string(n));
+        Send(a, Match(0));
+        ASSERT_TRUE(host.RunUntil([&] { return LastMatch(a).has_value(); }));
+        Send(b, Match(0));
+        Send(a, Ready());
+        Send(b, Ready());
+        ASSERT_TRUE(host.RunUntil([&] {
+            auto m = LastMatch(a);
+            return m && m->Seats[0] && m->Seats[1] && m->Seats[0]->Ready && m->Seats[1]->Ready;
+        }));
+        const GameTable* t = server->TableOfPlayer(a.Id);
+        ASSERT_TRUE(t && t->Playing);
+        const int64_t table = t->Id;
+        const bool aRed = t->Seats[t->SeatOf(a.Id)].Color == PieceColor::Red;
+        Player& red = aRed ? a : b;
+        Player& blue = aRed ? b : a;
+        // Its lease lapses (the store away past it, say); another node may have claimed it since.
+        store.SqliteStorage::ReleaseTable({table, kSelf, 1});
+        if (c.TakenElsewhere) {
+            ASSERT_NE(store.SqliteStorage::ClaimTable(table, 7, UnixMsNow(), 60000), 0);
+        }
+        const size_t claims = store.ClaimCount();
+        if (c.ByMove) {
+            Send(red, Turn(kRedOpening));
+        } else {
+            host.Time += 3;
+            server->Tick();
+            ASSERT_TRUE(store.WaitClaims(claims + 1));
+            if (!c.TakenElsewhere) Send(red, Turn(kRedOpening));
+        }
+        if (c.TakenElsewhere) {
+            // Dropped here: its players are told the table is gone, and nothing of it is told after.
+            ASSERT_TRUE(host.RunUntil([&] { return blue.Conn->Count(C::CategoryLobby, C::FlagLobbyLeaveRoom) > 0; }));
+            EXPECT_EQ(server->FindTable(table), nullptr);
+            EXPECT_EQ(blue.Conn->Count(C::CategoryGame, C::FlagGameTurn), 0u);
+            continue;
+        }
+        // Kept: the move is stored under the epoch taken again, then told.
+        ASSERT_TRUE(host.RunUntil([&] { return blue.Conn->Count(C::CategoryGame, C::FlagGameTurn) == 1; }));
+        EXPECT_NE(server->FindTable(table), nullptr);
+        auto stored = store.LoadTable(table);
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->Moves.size(), 1u);
+        EXPECT_EQ(stored->Moves[0].Epoch, 2);
+    }
+}
+
 }  // namespace

@@ -185,6 +185,13 @@ protected:
         ASSERT_TRUE(history.is_array());
         EXPECT_EQ(history.size(), 1u);
     }
+    // How long the table's players were without it after its owner died: a figure kept with the
+    // test's result (docs/cluster.md), not a limit.
+    void NoteResumed(std::chrono::steady_clock::time_point killed) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+        RecordProperty("resumed_ms", static_cast<int>(ms.count()));
+        std::printf("play resumed %lld ms after the owner's kill -9\n", static_cast<long long>(ms.count()));
+    }
     nlohmann::json Query(TestClient& c, const std::string& q) {
         return nlohmann::json::parse(c.Query(q).value_or("null"), nullptr, false);
     }
@@ -354,7 +361,13 @@ TEST_F(Nodes, ARedisRestartMidGameLosesNoMoveTheOtherNodeDoesNotCatchUpOn) {
         auto f = p.Away->Expect(C::CategoryGame, C::FlagGameMatch, std::chrono::milliseconds(200));
         return f && ReadMatchStart(*f).Moves.size() == ply;
     }, std::chrono::seconds(20)));
-    EXPECT_NE(cluster->Node(2).LogText().find("subscribed"), std::string::npos);
+    // The loss was logged and retried (with a growing pause) until Redis answered again.
+    for (int n : {1, 2}) {
+        const std::string log = cluster->Node(n).LogText();
+        EXPECT_NE(log.find("lost ("), std::string::npos) << log;
+        EXPECT_NE(log.find("retrying"), std::string::npos) << log;
+        EXPECT_NE(log.find("subscribed"), std::string::npos) << log;
+    }
     // And the game goes on through the relay.
     p.Away->Send(Turn(kMateLine[ply]));
     EXPECT_TRUE(NextTurn(*p.Home, kMateLine[ply]));
@@ -367,6 +380,7 @@ TEST_F(Nodes, AnOwnerKilledMidGameIsReplacedAndTheGameEndsNormally) {
         (i % 2 == 0 ? a.P.Red : a.P.Blue)->Send(Turn(kMateLine[i]));
         ASSERT_TRUE(NextTurn(*(i % 2 == 0 ? a.P.Blue : a.P.Red), kMateLine[i]));
     }
+    const auto killed = std::chrono::steady_clock::now();
     cluster->Node(1).Kill(SIGKILL);
     ASSERT_NE(cluster->Node(1).Wait(), -1);
     // A live node claims the table once the lease lapses; both players get it whole, with both
@@ -379,6 +393,7 @@ TEST_F(Nodes, AnOwnerKilledMidGameIsReplacedAndTheGameEndsNormally) {
             EXPECT_GE(seat->Seconds, 900 - 10);
         }
     }
+    NoteResumed(killed);
     const std::string logs = cluster->Node(2).LogText() + cluster->Node(3).LogText();
     EXPECT_NE(logs.find("taken over at epoch 2 with 2 moves"), std::string::npos) << logs;
     PlayToMate(a.P, 2);
@@ -430,6 +445,7 @@ TEST_F(Nodes, AnOwnerKilledWhileItsBotPlaysIsReplacedAndTheBotPlaysOnWithTheCloc
     const MatchStart before = NextMatch(first);
     ASSERT_TRUE(before.Seats[0] && before.Seats[1]);
     ASSERT_EQ(before.Moves.size(), plies);
+    const auto killed = std::chrono::steady_clock::now();
     cluster->Node(1).Kill(SIGKILL);
     ASSERT_NE(cluster->Node(1).Wait(), -1);
     // Back on the other node with the resume code: the table comes back whole once claimed.
@@ -437,6 +453,7 @@ TEST_F(Nodes, AnOwnerKilledWhileItsBotPlaysIsReplacedAndTheBotPlaysOnWithTheCloc
     ASSERT_EQ(Guest(back, "dev-h", "Hanna", me.Resume).Result, 0);
     auto whole = TakenOver(back, plies);
     ASSERT_TRUE(whole);
+    NoteResumed(killed);
     EXPECT_NE(cluster->Node(2).LogText().find("taken over at epoch 2 with " + std::to_string(plies) + " moves"),
               std::string::npos);
     ASSERT_TRUE(whole->Seats[0] && whole->Seats[1]);
@@ -498,6 +515,38 @@ TEST_F(Nodes, WithoutItsStoreANodeOpensNoTableAndSaysSoUntilTheStoreIsBack) {
         auto f = c.Expect(C::CategoryGame, C::FlagGameMatch, std::chrono::seconds(5));
         return f && In(*f).R.GetByte() == CodeByte(MatchResult::Seated);
     }, std::chrono::seconds(30)));
+}
+
+TEST_F(Nodes, AStoreAwayMidGameHoldsTheMoveMadeMeanwhileUntilItIsStoredAndTheGameGoesOn) {
+    Up("storeaway", 1);
+    Pair p = PlayingPair(1, 1);
+    p.Red->Send(Turn(kMateLine[0]));
+    for (TestClient* c : {p.Red, p.Blue}) ASSERT_TRUE(NextTurn(*c, kMateLine[0]));
+    std::string error;
+    testkit::PostgresServer* pg = testkit::SharedPostgres(&error);
+    ASSERT_TRUE(pg) << error;
+    pg->Kill();
+    ASSERT_TRUE(WaitFor([&] {
+        return Cluster::Run(testkit::PostgresServer::BinDir() + "/pg_isready -q -h 127.0.0.1 -p " +
+                            std::to_string(pg->Port())) != 0;
+    }));
+    p.Blue->Send(Turn(kMateLine[1]));
+    // The node keeps the table through writes and renewals that find no store, and tells nobody
+    // of the move before the store has it.
+    ASSERT_TRUE(WaitFor([&] { return cluster->Node(1).LogText().find("the store does not answer") != std::string::npos; },
+                        std::chrono::seconds(15)));
+    for (TestClient* c : {p.Red, p.Blue}) EXPECT_EQ(c->Count(C::CategoryGame, C::FlagGameTurn), 0u);
+    ASSERT_TRUE(pg->Start()) << pg->Error();
+    for (TestClient* c : {p.Red, p.Blue}) {
+        auto t = c->Expect(C::CategoryGame, C::FlagGameTurn, std::chrono::seconds(30));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(ReadTurn(*t).Move, kMateLine[1]);
+    }
+    PlayToMate(p, 2);
+    WrittenOnce(p);
+    const std::string log = cluster->Node(1).LogText();
+    EXPECT_NE(log.find("the store answers again"), std::string::npos);
+    EXPECT_EQ(log.find("dropped"), std::string::npos) << log;
 }
 
 // The script a person starts: PostgreSQL, Redis, two nodes and haproxy on one address; two

@@ -472,7 +472,9 @@ TEST_P(StoreConformance, LeaseIsClaimedRenewedLapsesAndIsReleased) {
         const TableLease lease{kTable, st.node, st.epoch};
         switch (st.op) {
             case Claim: EXPECT_EQ(s.ClaimTable(kTable, st.node, st.at, kLease), st.expect); break;
-            case Renew: EXPECT_EQ(s.RenewTable(lease, st.at, kLease), st.expect == 1); break;
+            case Renew:
+                EXPECT_EQ(s.RenewTable(lease, st.at, kLease), st.expect == 1 ? LeaseRenewal::Renewed : LeaseRenewal::Lost);
+                break;
             case Release: s.ReleaseTable(lease); break;
         }
     }
@@ -554,7 +556,7 @@ TEST_P(StoreConformance, MovesAreStoredOncePerPlyOnlyUnderTheLeaseAndReloadWithT
     EXPECT_EQ(s.StoreMove(second, game, move(3, "c3c4", 1600), 1600), MoveWrite::Stored);
     EXPECT_EQ(s.StoreMove(first, game, move(4, "stale", 1600), 1600), MoveWrite::Refused);
     EXPECT_EQ(s.StoreMove(first, game, move(3, "stale", 1600), 1600), MoveWrite::Refused);  // nor replaces one
-    EXPECT_FALSE(s.RenewTable(first, 1600, 1000));
+    EXPECT_EQ(s.RenewTable(first, 1600, 1000), LeaseRenewal::Lost);
     g.Lease = first;
     EXPECT_EQ(s.StartGame(g, 1600), 0);
     EXPECT_EQ(s.FinishGame([&] {
