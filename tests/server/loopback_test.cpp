@@ -19,16 +19,14 @@
 #include "server/core/game_server.h"
 #include "server/store/sqlite_storage.h"
 #include "server/ws/ws_server.h"
+#include "tests/kit/server_talk.h"
 #include "tests/server/proto.h"
 #include "tests/server/test_client.h"
 
 using namespace proto;
+using namespace testkit;
 
 namespace {
-
-// A helpmate found with the rules engine: Red's cannon takes a soldier and then the elephant
-// behind Blue's advisor, which has just blocked its own general.
-const std::vector<int32_t> kMateLine = {0x02020201, 0x07020701, 0x06020202, 0x08040905, 0x09020602};
 
 // A plain HTTP GET on the game port: the status code and the body (-1 when nothing answers).
 std::pair<int, std::string> HttpGet(uint16_t port, const std::string& target) {
@@ -103,18 +101,6 @@ protected:
         EXPECT_TRUE(clients.back()->Connected());
         return *clients.back();
     }
-    SignInReply Guest(TestClient& c, const std::string& device, const std::string& name = "Player12345",
-                      int32_t resume = 0, int32_t version = 1) {
-        c.Send(SignInGuest(device, name, resume, version));
-        auto f = c.Expect(C::CategoryAuth, C::FlagAuthSignIn);
-        EXPECT_TRUE(f.has_value());
-        return f ? ReadSignIn(*f) : SignInReply{};
-    }
-    MatchStart NextMatch(TestClient& c) {
-        auto f = c.Expect(C::CategoryGame, C::FlagGameMatch);
-        EXPECT_TRUE(f.has_value());
-        return f ? ReadMatchStart(*f) : MatchStart{};
-    }
 
     // Two guests at one table with the game running; returns the match-start of the game.
     struct Pair {
@@ -160,18 +146,6 @@ protected:
         b.Clear();
         return p;
     }
-    // Plays one move and returns the turn message the mover got back.
-    std::optional<TurnMsg> Play(TestClient& mover, int32_t move) {
-        mover.Send(Turn(move));
-        // The opponent's last move may still be queued ahead of the echo of this one.
-        for (int i = 0; i < 3; ++i) {
-            auto f = mover.Expect(C::CategoryGame, C::FlagGameTurn);
-            if (!f) return std::nullopt;
-            if (ReadTurn(*f).Move == move) return ReadTurn(*f);
-        }
-        return std::nullopt;
-    }
-
     SqliteStorage storage;
     std::unique_ptr<WsServer> server;
     std::thread thread;
@@ -356,14 +330,13 @@ TEST_F(Loopback, MovesIllegalOutOfTurnAndMate) {
     EXPECT_EQ(p.Blue->Count(C::CategoryGame, C::FlagGameTurn), 0u);
 
     // The record and its keys.
-    auto history = nlohmann::json::parse(*p.Red->Query("GetMatchHistory?userId=" + std::to_string(p.RedId)));
+    auto history = QueryJson(*p.Red, "GetMatchHistory?userId=" + std::to_string(p.RedId));
     ASSERT_EQ(history.size(), 1u);
     for (const char* key : {"id", "gameType", "oppId", "oppUsername", "oppLocale", "userWinId", "createdDate", "view"})
         EXPECT_TRUE(history[0].contains(key)) << key;
     EXPECT_EQ(history[0]["userWinId"], p.RedId);
     EXPECT_EQ(history[0]["oppId"], p.BlueId);
-    auto record = nlohmann::json::parse(
-        *p.Red->Query("GetMatchData?matchId=" + std::to_string(history[0]["id"].get<int>())));
+    auto record = QueryJson(*p.Red, "GetMatchData?matchId=" + std::to_string(history[0]["id"].get<int>()));
     for (const char* key : {"type", "userId1", "userId2", "user1Name", "user2Name", "locale1", "locale2", "avatar1",
                             "avatar2", "userWinId", "data"})
         EXPECT_TRUE(record.contains(key)) << key;
@@ -376,10 +349,10 @@ TEST_F(Loopback, MovesIllegalOutOfTurnAndMate) {
     // The bot's judgement of it, asked for again while it is worked out: the mating move ends at
     // the score's cap for Red.
     const std::string reviewQuery = "GetMatchReview?matchId=" + std::to_string(history[0]["id"].get<int>());
-    nlohmann::json review = nlohmann::json::parse(*p.Red->Query(reviewQuery));
+    nlohmann::json review = QueryJson(*p.Red, reviewQuery);
     for (int i = 0; i < 600 && !review.value("done", false); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        review = nlohmann::json::parse(*p.Red->Query(reviewQuery));
+        review = QueryJson(*p.Red, reviewQuery);
     }
     ASSERT_TRUE(review.value("done", false));
     ASSERT_EQ(review["moves"].size(), kMateLine.size());
@@ -444,7 +417,7 @@ TEST_F(Loopback, DrawAndResign) {
     In in(*ans);
     EXPECT_EQ(in.R.GetByte(), 1);
     EXPECT_EQ(in.R.GetInt(), p.RedId);
-    auto info = nlohmann::json::parse(*p.Red->Query("PlayerInfo?id=" + std::to_string(p.RedId)));
+    auto info = QueryJson(*p.Red, "PlayerInfo?id=" + std::to_string(p.RedId));
     EXPECT_EQ(info["draw"], 1);
     EXPECT_EQ(info["elo"], 1200);
 
@@ -460,7 +433,7 @@ TEST_F(Loopback, DrawAndResign) {
         ASSERT_TRUE(lose);
         EXPECT_EQ(In(*lose).R.GetInt(), p.RedId);
     }
-    info = nlohmann::json::parse(*p.Red->Query("PlayerInfo?id=" + std::to_string(p.RedId)));
+    info = QueryJson(*p.Red, "PlayerInfo?id=" + std::to_string(p.RedId));
     EXPECT_EQ(info["lose"], 1);
     EXPECT_LT(info["elo"].get<int>(), 1200);
 }
@@ -560,7 +533,7 @@ TEST_F(Loopback, LeavingARunningGameLosesIt) {
     // Blue is alone again, told so by a full description of the table.
     MatchStart alone = NextMatch(*p.Blue);
     EXPECT_EQ(alone.Seats[0].has_value() + alone.Seats[1].has_value(), 1);
-    auto info = nlohmann::json::parse(*p.Blue->Query("PlayerInfo?id=" + std::to_string(p.BlueId)));
+    auto info = QueryJson(*p.Blue, "PlayerInfo?id=" + std::to_string(p.BlueId));
     EXPECT_EQ(info["heart"], 3);
     EXPECT_EQ(info["win"], 1);
 }
@@ -597,7 +570,7 @@ TEST_F(Loopback, SpectatorJoinsByRoomId) {
     auto refused = viewer.Expect(C::CategoryGame, C::FlagGameSitDown);
     ASSERT_TRUE(refused);
     EXPECT_EQ(In(*refused).R.GetByte(), 1);
-    auto live = nlohmann::json::parse(*viewer.Query("GetOnPlayingMatch?type=1"));
+    auto live = QueryJson(viewer, "GetOnPlayingMatch?type=1");
     ASSERT_EQ(live.size(), 1u);
     for (const char* key :
          {"id", "gameType", "viewCount", "username1", "username2", "locale1", "locale2", "avatar1", "avatar2"})
@@ -646,11 +619,11 @@ TEST_F(Loopback, QueriesAnswerWithTheirKeys) {
     auto ra = Guest(a, "dev-q1", "Quentin");
     auto rb = Guest(b, "dev-q2", "Rachel");
     EXPECT_EQ(*a.Query("getLocationCode"), "us");
-    auto info = nlohmann::json::parse(*a.Query("PlayerInfo?id=" + std::to_string(ra.Id)));
+    auto info = QueryJson(a, "PlayerInfo?id=" + std::to_string(ra.Id));
     for (const char* key : {"id", "userName", "avatar", "locale", "heart", "elo", "eloDark", "win", "lose", "draw",
                             "follower", "following", "email", "birthday", "gender"})
         EXPECT_TRUE(info.contains(key)) << key;
-    auto other = nlohmann::json::parse(*a.Query("PlayerInfo?id=" + std::to_string(rb.Id)));
+    auto other = QueryJson(a, "PlayerInfo?id=" + std::to_string(rb.Id));
     EXPECT_FALSE(other.contains("email"));
     EXPECT_EQ(*a.Query("PlayerInfo?id=999999"), "");
 
@@ -663,7 +636,7 @@ TEST_F(Loopback, QueriesAnswerWithTheirKeys) {
     EXPECT_EQ(in.R.GetInt(), 1);
     EXPECT_EQ(*a.Query("AddFriend?userId=" + std::to_string(rb.Id)), "1");
     EXPECT_EQ(*a.Query("AddFriend?userId=" + std::to_string(ra.Id)), "2");
-    auto friends = nlohmann::json::parse(*a.Query("GetFriends?currentVersion=0"));
+    auto friends = QueryJson(a, "GetFriends?currentVersion=0");
     ASSERT_EQ(friends.size(), 1u);
     for (const char* key : {"isConfirm", "userId", "userName", "locale", "avatar"})
         EXPECT_TRUE(friends[0].contains(key)) << key;
@@ -674,31 +647,31 @@ TEST_F(Loopback, QueriesAnswerWithTheirKeys) {
     In in2(*down);
     in2.R.GetInt();
     EXPECT_EQ(in2.R.GetInt(), -1);
-    friends = nlohmann::json::parse(*a.Query("GetFriends?currentVersion=1"));
+    friends = QueryJson(a, "GetFriends?currentVersion=1");
     ASSERT_EQ(friends.size(), 1u);
     EXPECT_EQ(friends[0]["isConfirm"], 0);
     EXPECT_EQ(*a.Query("RemoveFriend?userId=" + std::to_string(rb.Id)), "1");
 
-    auto found = nlohmann::json::parse(*a.Query("FindFriend?username=Rach"));
+    auto found = QueryJson(a, "FindFriend?username=Rach");
     ASSERT_EQ(found.size(), 1u);
     for (const char* key : {"id", "userName", "locale", "avatar", "isOnline"}) EXPECT_TRUE(found[0].contains(key));
     EXPECT_EQ(found[0]["isOnline"], 1);
-    EXPECT_EQ(nlohmann::json::parse(*a.Query("FindFriend?username=%")).size(), 0u);  // a literal, not a wildcard
+    EXPECT_EQ(QueryJson(a, "FindFriend?username=%").size(), 0u);  // a literal, not a wildcard
 
     for (const char* board : {"trending", "pro", "master"}) {
-        auto rows = nlohmann::json::parse(*a.Query(std::string("Ranking?board=") + board + "&type=1"));
+        auto rows = QueryJson(a, std::string("Ranking?board=") + board + "&type=1");
         ASSERT_EQ(rows.size(), 2u) << board;
         for (const char* key : {"id", "userName", "avatar", "locale", "elo", "eloDark", "win"})
             EXPECT_TRUE(rows[0].contains(key)) << key;
     }
     EXPECT_EQ(*a.Query("Ranking?board=nonsense&type=0"), "[]");
-    EXPECT_TRUE(nlohmann::json::parse(*a.Query("GetRecentMatch")).is_array());
-    EXPECT_TRUE(nlohmann::json::parse(*a.Query("GetBestMatch?type=0")).is_array());
+    EXPECT_TRUE(QueryJson(a, "GetRecentMatch").is_array());
+    EXPECT_TRUE(QueryJson(a, "GetBestMatch?type=0").is_array());
     EXPECT_EQ(*a.Query("GetMatchData?matchId=77"), "");
     EXPECT_EQ(*a.Query("GetMatchReview?matchId=77"), "");
 
     EXPECT_EQ(*a.Query("SelectAvatar?avatar=-3"), "0");
-    EXPECT_EQ(nlohmann::json::parse(*a.Query("PlayerInfo?id=" + std::to_string(ra.Id)))["avatar"], "-3");
+    EXPECT_EQ(QueryJson(a, "PlayerInfo?id=" + std::to_string(ra.Id))["avatar"], "-3");
 
     // The daily gift once; rewarded ads up to the cap.
     EXPECT_EQ(*a.Query("RequestGift"), "5");
@@ -741,10 +714,10 @@ TEST_F(Loopback, NothingBeforeSignInAndGarbageIsHarmless) {
 TEST_F(Loopback, FinishedGamesExportAsPgnOverHttp) {
     Pair p = PlayingPair();
     for (size_t i = 0; i < kMateLine.size(); ++i) ASSERT_TRUE(Play(i % 2 == 0 ? *p.Red : *p.Blue, kMateLine[i])) << i;
-    auto history = nlohmann::json::parse(*p.Red->Query("GetMatchHistory?userId=" + std::to_string(p.RedId)));
+    auto history = QueryJson(*p.Red, "GetMatchHistory?userId=" + std::to_string(p.RedId));
     ASSERT_EQ(history.size(), 1u);
     const int matchId = history[0]["id"].get<int>();
-    auto record = nlohmann::json::parse(*p.Red->Query("GetMatchData?matchId=" + std::to_string(matchId)));
+    auto record = QueryJson(*p.Red, "GetMatchData?matchId=" + std::to_string(matchId));
     const auto serverMoves =
         nlohmann::json::parse(record["data"].get<std::string>())["moveStates"].get<std::vector<int32_t>>();
     std::string expected;

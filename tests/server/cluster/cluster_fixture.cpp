@@ -19,8 +19,6 @@
 
 namespace cluster_test {
 
-uint16_t FreePort() { return testkit::FreePort(); }
-
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds wait) {
     const auto until = std::chrono::steady_clock::now() + wait;
     while (!done()) {
@@ -115,7 +113,7 @@ bool Cluster::StartStore(std::string* error) {
 }
 
 bool Cluster::StartRedis() {
-    if (RedisPort == 0) RedisPort = FreePort();
+    if (RedisPort == 0) RedisPort = testkit::FreePort();
     mRedis = std::make_unique<Process>();
     mRedis->Log = Dir / "redis.log";
     mRedis->Pid = Spawn({"/usr/bin/redis-server", "--port", std::to_string(RedisPort), "--bind", "127.0.0.1",

@@ -15,8 +15,6 @@
 
 namespace cluster_test {
 
-// A loopback port nobody listens on right now.
-uint16_t FreePort();
 // Polls `done` every 20 ms until it holds or `wait` passes.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds wait = std::chrono::seconds(10));
 

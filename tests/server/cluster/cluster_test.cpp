@@ -13,17 +13,16 @@
 #include "server/cluster/redis_link.h"
 #include "server/store/open_storage.h"
 #include "tests/kit/postgres_server.h"
+#include "tests/kit/server_talk.h"
 #include "tests/server/cluster/cluster_fixture.h"
 #include "tests/server/proto.h"
 #include "tests/server/test_client.h"
 
 using namespace proto;
 using namespace cluster_test;
+using namespace testkit;
 
 namespace {
-
-// The helpmate of the loopback tests: Red takes a soldier, then the elephant behind Blue's advisor.
-const std::vector<int32_t> kMateLine = {0x02020201, 0x07020701, 0x06020202, 0x08040905, 0x09020602};
 
 class Nodes : public ::testing::Test {
 protected:
@@ -52,25 +51,6 @@ protected:
         clients.push_back(std::make_unique<TestClient>(cluster->Port(node)));
         EXPECT_TRUE(clients.back()->Connected());
         return *clients.back();
-    }
-    SignInReply Guest(TestClient& c, const std::string& device, const std::string& name, int32_t resume = 0) {
-        c.Send(SignInGuest(device, name, resume));
-        auto f = c.Expect(C::CategoryAuth, C::FlagAuthSignIn);
-        EXPECT_TRUE(f.has_value());
-        return f ? ReadSignIn(*f) : SignInReply{};
-    }
-    MatchStart NextMatch(TestClient& c) {
-        auto f = c.Expect(C::CategoryGame, C::FlagGameMatch);
-        EXPECT_TRUE(f.has_value());
-        return f ? ReadMatchStart(*f) : MatchStart{};
-    }
-    std::optional<TurnMsg> NextTurn(TestClient& c, int32_t move) {
-        for (int i = 0; i < 3; ++i) {
-            auto f = c.Expect(C::CategoryGame, C::FlagGameTurn);
-            if (!f) return std::nullopt;
-            if (ReadTurn(*f).Move == move) return ReadTurn(*f);
-        }
-        return std::nullopt;
     }
 
     // A guest on node `na` and one on node `nb` matched across nodes, their game running.
@@ -132,7 +112,7 @@ protected:
     Away OwnedElsewhere() {
         Away out;
         Pair p = PlayingPair(1, 2);
-        auto live = Query(*p.Home, "GetOnPlayingMatch?type=-1");
+        auto live = QueryJson(*p.Home, "GetOnPlayingMatch?type=-1");
         EXPECT_TRUE(live.is_array() && live.size() == 1);
         if (live.is_array() && live.size() == 1) out.Table = live[0]["id"].get<int64_t>();
         const bool homeRed = p.Home == p.Red;
@@ -173,15 +153,15 @@ protected:
     }
     // One win, one loss, one match record: the game's end written once.
     void WrittenOnce(const Pair& p) {
-        ASSERT_TRUE(WaitFor([&] { return Query(*p.Blue, "PlayerInfo?id=" + std::to_string(p.RedId)).value("win", 0) == 1; }));
-        auto red = Query(*p.Blue, "PlayerInfo?id=" + std::to_string(p.RedId));
-        auto blue = Query(*p.Red, "PlayerInfo?id=" + std::to_string(p.BlueId));
+        ASSERT_TRUE(WaitFor([&] { return QueryJson(*p.Blue, "PlayerInfo?id=" + std::to_string(p.RedId)).value("win", 0) == 1; }));
+        auto red = QueryJson(*p.Blue, "PlayerInfo?id=" + std::to_string(p.RedId));
+        auto blue = QueryJson(*p.Red, "PlayerInfo?id=" + std::to_string(p.BlueId));
         EXPECT_EQ(red.value("win", -1), 1);
         EXPECT_EQ(red.value("lose", -1), 0);
         EXPECT_EQ(blue.value("lose", -1), 1);
         EXPECT_EQ(blue.value("win", -1), 0);
         EXPECT_GT(red.value("elo", 0), p.RedSignIn.Elo);
-        auto history = Query(*p.Red, "GetMatchHistory?userId=" + std::to_string(p.RedId));
+        auto history = QueryJson(*p.Red, "GetMatchHistory?userId=" + std::to_string(p.RedId));
         ASSERT_TRUE(history.is_array());
         EXPECT_EQ(history.size(), 1u);
     }
@@ -192,8 +172,20 @@ protected:
         RecordProperty("resumed_ms", static_cast<int>(ms.count()));
         std::printf("play resumed %lld ms after the owner's kill -9\n", static_cast<long long>(ms.count()));
     }
-    nlohmann::json Query(TestClient& c, const std::string& q) {
-        return nlohmann::json::parse(c.Query(q).value_or("null"), nullptr, false);
+    // Kills the nodes' PostgreSQL and waits until nothing answers on its port any more (nullptr,
+    // and the test failed, when it cannot); pg->Start() brings it back.
+    testkit::PostgresServer* StopStore() {
+        std::string error;
+        testkit::PostgresServer* pg = testkit::SharedPostgres(&error);
+        EXPECT_TRUE(pg) << error;
+        if (!pg) return nullptr;
+        pg->Kill();
+        const bool gone = WaitFor([&] {
+            return Cluster::Run(testkit::PostgresServer::BinDir() + "/pg_isready -q -h 127.0.0.1 -p " +
+                                std::to_string(pg->Port())) != 0;
+        });
+        EXPECT_TRUE(gone);
+        return gone ? pg : nullptr;
     }
     // Publishes straight onto a node's channel, as a broken or foreign node would.
     bool Publish(int node, const std::string& payload) {
@@ -213,7 +205,7 @@ TEST_F(Nodes, PlayersOnTwoNodesMeetPlayChatAndAreWatchedFromAThird) {
     Guest(watcher, "dev-w", "Wanda");
     int64_t table = 0;
     ASSERT_TRUE(WaitFor([&] {
-        auto live = Query(watcher, "GetOnPlayingMatch?type=-1");
+        auto live = QueryJson(watcher, "GetOnPlayingMatch?type=-1");
         if (!live.is_array() || live.empty()) return false;
         table = live[0]["id"].get<int64_t>();
         return true;
@@ -254,18 +246,18 @@ TEST_F(Nodes, PlayersOnTwoNodesMeetPlayChatAndAreWatchedFromAThird) {
 
     // Written once: one match record, one win and one loss, whichever node is asked.
     ASSERT_TRUE(WaitFor([&] {
-        auto red = Query(watcher, "PlayerInfo?id=" + std::to_string(p.RedId));
+        auto red = QueryJson(watcher, "PlayerInfo?id=" + std::to_string(p.RedId));
         return red.is_object() && red.value("win", 0) == 1;
     }));
     for (TestClient* c : {p.Red, p.Blue, &watcher}) {
-        auto red = Query(*c, "PlayerInfo?id=" + std::to_string(p.RedId));
-        auto blue = Query(*c, "PlayerInfo?id=" + std::to_string(p.BlueId));
+        auto red = QueryJson(*c, "PlayerInfo?id=" + std::to_string(p.RedId));
+        auto blue = QueryJson(*c, "PlayerInfo?id=" + std::to_string(p.BlueId));
         EXPECT_EQ(red.value("win", -1), 1);
         EXPECT_EQ(red.value("lose", -1), 0);
         EXPECT_EQ(blue.value("lose", -1), 1);
         EXPECT_GT(red.value("elo", 0), p.RedSignIn.Elo);
         EXPECT_LT(blue.value("elo", 0), p.BlueSignIn.Elo);
-        auto history = Query(*c, "GetMatchHistory?userId=" + std::to_string(p.BlueId));
+        auto history = QueryJson(*c, "GetMatchHistory?userId=" + std::to_string(p.BlueId));
         ASSERT_TRUE(history.is_array());
         EXPECT_EQ(history.size(), 1u);
     }
@@ -313,7 +305,7 @@ TEST_F(Nodes, MessagesThatDoNotParseComeFromNobodyOrAnOldEpochAreDroppedWithALog
     Up("bad", 2);
     Pair p = PlayingPair(1, 2);
     // Node 2 follows node 1's table at epoch 1; the cases are published straight to node 2.
-    auto live = Query(*p.Home, "GetOnPlayingMatch?type=-1");
+    auto live = QueryJson(*p.Home, "GetOnPlayingMatch?type=-1");
     ASSERT_TRUE(live.is_array() && live.size() == 1);
     const int64_t table = live[0]["id"].get<int64_t>();
     const std::string tableText = std::to_string(table);
@@ -438,7 +430,7 @@ TEST_F(Nodes, AnOwnerKilledWhileItsBotPlaysIsReplacedAndTheBotPlaysOnWithTheCloc
     };
     while (plies < 2 || toMove != myColor) ASSERT_TRUE(play(first)) << "ply " << plies;
     // The table as the owner has it now, clocks and all; then the owner dies.
-    auto live = Query(first, "GetOnPlayingMatch?type=-1");
+    auto live = QueryJson(first, "GetOnPlayingMatch?type=-1");
     ASSERT_TRUE(live.is_array() && live.size() == 1);
     first.Clear();
     first.Send(JoinRoom(live[0]["id"].get<int64_t>()));
@@ -494,15 +486,8 @@ TEST_F(Nodes, WithoutItsStoreANodeOpensNoTableAndSaysSoUntilTheStoreIsBack) {
     Up("nostore", 1);
     TestClient& c = Connect(1);
     ASSERT_EQ(Guest(c, "dev-n", "Nadia").Result, 0);
-    std::string error;
-    testkit::PostgresServer* pg = testkit::SharedPostgres(&error);
-    ASSERT_TRUE(pg) << error;
-    pg->Kill();
-    // Gone for good: nothing answers on its port any more.
-    ASSERT_TRUE(WaitFor([&] {
-        return Cluster::Run(testkit::PostgresServer::BinDir() + "/pg_isready -q -h 127.0.0.1 -p " +
-                            std::to_string(pg->Port())) != 0;
-    }));
+    testkit::PostgresServer* pg = StopStore();
+    ASSERT_TRUE(pg);
     c.Send(Match(0));
     auto refused = c.Expect(C::CategoryGame, C::FlagGameMatch, std::chrono::seconds(15));
     ASSERT_TRUE(refused);
@@ -522,14 +507,8 @@ TEST_F(Nodes, AStoreAwayMidGameHoldsTheMoveMadeMeanwhileUntilItIsStoredAndTheGam
     Pair p = PlayingPair(1, 1);
     p.Red->Send(Turn(kMateLine[0]));
     for (TestClient* c : {p.Red, p.Blue}) ASSERT_TRUE(NextTurn(*c, kMateLine[0]));
-    std::string error;
-    testkit::PostgresServer* pg = testkit::SharedPostgres(&error);
-    ASSERT_TRUE(pg) << error;
-    pg->Kill();
-    ASSERT_TRUE(WaitFor([&] {
-        return Cluster::Run(testkit::PostgresServer::BinDir() + "/pg_isready -q -h 127.0.0.1 -p " +
-                            std::to_string(pg->Port())) != 0;
-    }));
+    testkit::PostgresServer* pg = StopStore();
+    ASSERT_TRUE(pg);
     p.Blue->Send(Turn(kMateLine[1]));
     // The node keeps the table through writes and renewals that find no store, and tells nobody
     // of the move before the store has it.
