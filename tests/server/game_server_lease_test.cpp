@@ -2,6 +2,7 @@
 // while a table's lease is on its way, for a new table and for one taken over from a dead node.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -33,6 +34,7 @@ struct GatedStore : SqliteStorage {
     bool Refuse = false;
     std::vector<int64_t> Claims;
     std::vector<int64_t> Released;
+    std::atomic<int> FailEnds{0};  // game ends the store does not take, as a store away would not
 
     int64_t ClaimTable(int64_t tableId, int32_t nodeId, int64_t nowMs, int64_t leaseMs) override {
         std::unique_lock lock(M);
@@ -42,6 +44,13 @@ struct GatedStore : SqliteStorage {
         if (Refuse) return 0;
         lock.unlock();
         return SqliteStorage::ClaimTable(tableId, nodeId, nowMs, leaseMs);
+    }
+    GameEndResult FinishGame(const GameEnd& end) override {
+        if (FailEnds > 0) {
+            --FailEnds;
+            return GameEndResult{EndWrite::Failed, 0};
+        }
+        return SqliteStorage::FinishGame(end);
     }
     void ReleaseTable(const TableLease& lease) override {
         {
@@ -74,7 +83,11 @@ struct ThreadedHost : ServerHost {
     std::condition_variable Cv;
     std::deque<std::function<void()>> Posted;
     double Now() override { return Time; }
-    int64_t UnixNow() override { return 1'800'000'000; }
+    // The wall clock itself: the store's leases run on it.
+    int64_t UnixNow() override {
+        using namespace std::chrono;
+        return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    }
     void Post(std::function<void()> fn) override {
         {
             std::lock_guard lock(M);
@@ -371,6 +384,36 @@ TEST_F(Leased, ALeaseThatLapsedIsTakenAgainUnlessAnotherNodeHasItNow) {
         ASSERT_EQ(stored->Moves.size(), 1u);
         EXPECT_EQ(stored->Moves[0].Epoch, 2);
     }
+}
+
+TEST_F(Leased, AGameEndTheStoreDidNotTakeKeepsTheLeaseItNeedsWhenTheTableCloses) {
+    Player a = Join("a"), b = Join("b");
+    Send(a, Match(0));
+    ASSERT_TRUE(host.RunUntil([&] { return LastMatch(a).has_value(); }));
+    Send(b, Match(0));
+    Send(a, Ready());
+    Send(b, Ready());
+    ASSERT_TRUE(host.RunUntil([&] {
+        auto m = LastMatch(a);
+        return m && m->Seats[0] && m->Seats[1] && m->Seats[0]->Ready && m->Seats[1]->Ready;
+    }));
+    const int64_t table = server->TableOfPlayer(a.Id)->Id;
+    // A resigns; the store does not take the game's end, and both leave before it is tried again.
+    store.FailEnds = 1;
+    Send(a, Plain(C::CategoryGame, C::FlagGameLose));
+    ASSERT_TRUE(host.RunUntil([&] { return b.Conn->Count(C::CategoryGame, C::FlagGameLose) == 1; }));
+    Send(a, Plain(C::CategoryLobby, C::FlagLobbyLeaveRoom));
+    Send(b, Plain(C::CategoryLobby, C::FlagLobbyLeaveRoom));
+    ASSERT_TRUE(host.RunUntil([&] { return server->FindTable(table) == nullptr; }));
+    EXPECT_TRUE(store.Released.empty());
+    // Tried again later: under the lease still held from the game's end, so written.
+    for (int i = 0; i < 40 && store.GetPlayer(b.Id)->Win == 0; ++i) {
+        host.Time += 0.5;
+        server->Tick();
+        host.RunUntil([] { return true; });
+    }
+    EXPECT_EQ(store.GetPlayer(b.Id)->Win, 1);
+    EXPECT_EQ(store.GetPlayer(a.Id)->Lose, 1);
 }
 
 }  // namespace
