@@ -181,6 +181,18 @@ public:  // the table of cases below acts on it
         if (f.empty()) return std::nullopt;
         return ReadMatchStart(f);
     }
+    // A's table (its lease claimed), B seated at it, both ready: whether their game runs.
+    bool StartGame(const Player& a, const Player& b) {
+        Send(a, Match(0));
+        if (!host.RunUntil([&] { return LastMatch(a).has_value(); })) return false;
+        Send(b, Match(0));
+        Send(a, Ready());
+        Send(b, Ready());
+        return host.RunUntil([&] {
+            auto m = LastMatch(a);
+            return m && m->Seats[0] && m->Seats[1] && m->Seats[0]->Ready && m->Seats[1]->Ready;
+        });
+    }
     // A released (or lapsed) lease: another node may claim the table at once.
     bool Claimable(int64_t tableId) { return store.SqliteStorage::ClaimTable(tableId, 7, UnixMsNow(), 6000) != 0; }
 
@@ -340,15 +352,7 @@ TEST_F(Leased, ALeaseThatLapsedIsTakenAgainUnlessAnotherNodeHasItNow) {
         SCOPED_TRACE(c.What);
         ++n;
         Player a = Join("a" + std::to_string(n)), b = Join("b" + std::to_string(n));
-        Send(a, Match(0));
-        ASSERT_TRUE(host.RunUntil([&] { return LastMatch(a).has_value(); }));
-        Send(b, Match(0));
-        Send(a, Ready());
-        Send(b, Ready());
-        ASSERT_TRUE(host.RunUntil([&] {
-            auto m = LastMatch(a);
-            return m && m->Seats[0] && m->Seats[1] && m->Seats[0]->Ready && m->Seats[1]->Ready;
-        }));
+        ASSERT_TRUE(StartGame(a, b));
         const GameTable* t = server->TableOfPlayer(a.Id);
         ASSERT_TRUE(t && t->Playing);
         const int64_t table = t->Id;
@@ -388,15 +392,7 @@ TEST_F(Leased, ALeaseThatLapsedIsTakenAgainUnlessAnotherNodeHasItNow) {
 
 TEST_F(Leased, AGameEndTheStoreDidNotTakeKeepsTheLeaseItNeedsWhenTheTableCloses) {
     Player a = Join("a"), b = Join("b");
-    Send(a, Match(0));
-    ASSERT_TRUE(host.RunUntil([&] { return LastMatch(a).has_value(); }));
-    Send(b, Match(0));
-    Send(a, Ready());
-    Send(b, Ready());
-    ASSERT_TRUE(host.RunUntil([&] {
-        auto m = LastMatch(a);
-        return m && m->Seats[0] && m->Seats[1] && m->Seats[0]->Ready && m->Seats[1]->Ready;
-    }));
+    ASSERT_TRUE(StartGame(a, b));
     const int64_t table = server->TableOfPlayer(a.Id)->Id;
     // A resigns; the store does not take the game's end, and both leave before it is tried again.
     store.FailEnds = 1;
