@@ -372,17 +372,22 @@ TEST_F(Nodes, AnOwnerKilledMidGameIsReplacedAndTheGameEndsNormally) {
         (i % 2 == 0 ? a.P.Red : a.P.Blue)->Send(Turn(kMateLine[i]));
         ASSERT_TRUE(NextTurn(*(i % 2 == 0 ? a.P.Blue : a.P.Red), kMateLine[i]));
     }
+    // The clocks as the owner has them, asked for through the relay just before it dies.
+    a.P.Red->Send(JoinRoom(a.Table));
+    const MatchStart before = NextMatch(*a.P.Red);
+    ASSERT_TRUE(before.Seats[0] && before.Seats[1]);
+    ASSERT_EQ(before.Moves.size(), 2u);
     const auto killed = std::chrono::steady_clock::now();
     cluster->Node(1).Kill(SIGKILL);
     ASSERT_NE(cluster->Node(1).Wait(), -1);
     // A live node claims the table once the lease lapses; both players get it whole, with both
-    // moves, and the clocks as the last move left them: no time is charged for the outage.
+    // moves, and the clocks as the last move left them: nothing charged for the outage (6 s or more).
     for (TestClient* c : {a.P.Red, a.P.Blue}) {
         auto m = TakenOver(*c, 2);
         ASSERT_TRUE(m);
-        for (const auto& seat : m->Seats) {
-            ASSERT_TRUE(seat);
-            EXPECT_GE(seat->Seconds, 900 - 10);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(m->Seats[i]);
+            EXPECT_GE(m->Seats[i]->Seconds, before.Seats[i]->Seconds - 2) << "seat " << i;
         }
     }
     NoteResumed(killed);
