@@ -62,9 +62,11 @@ free_port() {
   echo "cluster.sh: no free port found" >&2
   exit 1
 }
-# Waits up to 20 s for a command to succeed; WAIT_PID set: gives up as soon as that process is gone.
+# Waits up to 60 s for a command to succeed (a loaded machine is slow to start a server); WAIT_PID
+# set: gives up as soon as that process is gone.
 wait_for() {
-  for _ in $(seq 200); do
+  local until=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$until" ]; do
     if "$@" >/dev/null 2>&1; then return 0; fi
     if [ -n "${WAIT_PID:-}" ] && ! kill -0 "$WAIT_PID" 2>/dev/null; then break; fi
     sleep 0.1
