@@ -7,9 +7,11 @@
 // is searched by doubling and then halving the gap, each step on fresh processes. Across nodes it
 // also prints how long a move takes to reach the opponent on another node against the mover's
 // own echo on the table's node, for the same moves.
-//   bench_cluster [--seconds S] [--first N] [--setups 0,1,2,3] [--tables N] [--perf DIR]
+//   bench_cluster [--seconds S] [--first N] [--setups 0,1,2,3] [--tables N] [--perf DIR] [--redis-core C]
+//                 [--load-cores A,B]
 // --tables plays that one count (no search); --perf records each node with `perf record -g`
 // while measuring, into DIR/SETUP-TABLES-nodeN.data, and the store's core into ...-store.data.
+// --redis-core gives Redis a core of its own (taken from the load's, then named with --load-cores).
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -39,7 +41,8 @@ constexpr int kMaxMoves = 120;    // a 12 s game, so that game ends reach the st
 // The measurement cores: a node each, PostgreSQL and Redis together, the load's two threads.
 constexpr int kNodeCores[] = {0, 1, 2};
 constexpr int kStoreCore = 3;
-const std::vector<int> kLoadCores = {4, 5};
+int gRedisCore = kStoreCore;
+std::vector<int> gLoadCores = {4, 5};
 
 struct Setup {
     const char* Name;
@@ -118,6 +121,7 @@ Step RunStep(const Setup& s, int tables, double seconds, int serial, const std::
         step.Why = "no PostgreSQL: " + error;
         return step;
     }
+    PinSelf({gRedisCore});
     if (s.Cluster && !c.StartRedis()) {
         step.Started = false;
         step.Why = "no Redis";
@@ -139,7 +143,7 @@ Step RunStep(const Setup& s, int tables, double seconds, int serial, const std::
         }
         load.Ports.push_back(port);
     }
-    PinSelf(kLoadCores);
+    PinSelf(gLoadCores);
     if (s.Cluster && s.Nodes > 1 && !c.WaitMeshed(s.Nodes)) {
         step.Started = false;
         step.Why = "the nodes did not hear each other";
@@ -149,8 +153,8 @@ Step RunStep(const Setup& s, int tables, double seconds, int serial, const std::
     load.MaxMoves = kMaxMoves;
     load.WarmSeconds = 2;
     load.MeasureSeconds = seconds;
-    load.Threads = static_cast<int>(kLoadCores.size());
-    load.Cpus = kLoadCores;
+    load.Threads = static_cast<int>(gLoadCores.size());
+    load.Cpus = gLoadCores;
     std::vector<double> cpuAt;
     std::pair<double, double> storeAt;
     std::vector<pid_t> perf;
@@ -232,6 +236,12 @@ int main(int argc, char** argv) {
         else if (a == "--first") first = std::max(1, std::atoi(v.c_str()));
         else if (a == "--tables") fixed = std::atoi(v.c_str());
         else if (a == "--perf") perfDir = v;
+        else if (a == "--redis-core") gRedisCore = std::atoi(v.c_str());
+        else if (a == "--load-cores") {
+            gLoadCores.clear();
+            std::stringstream ss(v);
+            for (std::string part; std::getline(ss, part, ',');) gLoadCores.push_back(std::atoi(part.c_str()));
+        }
         else if (a == "--setups") {
             which.clear();
             std::stringstream ss(v);
@@ -246,9 +256,14 @@ int main(int argc, char** argv) {
     PinSelf({kStoreCore});
     std::string error;
     if (!testkit::SharedPostgres(&error)) std::fprintf(stderr, "no PostgreSQL: %s\n", error.c_str());
-    std::printf("cores: nodes 0,1,2 (one each), PostgreSQL and Redis 3, load 4,5 (two threads); %.0f s measured "
+    std::string load;
+    for (int c : gLoadCores) {
+        if (!load.empty()) load += ',';
+        load += std::to_string(c);
+    }
+    std::printf("cores: nodes 0,1,2 (one each), PostgreSQL %d, Redis %d, load %s (a thread each); %.0f s measured "
                 "per step after 2 s of play, games drawn at %d moves\n",
-                seconds, kMaxMoves);
+                kStoreCore, gRedisCore, load.c_str(), seconds, kMaxMoves);
     std::printf("%-22s %6s %6s %6s %6s %6s %6s %6s  %-14s %5s %5s %5s %4s\n", "setup", "tables", "p50", "p99",
                 "own99", "opp99", "rly50", "rly99", "node cores", "store", "load", "ldmax", "lost");
     int held[4] = {}, serial = 0;
