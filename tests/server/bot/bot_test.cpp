@@ -257,6 +257,59 @@ TEST(Bot, FindsAMateInOne) {
     }
 }
 
+// Far behind in material is where the search skips quiet moves near the horizon; the checks
+// that mate must still be searched there. Red, down a horse, a cannon and an advisor against
+// two soldiers, mates in three with its chariots; the free cannon on (6, 4) is searched first,
+// so the mating checks come in null-window searches behind its score, and two plies are enough
+// to see the mate only when no check is skipped.
+TEST(Bot, MatesInThreeWhenFarBehindInMaterial) {
+    const Position pos = Build({{R, PieceType::General, 3, 0},
+                                {R, PieceType::Chariot1, 0, 4},
+                                {R, PieceType::Chariot2, 8, 4},
+                                {R, PieceType::Soldier1, 6, 3},
+                                {R, PieceType::Soldier2, 7, 3},
+                                {B, PieceType::General, 4, 9},
+                                {B, PieceType::Advisor1, 4, 8},
+                                {B, PieceType::Chariot1, 7, 1},
+                                {B, PieceType::Chariot2, 6, 1},
+                                {B, PieceType::Horse1, 8, 0},
+                                {B, PieceType::Cannon1, 6, 4}});
+    // Whether Red mates within `moves` of its moves whatever Blue replies.
+    auto mates = [](auto& self, const Position& p, int moves) -> bool {
+        for (int32_t mv : LegalMoves(p, R)) {
+            Position next = p;
+            ApplyMove(next, mv);
+            const auto replies = LegalMoves(next, B);
+            if (replies.empty()) return true;
+            if (moves == 1) continue;
+            bool all = true;
+            for (size_t i = 0; i < replies.size() && all; ++i) {
+                Position after = next;
+                ApplyMove(after, replies[i]);
+                all = self(self, after, moves - 1);
+            }
+            if (all) return true;
+        }
+        return false;
+    };
+    ASSERT_FALSE(mates(mates, pos, 2));
+    for (int depth : {2, 3}) {
+        SCOPED_TRACE(depth);
+        BotSearchInfo info;
+        const auto m = ChooseMove(pos, R, Fixed(depth, 400000, 0), &info);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_GT(info.Score, 50000) << Describe(*m);
+        const Position next = After(pos, *m);
+        const auto replies = LegalMoves(next, B);
+        ASSERT_FALSE(replies.empty()) << Describe(*m);
+        for (int32_t reply : replies) {
+            Position after = next;
+            ApplyMove(after, reply);
+            EXPECT_TRUE(mates(mates, after, 2)) << Describe(*m);
+        }
+    }
+}
+
 // A quiet check that mates is seen even at the horizon: one ply deep, Red does not take the free
 // horse on (0, 8), because the Blue chariot would then mate from (3, 2) (the Red general's
 // neighbours are its own horse and a square on the checked file).
