@@ -543,6 +543,16 @@ TEST(ClusterScript, ServesTwoNodesBehindOneAddressAndStopsEverything) {
     int out = -1;
     script.Pid = Spawn({"/bin/bash", PAVORO_SOURCE_DIR "/scripts/cluster.sh", "2"}, script.Log, &out);
     ASSERT_GT(script.Pid, 0);
+    // However the test ends, the script is asked to stop first, so that it stops what it started;
+    // killed outright it would leave its servers running.
+    struct StopAtEnd {
+        Process& P;
+        ~StopAtEnd() {
+            if (!P.Running()) return;
+            P.Kill(SIGTERM);
+            P.Wait(std::chrono::seconds(30));
+        }
+    } stopAtEnd{script};
     script.Out = fdopen(out, "r");
     uint16_t port = 0;
     char line[512];
