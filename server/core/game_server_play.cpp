@@ -253,8 +253,13 @@ void GameServer::RecordGameEnd(const FinishedGame& end) {
     m.Created = write.Now;
     m.Views = end.Views;
     Storage* store = &mStorage;
+    // The bot sits at many tables at once: its seats are read without waiting for its writes (a
+    // rating its tables share anyway), so that seating it never holds up the game thread.
+    std::vector<int32_t> people;
+    for (const FinishedGame::Player& s : end.Seats)
+        if (!s.IsBot) people.push_back(s.Id);
     // Refused: the lease is another node's, which records the game from what it stored.
-    StoreWrite({write.Seats[0].PlayerId, write.Seats[1].PlayerId},
+    StoreWrite(std::move(people),
                [store, ending, write = std::move(write)] {
                    const bool landed = store->FinishGame(write).Result != EndWrite::Failed;
                    if (landed && ending) *ending = false;

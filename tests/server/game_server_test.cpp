@@ -1189,3 +1189,36 @@ TEST_F(StoreWork, AFailedGameEndIsTriedAgainAndItsPlayersAreRefusedMeanwhile) {
         EXPECT_EQ(flaky->Ends, 3) << inline_;
     }
 }
+
+TEST_F(StoreWork, TheBotIsSeatedAgainWithoutWaitingForItsLastGamesWrite) {
+    ServerSettings settings;
+    settings.BotWaitSeconds = 5;
+    held.Jobs.clear();
+    host.Posted.clear();
+    auto store = std::make_unique<FlakyStore>();
+    flaky = store.get();
+    Make(settings, std::move(store));
+    server->SetStoreWork(&held);
+    Player solo = Join("solo");
+    Send(solo, Match(0));
+    host.Time += 5;
+    server->Tick();
+    Send(solo, Ready());
+    Drain();
+    ASSERT_TRUE(server->TableOfPlayer(solo.Id)->Playing);
+    Send(solo, Plain(C::CategoryGame, C::FlagGameLose));
+    ASSERT_FALSE(held.Jobs.empty());  // the game's end, not written yet
+    // Another player alone long enough: the bot sits down there while that write still waits, and
+    // nothing is queued behind it to wait for.
+    Player other = Join("other");
+    Send(other, Match(0));
+    const size_t queued = held.Jobs.size();
+    host.Time += 5;
+    server->Tick();
+    const GameTable* t = server->TableOfPlayer(other.Id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->TakenSeats(), 2);
+    EXPECT_EQ(held.Jobs.size(), queued);
+    Drain();
+    EXPECT_EQ(storage->GetPlayer(solo.Id)->Lose, 1);
+}
