@@ -67,7 +67,7 @@ void BM_PacedTablesByStore(benchmark::State& state) {
         settings.MaxMoves = kMaxMoves;
         settings.MaxConnections = 100000;
         WsServer server(settings, *store);
-        ThreadWork storeWork(2, 1000000);
+        ThreadWork storeWork(1, 1000000);  // one thread, in order, as the server runs it
         if (state.range(1) == 1) server.Game().SetStoreWork(&storeWork);
         const uint16_t port = server.Listen(0, &error);
         if (port == 0) return state.SkipWithError(error.c_str());

@@ -63,7 +63,8 @@ public:
     // Tables opened from now on carry this node and epoch in their ids (see TableId).
     void SetNode(int32_t node, int32_t epoch);
     // Where the store's writes run (game results, heart stakes), in the order they were made:
-    // one worker thread, so that a slow store never stalls the tables; inline without one. A read
+    // a queue of one worker thread (it must run its jobs in order), so that a slow store never
+    // stalls the tables; inline without one. A read
     // of a player with writes still queued runs behind them there.
     void SetStoreWork(WorkQueue* work) { mStoreWork = work ? work : &mInlineWork; }
 
