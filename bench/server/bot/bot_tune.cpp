@@ -1,15 +1,18 @@
 // Tuning the bot's evaluation from its own games ("Texel" method).
 //
 //   pavoro-bot-tune gen --book FILE --games N --out FILE [--nodes N] [--threads N] [--seed N]
+//                       [--variety POINTS]
 //       plays the bot against itself from the book's openings (a few random plies after them,
 //       near-equal moves picked at random, about N nodes a move) and writes the quiet positions
 //       of each game, labelled with the game's result, one a line: FEN, the mover's search
 //       score, the result for Red (1, 0.5, 0).
-//   pavoro-bot-tune fit --data FILE... [--out FILE] [--epochs N] [--min-ply N] [--max-score N]
+//   pavoro-bot-tune fit --data FILE [--data FILE ...] [--out FILE] [--epochs N] [--rate POINTS]
+//                       [--lambda L] [--max-score N] [--threads N]
 //       fits the evaluation's weights to those results: the logistic loss of sigmoid(K eval)
-//       against them, K fitted first, then Adam over every weight; prints the loss before and
-//       after on the fitted part and on a held-out part, and writes the weights as the C++
-//       table the evaluation compiles in.
+//       against them, K fitted first, then Adam over every weight (each pulled towards its
+//       start by L); prints the loss before and after on the fitted part and on a held-out part,
+//       and writes the weights as the C++ table the evaluation compiles in. It starts from the
+//       weights built in, so a fit after a change of the terms starts from the last one.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -216,8 +219,20 @@ struct FeatureSink {
     int PhaseValue = 0;
     float Constant = 0;  // what does not depend on a weight
 
-    void Add(int color, int term, int count) {
-        const float c = static_cast<float>(color == 1 ? count : -count);
+    void Add(int color, int term, int count) { AddShare(color, term, static_cast<float>(count)); }
+    void Covered(int color, const HiddenPool& pool) {
+        if (pool.Total[color] <= 0) {
+            Constant += color == 1 ? 300.0f : -300.0f;
+            return;
+        }
+        for (int k = 0; k < KindCount; ++k)
+            if (pool.Count[color][k] != 0)
+                AddShare(color, BotEvalTerm::Material + k,
+                         static_cast<float>(pool.Count[color][k]) / static_cast<float>(pool.Total[color]));
+    }
+    // `share` of the term for `color`; a covered piece is a share of each kind it may be.
+    void AddShare(int color, int term, float share) {
+        const float c = color == 1 ? share : -share;
         for (auto& t : Terms) {
             if (t.first == term) {
                 t.second += c;
@@ -225,17 +240,6 @@ struct FeatureSink {
             }
         }
         Terms.emplace_back(term, c);
-    }
-    void Covered(int color, const HiddenPool& pool) {
-        const float sign = color == 1 ? 1.0f : -1.0f;
-        if (pool.Total[color] <= 0) {
-            Constant += sign * 300;
-            return;
-        }
-        for (int k = 0; k < KindCount; ++k)
-            if (pool.Count[color][k] != 0)
-                Add(color, BotEvalTerm::Material + k, 0), Terms.back().second +=
-                    sign * static_cast<float>(pool.Count[color][k]) / static_cast<float>(pool.Total[color]);
     }
     void Phase(int phase) { PhaseValue = phase; }
 };
