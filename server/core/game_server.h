@@ -117,6 +117,8 @@ private:
     bool ForwardIfRemote(int32_t me, uint8_t category, uint8_t flag, Kesto::RawBytes& in, const uint8_t* data,
                          size_t size);
     void Relay(const TableUnit& t, const TableChanges& ch);
+    // A player of another node that its request left at no table here is no longer this node's.
+    void ForgetIfIdleElsewhere(int32_t playerId);
     std::optional<std::vector<uint8_t>> Decrypt(const uint8_t* data, size_t size) const;
 
     // Auth.
@@ -300,8 +302,9 @@ private:
     // The store's threads for the tables: their moves, claims and reloads.
     std::unique_ptr<ThreadWork> mTableWork;
     WorkQueue& TableWork();
-    // Players here (or relayed here) whose new table's lease is being claimed.
-    std::set<int32_t> mLeasing;
+    // Players here (or relayed here) whose seat is being found off the game thread: their record
+    // read, or their new table's lease claimed. A request to play meanwhile waits for that answer.
+    std::set<int32_t> mSeating;
     std::map<int64_t, Hold> mHolds;
     std::unique_ptr<ThreadWork> mLeaseWork;
     double mLastRenew = 0;

@@ -197,10 +197,10 @@ void GameServer::LeaseNewTable(int64_t id, const SeatedPlayer& player, bool cove
     const int32_t node = s ? s->Node : 0;
     Storage* store = &mStorage;
     const int32_t self = mNode;
-    mLeasing.insert(playerId);
+    mSeating.insert(playerId);
     auto claimed = [this, id, player, covered, conn, node](int64_t epoch) {
         const int32_t playerId = player.Id;
-        mLeasing.erase(playerId);
+        mSeating.erase(playerId);
         // The player still asks from where it asked, and sits nowhere meanwhile.
         PlayerSession* s = mPresence.Find(playerId);
         const bool waits = s && s->ConnId == conn && s->Node == node && s->TableId == 0;
@@ -211,7 +211,7 @@ void GameServer::LeaseNewTable(int64_t id, const SeatedPlayer& player, bool cove
         if (epoch != 0) ReleaseLease(TableLease{id, mNode, epoch});
         // The store that holds the leases is away: no new table until it is back.
         if (epoch == 0 && waits) RefuseTable(playerId, "the store cannot lease a new one");
-        if (s && s->ConnId == 0 && s->TableId == 0) mPresence.Close(playerId);  // a relayed request's
+        ForgetIfIdleElsewhere(playerId);
     };
     if (!Background(TableWork(), [store, id, self] { return store->ClaimTable(id, self, UnixMs(), kLeaseMs); },
                     claimed))

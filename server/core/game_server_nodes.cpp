@@ -110,9 +110,12 @@ void GameServer::OnRemoteRequest(int32_t node, int32_t playerId, const std::vect
     } catch (const std::exception&) {
         // As from a connection here: a malformed payload is dropped where it failed.
     }
-    if (PlayerSession* after = mPresence.Find(playerId);
-        after && after->ConnId == 0 && after->TableId == 0 && !mLeasing.count(playerId))
-        mPresence.Close(playerId);
+    ForgetIfIdleElsewhere(playerId);
+}
+
+void GameServer::ForgetIfIdleElsewhere(int32_t playerId) {
+    const PlayerSession* s = mPresence.Find(playerId);
+    if (s && s->ConnId == 0 && s->TableId == 0 && !mSeating.count(playerId)) mPresence.Close(playerId);
 }
 
 void GameServer::OnRemoteSeat(int32_t node, int64_t tableId, int32_t playerId, uint8_t type) {

@@ -282,18 +282,22 @@ void GameServer::SeatAt(TableUnit& t, const SeatedPlayer& p) {
 
 void GameServer::HandleMatch(int32_t playerId, uint8_t type, int64_t avoidTable, bool anyNode) {
     if (type > 1) return;
-    // A table is being leased for this player: the answer comes with the lease.
-    if (mLeasing.count(playerId)) return;
+    // A seat is being found for this player already: the answer comes with it.
+    if (mSeating.count(playerId)) return;
     auto playing = [this, playerId] {
         const TableUnit* current = TableOf(playerId);
         return current && current->State().Playing && current->State().SeatOf(playerId) >= 0;
     };
     if (playing()) return;
+    mSeating.insert(playerId);
     ReadPlayer(playerId, [=, this](std::optional<PlayerRecord> record) {
+        mSeating.erase(playerId);
         // Read after the player's own writes: what happened meanwhile is looked at again.
-        if (playing() || mLeasing.count(playerId) || !mPresence.Find(playerId)) return;
-        if (TableOf(playerId)) RemoveFromTable(playerId);
-        SeatRead(playerId, type, avoidTable, anyNode, record);
+        if (!playing() && mPresence.Find(playerId)) {
+            if (TableOf(playerId)) RemoveFromTable(playerId);
+            SeatRead(playerId, type, avoidTable, anyNode, record);
+        }
+        ForgetIfIdleElsewhere(playerId);
     });
 }
 
