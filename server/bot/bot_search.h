@@ -10,8 +10,9 @@
 
 // Iterative-deepening alpha-beta (principal variation search, transposition table, killer and
 // history ordering, captures that lose material in the exchange tried late, check extension,
-// null-move and late-move reductions, a quiescence search of captures that do not lose material
-// and, at its first ply, checks; repetitions) over the shared rules engine.
+// null-move and late-move reductions, futility pruning near the horizon (of the node far above
+// beta, of quiet moves far below alpha), a quiescence search of captures that do not lose
+// material and, at its first ply, checks; repetitions) over the shared rules engine.
 // The first move of a face-down piece reveals it: near the root the search averages over every
 // kind the piece may turn out to be, weighted by what is still unrevealed; near the leaves it
 // searches the likeliest kind and corrects the material by the average. Either way the result
