@@ -1,5 +1,5 @@
 // Cost of one text-cache operation with 1,000 and 10,000 records in the file: a lookup is a
-// stat and a hash probe, a store re-encodes the tree and replaces the file.
+// stat and a hash probe, a store encodes the one record and replaces the file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -74,6 +74,17 @@ void BM_PutText(benchmark::State& state) {
     }
 }
 
+// Replies of another length than the record they replace, so that the rest of the file moves.
+void BM_PutTextResized(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    BenchFolder env(n);
+    int i = 0;
+    for (auto _ : state) {
+        Kesto::CacheUtils::PutText(BenchFolder::Key(i), std::string(static_cast<size_t>(150 + i % 101), 'y'), 60);
+        i = (i + 7919) % n;
+    }
+}
+
 // The file read again from disk on every call, as after another process changed it.
 void BM_GetTextColdLoad(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -89,4 +100,5 @@ void BM_GetTextColdLoad(benchmark::State& state) {
 
 BENCHMARK(BM_GetText)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PutText)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PutTextResized)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetTextColdLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

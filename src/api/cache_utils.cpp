@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -60,13 +62,14 @@ FileStamp StampOf(const std::string& path) {
 }
 
 // What a text-cache record costs to write, worked out once per change of the record rather
-// than on every rewrite of the file.
+// than on every rewrite of the file: its bytes stay in the store's image of the file.
 struct TextEntryInfo {
-    std::vector<uint8_t> Encoded;  // key string + record node
+    size_t Offset = 0;  // of its key string + record node in the image
+    size_t Size = 0;
     int64_t Tick = 0;
     int32_t CacheTime = 0;
     bool Readable = false;  // tick is a number
-    bool Fresh = false;     // the fields above describe the record as it is
+    bool Fresh = false;     // the fields above and the image's bytes describe the record as it is
 };
 
 struct Store {
@@ -84,9 +87,11 @@ struct Store {
     std::string LoadError;
     uint64_t Generation = 0;  // bumped whenever Root is replaced as a whole
 
-    // Text cache only: position of each key in Root and its write info, for Generation IndexedFor.
+    // Text cache only, for Generation IndexedFor: position of each key in Root, its write info, and
+    // the bytes of the file as they are written (empty until first built).
     std::unordered_map<std::string, size_t> Pos;
     std::vector<TextEntryInfo> Info;
+    std::vector<uint8_t> Image;
     uint64_t IndexedFor = 0;
 };
 
@@ -234,9 +239,7 @@ void AppendKey(const std::string& key, std::vector<uint8_t>& out) {
     out.insert(out.end(), key.begin(), key.end());
 }
 
-void PatchCount(std::vector<uint8_t>& out, size_t at, uint32_t count) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(count >> (8 * i));
-}
+constexpr size_t kImageHead = 5;  // the root's tag and record count
 
 void IndexText(Store& store, const BinaryNode& root) {
     if (store.IndexedFor == store.Generation && store.Info.size() == root.Count()) return;
@@ -244,57 +247,118 @@ void IndexText(Store& store, const BinaryNode& root) {
     store.Pos.reserve(root.Count());
     for (size_t i = 0; i < root.Count(); ++i) store.Pos.emplace(root.KeyAt(i), i);
     store.Info.assign(root.Count(), TextEntryInfo{});
+    store.Image.clear();
     store.IndexedFor = store.Generation;
 }
 
-TextEntryInfo& InfoOf(Store& store, const BinaryNode& root, size_t i) {
-    TextEntryInfo& info = store.Info[i];
-    if (!info.Fresh) {
-        const BinaryNode& record = root.At(i);
-        info.Encoded.clear();
-        AppendKey(root.KeyAt(i), info.Encoded);
-        AppendBinaryNode(record, info.Encoded);
-        info.Readable = ParseTick(record["tick"].Text(), info.Tick);
-        info.CacheTime = record["cacheTime"].AsInt();
-        info.Fresh = true;
+// Appends record i's bytes to `out` and fills in what its info says of it.
+void EncodeRecord(const BinaryNode& root, size_t i, TextEntryInfo& info, std::vector<uint8_t>& out) {
+    const BinaryNode& record = root.At(i);
+    AppendKey(root.KeyAt(i), out);
+    AppendBinaryNode(record, out);
+    info.Readable = ParseTick(record["tick"].Text(), info.Tick);
+    info.CacheTime = record["cacheTime"].AsInt();
+    info.Fresh = true;
+}
+
+// Brings the image up to the tree. A store changes one record: its new bytes go where the old
+// ones stood, so the rest of the file is not copied again; after a load it is built whole.
+void SpliceImage(Store& store, const BinaryNode& root) {
+    std::vector<TextEntryInfo>& infos = store.Info;
+    std::vector<uint8_t>& image = store.Image;
+    std::vector<size_t> stale;
+    for (size_t i = 0; i < infos.size(); ++i)
+        if (!infos[i].Fresh) stale.push_back(i);
+    if (stale.empty()) return;
+    if (image.size() < kImageHead || stale.size() > 8) {
+        std::vector<uint8_t> whole(kImageHead, 0);
+        whole.reserve(image.size() + 4096);
+        for (size_t i = 0; i < infos.size(); ++i) {
+            TextEntryInfo& info = infos[i];
+            const size_t at = whole.size();
+            if (info.Fresh) {
+                const auto from = image.begin() + static_cast<std::ptrdiff_t>(info.Offset);
+                whole.insert(whole.end(), from, from + static_cast<std::ptrdiff_t>(info.Size));
+            } else {
+                EncodeRecord(root, i, info, whole);
+            }
+            info.Offset = at;
+            info.Size = whole.size() - at;
+        }
+        image = std::move(whole);
+        return;
     }
-    return info;
+    std::vector<uint8_t> bytes;
+    for (size_t i : stale) {
+        TextEntryInfo& info = infos[i];
+        bytes.clear();
+        EncodeRecord(root, i, info, bytes);
+        const size_t common = std::min(bytes.size(), info.Size);
+        std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(common),
+                  image.begin() + static_cast<std::ptrdiff_t>(info.Offset));
+        const auto end = image.begin() + static_cast<std::ptrdiff_t>(info.Offset + common);
+        if (bytes.size() > info.Size) {
+            const size_t grown = bytes.size() - info.Size;
+            image.insert(end, bytes.begin() + static_cast<std::ptrdiff_t>(common), bytes.end());
+            for (size_t j = i + 1; j < infos.size(); ++j) infos[j].Offset += grown;
+        } else if (bytes.size() < info.Size) {
+            const size_t shrunk = info.Size - bytes.size();
+            image.erase(end, end + static_cast<std::ptrdiff_t>(shrunk));
+            for (size_t j = i + 1; j < infos.size(); ++j) infos[j].Offset -= shrunk;
+        }
+        info.Size = bytes.size();
+    }
+}
+
+void RefreshImage(Store& store, const BinaryNode& root) {
+    try {
+        SpliceImage(store, root);
+    } catch (...) {
+        // Half-moved offsets must never be written out: build it whole next time.
+        store.Image.clear();
+        for (TextEntryInfo& info : store.Info) info.Fresh = false;
+        throw;
+    }
 }
 
 // The text cache without the records nobody can read any more (expired, or with a broken tick).
-// The tree in memory drops them too, so it stays what the file holds.
-std::vector<uint8_t> SerializeTextCache(Store& store, BinaryNode& root) {
+// The tree in memory and the image drop them too, so they stay what the file holds.
+const std::vector<uint8_t>& SerializeTextCache(Store& store, BinaryNode& root) {
     IndexText(store, root);
+    RefreshImage(store, root);
     int64_t now = Platform::Clock().NowTicks();
     std::vector<size_t> kept;
     kept.reserve(root.Count());
-    size_t total = 5;
     for (size_t i = 0; i < root.Count(); ++i) {
-        TextEntryInfo& info = InfoOf(store, root, i);
+        const TextEntryInfo& info = store.Info[i];
         if (!info.Readable || CacheUtils::IsExpired(info.Tick, info.CacheTime, now)) continue;
         kept.push_back(i);
-        total += info.Encoded.size();
     }
-    std::vector<uint8_t> out;
-    out.reserve(total);
-    out.push_back(static_cast<uint8_t>(BinaryTag::Object));
-    out.resize(5);
-    PatchCount(out, 1, static_cast<uint32_t>(kept.size()));
-    for (size_t i : kept) out.insert(out.end(), store.Info[i].Encoded.begin(), store.Info[i].Encoded.end());
+    std::vector<uint8_t>& image = store.Image;
     if (kept.size() != root.Count()) {
         BinaryNode pruned = BinaryNode::MakeObject();
-        std::vector<TextEntryInfo> info;
-        info.reserve(kept.size());
+        std::vector<TextEntryInfo> infos;
+        infos.reserve(kept.size());
+        size_t end = kImageHead;
         for (size_t i : kept) {
             pruned.Set(root.KeyAt(i), std::move(root.At(i)));
-            info.push_back(std::move(store.Info[i]));
+            TextEntryInfo info = store.Info[i];
+            // Records only move towards the front: a forward copy within the image is safe.
+            std::memmove(image.data() + end, image.data() + info.Offset, info.Size);
+            info.Offset = end;
+            end += info.Size;
+            infos.push_back(info);
         }
+        image.resize(end);
         root = std::move(pruned);
-        store.Info = std::move(info);
+        store.Info = std::move(infos);
         store.Pos.clear();
         for (size_t i = 0; i < root.Count(); ++i) store.Pos.emplace(root.KeyAt(i), i);
     }
-    return out;
+    const auto count = static_cast<uint32_t>(kept.size());
+    image[0] = static_cast<uint8_t>(BinaryTag::Object);
+    for (size_t i = 0; i < 4; ++i) image[1 + i] = static_cast<uint8_t>(count >> (8 * i));
+    return image;
 }
 
 template <typename F>
@@ -328,6 +392,7 @@ void CacheUtils::DropLoadedTrees() {
     for (Store* s : {&TextStore(), &BinStore(), &ForeverStore()}) {
         s->Valid = false;
         s->Root.reset();
+        s->Image = {};
     }
 }
 
@@ -350,7 +415,8 @@ void CacheUtils::PutText(const std::string& key, const std::string& text, int32_
             root->Set(key, BinaryNode::MakeObject());
             at = root->Count() - 1;
             store.Pos.emplace(key, at);
-            store.Info.emplace_back();
+            // Spliced in at the image's end (when there is an image).
+            store.Info.emplace_back().Offset = store.Image.size();
         } else {
             at = it->second;
         }

@@ -85,6 +85,71 @@ TEST_F(CacheUtilsTest, OneRecordFileIsByteExact) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
+TEST_F(CacheUtilsTest, ALargeFileIsWrittenAsTheWholeTreeEncodes) {
+    // Many records of uneven sizes, some expired, then stores that grow, shrink, keep the size of
+    // or add a record: after each the file must hold the bytes the tree's own encoder gives for
+    // what is left, in order.
+    BinaryNode root = BinaryNode::MakeObject();
+    auto record = [&](const std::string& content, const char* cacheTime) {
+        BinaryNode r = BinaryNode::MakeObject();
+        r.Set("content", content);
+        r.Set("cacheTime", cacheTime);
+        r.Set("tick", std::to_string(clock.ticks));
+        return r;
+    };
+    for (int i = 0; i < 1300; ++i) {
+        std::string content(static_cast<size_t>(i % 7 == 0 ? 0 : i % 300), static_cast<char>('a' + i % 26));
+        root.Set(Name("k", i), record(content, i % 5 == 0 ? "1" : "60"));
+    }
+    WriteAll(CacheUtils::TEXT_CACHE(), WriteBinaryNode(root));
+    AdvanceMinutes(2);
+    BinaryNode expected = BinaryNode::MakeObject();
+    for (size_t i = 0; i < root.Count(); ++i) {
+        if (i % 5 != 0) expected.Set(root.KeyAt(i), root.At(i));
+    }
+    const struct {
+        const char* key;
+        std::string content;
+        const char* cacheTime;
+    } stores[] = {
+        {"k3", "replaced", "60"},             // the file as loaded, expired records dropped
+        {"k701", std::string(900, 'g'), "60"},  // grows: the records after it move back
+        {"k11", "", "-1"},                    // shrinks, ahead of the one that grew
+        {"k12", std::string(12, 'z'), "60"},  // the same size
+        {"added", "new", "-1"},
+        {"k1299", "last", "0"},
+    };
+    for (const auto& s : stores) {
+        AdvanceMinutes(0.01);
+        CacheUtils::PutText(s.key, s.content, std::atoi(s.cacheTime));
+        expected.Set(s.key, record(s.content, s.cacheTime));
+        EXPECT_EQ(ReadAll(CacheUtils::TEXT_CACHE()), WriteBinaryNode(expected)) << "after storing " << s.key;
+    }
+    ASSERT_EQ(expected.Count(), 1300u - 260u + 1u);
+    CacheUtils::DropLoadedTrees();
+    EXPECT_EQ(CacheUtils::GetText("k701"), std::string(900, 'g'));
+    EXPECT_EQ(CacheUtils::GetText("k1298"), std::string(1298 % 300, static_cast<char>('a' + 1298 % 26)));
+    EXPECT_FALSE(CacheUtils::GetText("k5"));
+}
+
+TEST_F(CacheUtilsTest, AStoreThatCannotBeWrittenIsLoggedAndLeavesNothing) {
+    // The data folder named by a plain file: no file can be made inside it.
+    const std::filesystem::path blocked = folder / "blocked";
+    WriteAll(blocked.string(), {1});
+    dataFolder.path = blocked.string();
+    CacheUtils::PutText("k", "v", -1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "text cache: cannot write the file"), log.end())
+        << ::testing::PrintToString(log);
+    EXPECT_FALSE(CacheUtils::GetText("k"));
+    EXPECT_EQ(ReadAll(blocked.string()), std::vector<uint8_t>{1});
+    // Once the folder is there the next store goes through.
+    std::filesystem::remove(blocked);
+    std::filesystem::create_directories(blocked);
+    CacheUtils::PutText("k", "v", -1);
+    EXPECT_EQ(CacheUtils::GetText("k"), "v");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(blocked), std::filesystem::directory_iterator()), 1);
+}
+
 TEST_F(CacheUtilsTest, ReaderIgnoresBytesAfterTheRootNode) {
     // A shorter tree written over a longer file leaves the old tail behind.
     BinaryNode longer = BinaryNode::MakeObject();
