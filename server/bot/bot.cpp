@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/bot/bot_search.h"
+#include "server/bot/bot_view.h"
 
 BotOptions BotOptions::ForLevel(BotLevel level, double seconds) {
     BotOptions o;
@@ -33,6 +34,17 @@ BotOptions BotOptions::ForLevel(BotLevel level, double seconds) {
 
 std::optional<BotMove> ChooseMove(const Position& visible, PieceColor side, const BotOptions& opts,
                                   BotSearchInfo* info) {
+    return AnswerBot(AskBot(visible, side, opts), info);
+}
+
+BotQuestion AskBot(const Position& visible, PieceColor side, const BotOptions& opts) {
+    return BotQuestion{MaskHidden(visible), side, opts};
+}
+
+std::optional<BotMove> AnswerBot(const BotQuestion& question, BotSearchInfo* info) {
+    const Position& visible = question.Seen;
+    const PieceColor side = question.Side;
+    const BotOptions& opts = question.Options;
     // The search's tables are large: keep them off the caller's stack.
     auto search = std::make_unique<BotSearch>(opts);
     const int helpers = std::clamp(opts.Threads, 1, BotOptions::MaxThreads) - 1;

@@ -57,6 +57,8 @@ struct BotOptions {
     // a few plies deeper with a little variety; hard searches as deep as the whole budget allows
     // and always plays its best move.
     static BotOptions ForLevel(BotLevel level, double seconds);
+
+    bool operator==(const BotOptions&) const = default;
 };
 
 struct BotMove {
@@ -80,6 +82,18 @@ struct BotSearchInfo {
 };
 
 // The move `side` plays in `visible`, or nullopt when it has no legal move (the game is lost)
-// or `side` is not Red or Blue.
+// or `side` is not Red or Blue. The same as AnswerBot(AskBot(visible, side, opts), info).
 std::optional<BotMove> ChooseMove(const Position& visible, PieceColor side, const BotOptions& opts = {},
                                   BotSearchInfo* info = nullptr);
+
+// All that the searching threads of one answer are given: the position with every covered
+// identity masked, the side and the options. With several threads the answer does not repeat
+// exactly, so what keeps it from the identities is that they never reach this.
+struct BotQuestion {
+    Position Seen;
+    PieceColor Side = PieceColor::None;
+    BotOptions Options;
+    bool operator==(const BotQuestion&) const = default;
+};
+BotQuestion AskBot(const Position& visible, PieceColor side, const BotOptions& opts);
+std::optional<BotMove> AnswerBot(const BotQuestion& question, BotSearchInfo* info = nullptr);

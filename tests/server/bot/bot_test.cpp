@@ -337,24 +337,33 @@ TEST(Bot, SeesAQuietMatingCheckAtTheHorizon) {
     }
 }
 
+namespace {
+
+// Positions of the covered variant: two fresh deals and a middlegame a few plies in, some pieces
+// revealed and some captured.
+std::vector<Position> CoveredPositions() {
+    std::vector<Position> positions = {Deal(1), Deal(2)};
+    Position pos = Deal(3);
+    PieceColor side = R;
+    for (int ply = 0; ply < 12; ++ply) {
+        BotOptions o = Fixed(2, 3000, 30);
+        o.Seed = static_cast<uint64_t>(ply) * 7;
+        const auto m = ChooseMove(pos, side, o);
+        if (!m) break;
+        ApplyMove(pos, m->FromX, m->FromY, m->ToX, m->ToY);
+        side = Opposite(side);
+    }
+    positions.push_back(pos);
+    return positions;
+}
+
+}  // namespace
+
 // The bot decides from what a seated player sees: dealing the covered identities differently
 // changes nothing, down to the count of searched positions and the score.
 TEST(Bot, HiddenIdentitiesDoNotChangeTheAnswer) {
-    std::vector<Position> positions = {Deal(1), Deal(2)};
-    // A middlegame: a few plies in, some pieces revealed and some captured.
-    {
-        Position pos = Deal(3);
-        PieceColor side = R;
-        for (int ply = 0; ply < 12; ++ply) {
-            BotOptions o = Fixed(2, 3000, 30);
-            o.Seed = static_cast<uint64_t>(ply) * 7;
-            const auto m = ChooseMove(pos, side, o);
-            ASSERT_TRUE(m.has_value());
-            ApplyMove(pos, m->FromX, m->FromY, m->ToX, m->ToY);
-            side = Opposite(side);
-        }
-        positions.push_back(pos);
-    }
+    const std::vector<Position> positions = CoveredPositions();
+    ASSERT_EQ(positions.size(), 3u);
     for (size_t i = 0; i < positions.size(); ++i) {
       for (BotLevel level : {BotLevel::Easy, BotLevel::Normal, BotLevel::Hard}) {
         SCOPED_TRACE(testing::Message() << "position " << i << ", level " << static_cast<int>(level));
@@ -378,6 +387,25 @@ TEST(Bot, HiddenIdentitiesDoNotChangeTheAnswer) {
             }
         }
       }
+    }
+}
+
+// Several threads on one answer (the hard level's) do not repeat it exactly, so the comparison
+// above cannot hold there. What holds instead: every thread is given one question, and that
+// question is the same however the covered pieces are dealt.
+TEST(Bot, ThreadedAnswersAreAskedTheSameUnderAnyDeal) {
+    for (const Position& pos : CoveredPositions()) {
+        for (PieceColor side : {R, B}) {
+            BotOptions o = BotOptions::ForLevel(BotLevel::Hard, 0.5);
+            o.Threads = 4;
+            o.Seed = 5;
+            const BotQuestion asked = AskBot(pos, side, o);
+            for (uint32_t shuffle = 1; shuffle <= 3; ++shuffle) {
+                const Position other = ShuffleHidden(pos, shuffle);
+                ASSERT_FALSE(other == pos) << "the deal changed nothing";
+                EXPECT_TRUE(AskBot(other, side, o) == asked) << "shuffle " << shuffle;
+            }
+        }
     }
 }
 
