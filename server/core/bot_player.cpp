@@ -1,6 +1,11 @@
 #include "server/core/bot_player.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <random>
 
 #include "rules/move_gen.h"
@@ -40,13 +45,17 @@ std::vector<int32_t> QuietTail(const Position& start, const std::vector<int32_t>
     return {moves.begin() + static_cast<std::ptrdiff_t>(quietFrom), moves.end()};
 }
 
-double BudgetUnderLoad(double seconds, double waited, int workers, size_t queued) {
+double BudgetUnderLoad(double seconds, double waited, int workers, std::span<const double> leftBehind) {
     // A twentieth of the budget still finds the obvious captures and mates in a ply or two.
     constexpr double floorShare = 0.05;
     if (seconds <= 0) return seconds;
-    const int w = std::max(workers, 1);
-    const double share = seconds * w / (w + static_cast<double>(queued));
-    return std::max(std::min(share, seconds - waited), seconds * floorShare);
+    const double w = std::max(workers, 1);
+    double share = seconds - waited;
+    // The job i places behind this one starts once this one and the i ahead of it have had a
+    // share each on the workers; the one that waited longest is not always the tightest.
+    for (size_t i = 0; i < leftBehind.size(); ++i)
+        share = std::min(share, leftBehind[i] * w / (w + static_cast<double>(i + 1)));
+    return std::max(share, seconds * floorShare);
 }
 
 int GrantThreads(int wanted, int workers, int inUse, size_t queued) {
@@ -78,7 +87,24 @@ void ThreadBotRunner::Think(BotJob job, std::function<void(std::optional<int32_t
     mWake.notify_one();
 }
 
+namespace {
+
+// Searches end by the clock and only play shallower when short of a core, while a game thread
+// kept waiting delays every table's moves and messages: the workers (and the helper threads
+// they start, which inherit it) run below the game thread's priority.
+constexpr int kWorkerNiceness = 10;
+
+void LowerThisThread() {
+    const auto tid = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, tid, std::min(nice + kWorkerNiceness, 19));
+}
+
+}  // namespace
+
 void ThreadBotRunner::Run() {
+    LowerThisThread();
     for (;;) {
         Pending p;
         {
@@ -87,9 +113,14 @@ void ThreadBotRunner::Run() {
             if (mStop) return;
             p = std::move(mJobs.front());
             mJobs.pop_front();
-            const double waited =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - p.Queued).count();
-            p.Job.Seconds = BudgetUnderLoad(p.Job.Seconds, waited, Workers(), mJobs.size());
+            const auto now = std::chrono::steady_clock::now();
+            mLeft.clear();
+            for (const Pending& q : mJobs)
+                mLeft.push_back(q.Job.Seconds > 0
+                                    ? q.Job.Seconds - std::chrono::duration<double>(now - q.Queued).count()
+                                    : std::numeric_limits<double>::infinity());
+            const double waited = std::chrono::duration<double>(now - p.Queued).count();
+            p.Job.Seconds = BudgetUnderLoad(p.Job.Seconds, waited, Workers(), mLeft);
             p.Job.Threads = p.Job.Level == BotLevel::Hard ? GrantThreads(p.Job.Threads, Workers(), mInUse, mJobs.size()) : 1;
             mInUse += p.Job.Threads;
         }

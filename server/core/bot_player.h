@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -36,11 +37,12 @@ std::optional<int32_t> ChooseBotMove(const BotJob& job);
 // the stretch in which a position can come again.
 std::vector<int32_t> QuietTail(const Position& start, const std::vector<int32_t>& moves);
 
-// The thinking time of a job that waited `waited` seconds for one of `workers` threads while
-// `queued` more jobs wait behind it: a fair share of the budget, so that the last in the queue
-// still answers within it, never more than what is left of it, never below a small floor (a
+// The thinking time of a job that waited `waited` seconds for one of `workers` threads, given
+// what is left of the budget of each job waiting behind it, in queue order: a share small
+// enough that each of those still answers within its own budget after the ones ahead of it
+// have had theirs, never more than what is left of this one's, never below a small floor (a
 // move always comes back, if a weak one).
-double BudgetUnderLoad(double seconds, double waited, int workers, size_t queued);
+double BudgetUnderLoad(double seconds, double waited, int workers, std::span<const double> leftBehind);
 
 // Runs bot searches away from the game thread. `done` is called on the worker thread; the
 // server wraps it so that the result is posted back to the game thread.
@@ -85,5 +87,6 @@ private:
     bool mStop = false;
     int mWorkers = 1;
     int mInUse = 0;  // threads of the jobs being searched
+    std::vector<double> mLeft;  // scratch: what is left of each queued job's budget
     std::vector<std::thread> mThreads;
 };

@@ -425,7 +425,11 @@ struct WsServer::Impl {
     }
 
     void Tick() {
-        tick.expires_after(kTickInterval);
+        // On a steady beat: a tick handled late does not push every later one back (the bot's
+        // answers wait for a tick).
+        const auto now = asio::steady_timer::clock_type::now();
+        const auto next = tick.expiry() + kTickInterval;
+        tick.expires_at(next > now ? next : now + kTickInterval);
         tick.async_wait([this](beast::error_code ec) {
             if (ec || stopping) return;
             game.Tick();

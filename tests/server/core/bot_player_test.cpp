@@ -44,23 +44,32 @@ TEST(BotPlayer, BudgetShrinksWithTheQueueAndTheWait) {
         double Seconds, Waited;
         int Workers;
         size_t Queued;
+        double LeftEach;  // of the budget of each job behind
         double Expected;
     };
     const Case cases[] = {
-        {0.5, 0, 4, 0, 0.5},        // idle: the whole budget
-        {0.5, 0, 4, 4, 0.25},       // as many waiting as workers: half each
-        {0.5, 0, 14, 186, 0.035},   // 200 tables on 14 workers
-        {0.5, 0.4, 4, 0, 0.1},      // it waited: what is left
-        {0.5, 0.6, 4, 0, 0.025},    // waited past its budget: the floor, still an answer
-        {0.5, 0, 1, 1000, 0.025},   // never below the floor
-        {0.5, 0, 0, 1, 0.25},       // no workers counts as one
-        {0, 0, 4, 10, 0},           // no time limit stays none
+        {0.5, 0, 4, 0, 0.5, 0.5},          // idle: the whole budget
+        {0.5, 0, 4, 4, 0.5, 0.25},         // as many waiting as workers: half each
+        {0.5, 0, 14, 186, 0.5, 0.035},     // 200 tables on 14 workers
+        {0.5, 0.4, 4, 0, 0.5, 0.1},        // it waited: what is left
+        {0.5, 0.6, 4, 0, 0.5, 0.025},      // waited past its budget: the floor, still an answer
+        {0.5, 0, 1, 1000, 0.5, 0.025},     // never below the floor
+        {0.5, 0, 0, 1, 0.5, 0.25},         // no workers counts as one
+        {0, 0, 4, 10, 0.5, 0},             // no time limit stays none
+        // A burst that has waited: the ones behind have less left, so this one gets less too.
+        {0.5, 0.2, 14, 60, 0.3, 0.3 * 14 / 74},
+        {0.5, 0, 4, 3, 1e300, 0.5},        // behind it only jobs without a time limit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Seconds << " s, waited " << c.Waited << ", " << c.Workers << " workers, "
-                                        << c.Queued << " queued");
-        EXPECT_NEAR(BudgetUnderLoad(c.Seconds, c.Waited, c.Workers, c.Queued), c.Expected, 1e-9);
+                                        << c.Queued << " queued with " << c.LeftEach << " s left");
+        const std::vector<double> behind(c.Queued, c.LeftEach);
+        EXPECT_NEAR(BudgetUnderLoad(c.Seconds, c.Waited, c.Workers, behind), c.Expected, 1e-9);
     }
+    // The tightest need not be the last: an old front with little left ahead of a fresh tail.
+    std::vector<double> behind(10, 0.5);
+    behind[0] = 0.05;
+    EXPECT_NEAR(BudgetUnderLoad(0.5, 0, 4, behind), 0.05 * 4 / 5, 1e-9);
 }
 
 TEST(BotPlayer, ThreadsOfAJobAreWhatThePoolHasToSpare) {
