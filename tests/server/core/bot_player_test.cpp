@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -141,6 +146,29 @@ TEST(BotPlayer, PoolAnswersEveryJobOnSeveralWorkers) {
     EXPECT_EQ(legal, jobs);
     EXPECT_GT(threads.size(), 1u);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+// Searches must not crowd out the game thread: a worker runs at a lower priority than the
+// thread that made the pool.
+TEST(BotPlayer, WorkersRunBelowTheGameThread) {
+    errno = 0;
+    const int mine = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    ASSERT_EQ(errno, 0);
+    if (mine >= 19) GTEST_SKIP() << "already at the lowest priority";
+    ThreadBotRunner pool(1);
+    std::promise<int> seen;
+    BotJob job;
+    job.Visible = StartPosition(false, false);
+    job.Level = BotLevel::Easy;
+    job.Seconds = 0.05;
+    pool.Think(job, [&](std::optional<int32_t>) {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        seen.set_value(errno == 0 ? nice : mine);
+    });
+    auto answer = seen.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_GT(answer.get(), mine);
 }
 
 // Many tables of one human and the bot each, the bot on the pool: every bot answers its
