@@ -569,6 +569,8 @@ void BotSearch::TakeBack(const Node& root, const std::vector<int32_t>& recent) {
 std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSearchInfo* info) {
     if (info != nullptr) *info = BotSearchInfo{};
     if (side != 1 && side != 2) return std::nullopt;
+    // The budget counts from here: clearing a large table takes part of it.
+    const auto start = std::chrono::steady_clock::now();
 
     Node root;
     root.Pos = MaskHidden(visible);
@@ -584,7 +586,6 @@ std::optional<BotMove> BotSearch::Run(const Position& visible, int side, BotSear
     mNodes = 0;
     mStopped = false;
     mHasDeadline = mOptions.TimeLimitSeconds > 0;
-    const auto start = std::chrono::steady_clock::now();
     if (mHasDeadline) {
         mDeadline = start +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -1,5 +1,6 @@
 #include "server/core/bot_player.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -66,6 +67,11 @@ int GrantThreads(int wanted, int workers, int inUse, size_t queued) {
 ThreadBotRunner::ThreadBotRunner(int workers) {
     if (workers <= 0) workers = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
     mWorkers = workers;
+    // The machine's count says nothing of a server held to a few of its cores (taskset, a cgroup).
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    mCores = std::clamp(cores > 0 ? cores : workers, 1, workers);
     mThreads.reserve(static_cast<size_t>(workers));
     for (int i = 0; i < workers; ++i) mThreads.emplace_back([this] { Run(); });
 }
@@ -121,7 +127,7 @@ void ThreadBotRunner::Run() {
                                     : std::numeric_limits<double>::infinity());
             const double waited = std::chrono::duration<double>(now - p.Queued).count();
             p.Job.Seconds = BudgetUnderLoad(p.Job.Seconds, waited, Workers(), mLeft);
-            p.Job.Threads = p.Job.Level == BotLevel::Hard ? GrantThreads(p.Job.Threads, Workers(), mInUse, mJobs.size()) : 1;
+            p.Job.Threads = p.Job.Level == BotLevel::Hard ? GrantThreads(p.Job.Threads, mCores, mInUse, mJobs.size()) : 1;
             mInUse += p.Job.Threads;
         }
         auto move = ChooseBotMove(p.Job);

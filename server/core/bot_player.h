@@ -64,11 +64,12 @@ int GrantThreads(int wanted, int workers, int inUse, size_t queued);
 
 // A pool of worker threads on one queue; each job's budget shrinks with the queue (see
 // BudgetUnderLoad), and a job that may search with several threads gets only the cores no other
-// job needs (GrantThreads), so that a full pool runs one thread a job. Stops and joins when
-// destroyed; jobs still queued then are dropped.
+// job needs (GrantThreads, over the cores the process may run on), so that a full pool runs one
+// thread a job. Stops and joins when destroyed; jobs still queued then are dropped.
 class ThreadBotRunner : public BotRunner {
 public:
-    // 0 workers means the cores less one, at least one.
+    // 0 workers means the machine's cores less one, at least one. Searches end by the clock, so
+    // on fewer cores they only go less deep.
     explicit ThreadBotRunner(int workers = 0);
     ~ThreadBotRunner() override;
     void Think(BotJob job, std::function<void(std::optional<int32_t>)> done) override;
@@ -86,6 +87,7 @@ private:
     std::deque<Pending> mJobs;
     bool mStop = false;
     int mWorkers = 1;
+    int mCores = 1;  // of those the process may run on, at most one a worker: what threads are granted from
     int mInUse = 0;  // threads of the jobs being searched
     std::vector<double> mLeft;  // scratch: what is left of each queued job's budget
     std::vector<std::thread> mThreads;
