@@ -18,8 +18,9 @@ BotOptions BotOptions::ForLevel(BotLevel level, double seconds) {
         o.VarietyMargin = 150;
         break;
     case BotLevel::Normal:
-        o.MaxDepth = 5;
-        o.VarietyMargin = 20;
+        // Aimed at fairy-stockfish's Skill Level 5 (bench/server/bot/match_results.md).
+        o.MaxDepth = 4;
+        o.VarietyMargin = 60;
         break;
     case BotLevel::Hard:
         o.MaxDepth = 64;
