@@ -14,7 +14,9 @@ BotOptions BotOptions::ForLevel(BotLevel level, double seconds) {
     o.TimeLimitSeconds = seconds;
     switch (level) {
     case BotLevel::Easy:
-        o.MaxDepth = 2;
+        // For a beginner to beat: one ply and a wide choice, so that it gives material away
+        // (bench/server/bot/match_results.md).
+        o.MaxDepth = 1;
         o.VarietyMargin = 150;
         break;
     case BotLevel::Normal:
